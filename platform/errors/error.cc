@@ -1,0 +1,21 @@
+#include "platform/errors/error.h"
+
+namespace orx::errors {
+
+Error Wrap(std::string_view context, const Error& cause) {
+  std::string message(context);
+  message += ": ";
+  message += cause.message();
+  return Error(std::move(message), cause.http_status());
+}
+
+Error Join(const std::vector<Error>& errors) {
+  std::string message;
+  for (const auto& e : errors) {
+    if (!message.empty()) message += "; ";
+    message += e.message();
+  }
+  return Error(std::move(message));
+}
+
+}  // namespace orx::errors
