@@ -1,0 +1,135 @@
+// A small command framework: a tree of commands with flags, help, usage templates, completion,
+// documentation and execution. Commands are held by shared_ptr; a child knows its parent.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/cli/flags.h"
+#include "platform/errors/error.h"
+
+namespace orx::cli {
+
+class Command;
+using CommandPtr = std::shared_ptr<Command>;
+using Args = std::vector<std::string>;
+
+using RunFunc = std::function<errors::Status(Command& cmd, const Args& args)>;
+using ArgsRule = std::function<errors::Status(Command& cmd, const Args& args)>;
+// Completion of positional arguments: the candidates for `to_complete` (each "value" or
+// "value\tdescription"); a function that cannot answer returns nothing and prints nothing.
+using CompletionFunc = std::function<std::vector<std::string>(Command& cmd, const Args& args,
+                                                              const std::string& to_complete)>;
+
+// Rejects fewer than n positional arguments: "requires at least %d arg(s), only received %d".
+ArgsRule MinimumNArgs(int n);
+
+// The annotation key that gives the root a display name: the root's command path becomes the
+// value, and its usage line shows the value in place of its name.
+inline constexpr const char* kCommandDisplayNameAnnotation = "cli.orx.dev/display-name";
+
+class Command : public std::enable_shared_from_this<Command> {
+ public:
+  static CommandPtr New(std::string use);
+
+  // Plain properties; set them freely before execution.
+  std::string use;        // usage string; the name is its first word
+  std::string short_help;
+  std::string long_help;
+  std::string example;
+  std::vector<std::string> aliases;
+  std::map<std::string, std::string> annotations;
+  bool hidden = false;
+  std::string deprecated;  // non-empty: deprecated, with this message
+  bool silence_usage = false;
+  bool silence_errors = false;
+  bool disable_auto_gen_tag = false;
+  ArgsRule args;                 // empty: any arguments
+  RunFunc persistent_pre_run;    // the nearest ancestor's (or own) runs before Run
+  RunFunc run;                   // empty: not runnable
+  CompletionFunc valid_args_function;
+
+  // Tree.
+  std::string Name() const;
+  Command* Parent() const { return parent_; }
+  Command* Root();
+  void AddCommand(CommandPtr child);     // sets the child's parent
+  void RemoveCommand(Command* child);    // clears the child's parent
+  // Children in byte order of their names.
+  std::vector<CommandPtr> Commands() const;
+  bool HasParent() const { return parent_ != nullptr; }
+  bool HasAlias(const std::string& name) const;
+
+  // Derived forms.
+  std::string CommandPath() const;   // the root's display name or name, then names below it
+  std::string UseLine() const;       // parent's path + use (+ " [flags]" when it has flags)
+  bool Runnable() const { return static_cast<bool>(run); }
+  bool IsAvailableCommand() const;
+  bool IsAdditionalHelpTopicCommand() const;
+  bool HasAvailableSubCommands() const;
+  bool HasHelpSubCommands() const;
+  // Longest name among the parent's children (hidden, help and completion included), >= 11.
+  int NamePadding() const;
+  int CommandPathPadding() const;
+
+  // Flags. Local flags are Flags() plus PersistentFlags(); inherited flags are the ancestors'
+  // persistent flags this command does not define.
+  FlagSet& Flags();
+  FlagSet& PersistentFlags();
+  FlagSet LocalFlags() const;
+  FlagSet InheritedFlags() const;
+  bool HasAvailableLocalFlags() const;
+  bool HasAvailableInheritedFlags() const;
+  bool HasAvailableFlags() const;
+  void InitDefaultHelpFlag();   // adds -h/--help unless defined
+  void InitDefaultHelpCmd();    // adds "help [command]" to a command with children
+  Command* HelpCommand() const;
+  void SetHelpCommand(CommandPtr help);
+
+  // Output streams: standard output / standard error unless replaced.
+  void SetOut(std::ostream* out);
+  void SetErr(std::ostream* err);
+  std::ostream& OutOrStdout() const;
+  std::ostream& ErrOrStderr() const;
+  // The command's print operation: to its configured output, standard error by default.
+  void Print(const std::string& text) const;
+
+  // Usage and help rendering. The template is inherited from the nearest ancestor that has one;
+  // it is evaluated with the registered template functions (see template.h).
+  void SetUsageTemplate(std::string tmpl);
+  std::string UsageString();
+  std::string HelpString();  // long (or short) help, trimmed, a blank line, then usage
+
+  // Finds the command for the given words by name or alias, and the words left over; an unknown
+  // first word under a command with children is an error (`unknown command "x" for "vm"` plus
+  // suggestions).
+  errors::Result<std::pair<Command*, Args>> Find(const Args& words);
+
+  // Executes the tree from this root with the given arguments (without the program name):
+  // parse, argument rule, persistent pre-run, run; on failure prints "Error: " + message on
+  // standard error and, unless silenced, the usage text. Returns the error.
+  errors::Status Execute(const Args& argv);
+
+  // A field-by-field copy: flag sets and hooks shared, children list copied as pointers.
+  CommandPtr ShallowCopy() const;
+
+ private:
+  explicit Command(std::string use_string) : use(std::move(use_string)) {}
+
+  Command* parent_ = nullptr;
+  std::vector<CommandPtr> children_;
+  std::shared_ptr<FlagSet> flags_ = std::make_shared<FlagSet>();
+  std::shared_ptr<FlagSet> persistent_flags_ = std::make_shared<FlagSet>();
+  std::string usage_template_;
+  CommandPtr help_command_;
+  std::ostream* out_ = nullptr;
+  std::ostream* err_ = nullptr;
+};
+
+}  // namespace orx::cli

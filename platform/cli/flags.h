@@ -1,0 +1,79 @@
+// Typed command-line flags, parsed as people expect from Kubernetes-style tools:
+// --name value, --name=value, -n value, -nvalue, --flag / --flag=false for booleans, -abc for
+// several boolean shorthands, "--" ends the flags.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/errors/error.h"
+
+namespace orx::cli {
+
+// The storage behind one flag.
+class FlagValue {
+ public:
+  virtual ~FlagValue() = default;
+  // "bool", "int32", "string", "stringSlice", ...
+  virtual std::string Type() const = 0;
+  virtual std::string String() const = 0;
+  // Parses and stores; the error is the reason alone (e.g. "value out of range").
+  virtual errors::Status Set(const std::string& text) = 0;
+  // Booleans take no argument: "--flag" alone means "--flag=true".
+  virtual bool IsBoolFlag() const { return false; }
+};
+
+struct Flag {
+  std::string name;
+  std::string shorthand;  // one character, or empty
+  std::string usage;
+  std::shared_ptr<FlagValue> value;
+  std::string default_value;  // the text form of the default
+  bool hidden = false;
+  bool changed = false;       // set by parsing
+  std::string deprecated;     // non-empty: parsing warns with this text
+  std::map<std::string, std::vector<std::string>> annotations;  // e.g. "no-lint"
+};
+
+class FlagSet {
+ public:
+  // Define typed flags stored in the caller's variable; the variable gets the default at once.
+  Flag& BoolVar(bool* target, const std::string& name, const std::string& shorthand, bool def,
+                const std::string& usage);
+  Flag& Int32Var(std::int32_t* target, const std::string& name, const std::string& shorthand,
+                 std::int32_t def, const std::string& usage);
+  Flag& StringVar(std::string* target, const std::string& name, const std::string& shorthand,
+                  const std::string& def, const std::string& usage);
+  Flag& StringSliceVar(std::vector<std::string>* target, const std::string& name,
+                       const std::string& shorthand, const std::vector<std::string>& def,
+                       const std::string& usage);
+  // Adds a flag that already exists elsewhere (the same Flag object is shared).
+  void AddFlag(std::shared_ptr<Flag> flag);
+
+  Flag* Lookup(const std::string& name) const;
+  Flag* ShorthandLookup(const std::string& shorthand) const;
+  bool HasFlags() const { return !flags_.empty(); }
+  // True when at least one flag is not hidden.
+  bool HasAvailableFlags() const;
+  // All flags in name order.
+  std::vector<std::shared_ptr<Flag>> Sorted() const;
+
+  // Reads a typed value by name; errors when the flag is missing or of another type
+  // ("flag accessed but not defined: x", "trying to get int32 value of flag of type string").
+  errors::Result<std::int32_t> GetInt32(const std::string& name) const;
+  errors::Result<bool> GetBool(const std::string& name) const;
+  errors::Result<std::string> GetString(const std::string& name) const;
+
+  // One line per available flag, aligned in one column, ending with a newline:
+  // "  -d, --docs-dir string   destination for docs output (default \"docs/cli/commands\")".
+  std::string FlagUsages() const;
+
+ private:
+  std::map<std::string, std::shared_ptr<Flag>> flags_;
+};
+
+}  // namespace orx::cli
