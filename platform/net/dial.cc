@@ -1,0 +1,101 @@
+#include "platform/net/dial.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <future>
+#include <memory>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/net/url.h"
+
+namespace orx::net {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct AddrInfoDeleter {
+  void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
+};
+using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoDeleter>;
+
+struct Resolved {
+  AddrInfoPtr list;
+  int rc = 0;
+};
+
+// Name resolution blocks inside the C library, so it runs on a thread of its own that the probe
+// stops waiting for when the limit passes; the thread then finishes and frees on its own.
+errors::Result<AddrInfoPtr> Resolve(const std::string& host, const std::string& port, Clock::time_point deadline,
+                                    const std::string& address) {
+  auto promise = std::make_shared<std::promise<Resolved>>();
+  auto future = promise->get_future();
+  std::thread([promise, host, port] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    promise->set_value(Resolved{AddrInfoPtr(list), rc});
+  }).detach();
+  if (future.wait_until(deadline) != std::future_status::ready) {
+    return errors::Fail(fmt::format("dial tcp {}: i/o timeout", address));
+  }
+  auto resolved = future.get();
+  if (resolved.rc != 0) {
+    return errors::Fail(fmt::format("dial tcp: lookup {}: {}", host, gai_strerror(resolved.rc)));
+  }
+  return std::move(resolved.list);
+}
+
+// One non-blocking connect, waited for until the deadline.
+errors::Status ConnectOne(const addrinfo& ai, Clock::time_point deadline, const std::string& address) {
+  int fd = socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
+  if (fd < 0) return errors::Fail(fmt::format("dial tcp {}: socket: {}", address, std::strerror(errno)));
+  auto close_fd = std::unique_ptr<int, void (*)(int*)>(&fd, [](int* f) { ::close(*f); });
+  if (connect(fd, ai.ai_addr, ai.ai_addrlen) == 0) return {};
+  if (errno != EINPROGRESS) return errors::Fail(fmt::format("dial tcp {}: connect: {}", address, std::strerror(errno)));
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return errors::Fail(fmt::format("dial tcp {}: i/o timeout", address));
+    pollfd p{fd, POLLOUT, 0};
+    int n = poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errors::Fail(fmt::format("dial tcp {}: poll: {}", address, std::strerror(errno)));
+    if (n == 0) continue;
+    int err = 0;
+    socklen_t len = sizeof(err);
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    if (err != 0) return errors::Fail(fmt::format("dial tcp {}: connect: {}", address, std::strerror(err)));
+    return {};
+  }
+}
+
+}  // namespace
+
+errors::Status ProbeTcp(const std::string& host, const std::string& port, std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  std::string address = fmt::format("{}:{}", BracketIPv6(host), port);
+  if (port.empty()) return errors::Fail(fmt::format("dial tcp {}: missing port in address", address));
+  for (char c : port) {
+    if (c < '0' || c > '9') return errors::Fail(fmt::format("dial tcp {}: unknown port", address));
+  }
+  auto list = Resolve(host, port, deadline, address);
+  if (!list) return std::unexpected(list.error());
+  errors::Status last = errors::Fail(fmt::format("dial tcp {}: no address", address));
+  for (addrinfo* ai = list->get(); ai != nullptr; ai = ai->ai_next) {
+    last = ConnectOne(*ai, deadline, address);
+    if (last) return last;
+  }
+  return last;
+}
+
+}  // namespace orx::net

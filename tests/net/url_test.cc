@@ -1,0 +1,58 @@
+#include "platform/net/url.h"
+
+#include <gtest/gtest.h>
+
+namespace orx::net {
+namespace {
+
+TEST(UrlTest, ParsesConsoleUrls) {
+  struct Case {
+    std::string in, hostname, port, path;
+  } cases[] = {
+      {"wss://10.0.0.5:443/ticket/abc", "10.0.0.5", "443", "/ticket/abc"},
+      {"wss://host.example/ticket/abc/", "host.example", "", "/ticket/abc/"},
+      {"wss://[fd00::1]:902/ticket/a%2Bb%2F%3D%20c", "fd00::1", "902", "/ticket/a+b/= c"},
+      {"wss://user:pw@h:1/p?x=1#f", "h", "1", "/p"},
+      {"https://h", "h", "", ""},
+  };
+  for (const auto& c : cases) {
+    auto u = ParseUrl(c.in);
+    ASSERT_TRUE(u.has_value()) << c.in << ": " << u.error().message();
+    EXPECT_EQ(u->Hostname(), c.hostname) << c.in;
+    EXPECT_EQ(u->Port(), c.port) << c.in;
+    EXPECT_EQ(u->path, c.path) << c.in;
+  }
+}
+
+TEST(UrlTest, RejectsMalformedUrls) {
+  for (const char* bad : {"wss://h:port/x", "wss://h/x%zz", "wss://h/x\n", "://nothing", "wss://[::1/x",
+                          "wss://bad host/x", "wss://[nothex]:1/x"}) {
+    EXPECT_FALSE(ParseUrl(bad).has_value()) << bad;
+  }
+  auto err = ParseUrl("wss://h:p/x");
+  ASSERT_FALSE(err.has_value());
+  EXPECT_EQ(err.error().message(), R"(parse "wss://h:p/x": invalid port ":p" after host)");
+}
+
+TEST(UrlTest, QueryEncodingSortsAndEscapes) {
+  EXPECT_EQ(QueryEscape("a+b/c=d e~_.-"), "a%2Bb%2Fc%3Dd+e~_.-");
+  EXPECT_EQ(QueryEscape("\xc3\xa9&"), "%C3%A9%26");
+  EXPECT_EQ(EncodeQuery({{"uuid", "u"}, {"host", "h"}, {"port", ""}, {"namespace", "n s"}}),
+            "host=h&namespace=n+s&port=&uuid=u");
+}
+
+TEST(UrlTest, HostForms) {
+  EXPECT_EQ(BracketIPv6("::1"), "[::1]");
+  EXPECT_EQ(BracketIPv6("10.0.0.1"), "10.0.0.1");
+  EXPECT_EQ(BracketIPv6("host"), "host");
+  for (const char* ok : {"proxy.example", "proxy.example:8443", "10.1.2.3", "[::1]:443", "[fd00::2]"}) {
+    EXPECT_TRUE(IsHostPort(ok)) << ok;
+  }
+  for (const char* bad : {"", "evil.example/path", "h?x=1", "h#f", "user@h", "h :1", "h:", "h:12ab", "::1",
+                          "[zz]:1", "h\r\n", "h:123456"}) {
+    EXPECT_FALSE(IsHostPort(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace orx::net
