@@ -1,0 +1,17 @@
+// The vm plugin's command tree.
+#pragma once
+
+#include "platform/cli/command.h"
+#include "platform/errors/error.h"
+#include "runtime/plugin/plugin.h"
+
+namespace orx::vm {
+
+// The root's persistent pre-run hook: a --verbose above 0 replaces the log threshold.
+errors::Status applyVerbosity(cli::Command& cmd, const cli::Args& args);
+
+// The plugin for the descriptor, with web-console added and the verbosity hook installed.
+// Fails only when the descriptor does not validate.
+errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor);
+
+}  // namespace orx::vm

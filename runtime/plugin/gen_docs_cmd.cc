@@ -1,0 +1,76 @@
+#include <fmt/core.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/cli/docs.h"
+#include "platform/text/quote.h"
+#include "runtime/plugin/builtin_commands.h"
+#include "runtime/plugin/command_map.h"
+
+namespace orx::plugin {
+namespace {
+
+constexpr const char* kHostToolName = "orx";
+
+// The output directory must exist already: generating into a fresh tree by mistake would
+// scatter pages where nobody looks for them.
+errors::Status CheckDocsDir(const std::string& dir) {
+  const std::string message = fmt::format(
+      "error reading docs output directory '{}', make sure directory exists or provide docs "
+      "output directory as input value to '--docs-dir' flag",
+      dir);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    std::string cause = std::strerror(errno);
+    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(cause[0]));
+    return errors::Fail(fmt::format("{}: stat {}: {}", message, dir, cause));
+  }
+  if (!S_ISDIR(st.st_mode)) return errors::Fail(message);
+  return {};
+}
+
+// Pages link to each other by file name; every page name starts with the host tool's name.
+std::string LinkHandler(const std::string& link) {
+  if (link.starts_with(kHostToolName)) return link;
+  return fmt::format("orx_{}", link);
+}
+
+}  // namespace
+
+std::string docsDir = kDefaultDocsDir;
+
+cli::RunFunc getGenDocFn(PluginDescriptor* descriptor) {
+  return [descriptor](cli::Command& cmd, const cli::Args&) -> errors::Status {
+    if (docsDir.empty()) docsDir = kDefaultDocsDir;
+    if (auto ok = CheckDocsDir(docsDir); !ok) return ok;
+    cli::Command* parent = cmd.Parent();
+    if (parent == nullptr) return errors::Fail("generate-docs is not part of a plugin's commands");
+    cli::CommandPtr plugin_root = parent->shared_from_this();
+
+    auto host_root = cli::Command::New(kHostToolName);
+    host_root->short_help = "The main ORX CLI";
+    host_root->disable_auto_gen_tag = true;
+    rebuildOrxCommandTree(*host_root, plugin_root, descriptor);
+    auto generated = cli::GenMarkdownTreeCustom(
+        *host_root, docsDir, [](const std::string&) { return std::string(); }, LinkHandler);
+    // The host root ends with this run; the plugin's tree must not point at it afterwards.
+    host_root->RemoveCommand(plugin_root.get());
+    if (!generated) {
+      return errors::Fail(fmt::format("error generating docs {}", text::Quote(generated.error().message())));
+    }
+    return {};
+  };
+}
+
+cli::CommandPtr newGenDocsCmd(PluginDescriptor* descriptor) {
+  auto cmd = cli::Command::New("generate-docs");
+  cmd->short_help = "Generate the cli framework's documentation for all subcommands";
+  cmd->hidden = true;
+  cmd->run = getGenDocFn(descriptor);
+  cmd->Flags().StringVar(&docsDir, "docs-dir", "d", kDefaultDocsDir, "destination for docs output");
+  return cmd;
+}
+
+}  // namespace orx::plugin

@@ -1,0 +1,142 @@
+#include "runtime/plugin/help.h"
+
+#include "runtime/component/style.h"
+#include "runtime/plugin/command_path.h"
+
+namespace orx::plugin {
+namespace {
+
+constexpr const char* kHostTool = "  orx";
+
+bool HasMappedSource(const std::optional<InvocationContext>& context) {
+  return context && !context->MappedSourceCommandPath().empty();
+}
+
+std::string JoinWords(const std::vector<std::string>& words, const char* sep) {
+  std::string out;
+  for (const auto& w : words) {
+    if (!out.empty()) out += sep;
+    out += w;
+  }
+  return out;
+}
+
+// The flag listing keeps its final newline; only trailing blanks go.
+std::string TrimTrailingBlanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Heading(const char* title) { return "\n" + component::Bold(title) + "\n"; }
+
+}  // namespace
+
+const std::map<std::string, cli::TemplateFunc> TemplateFuncs = {
+    {"printHelp", std::function<std::string(cli::Command&)>(printHelp)},
+    {"rpad", std::function<std::string(const std::string&, int)>(
+                 [](const std::string& s, int width) { return component::Rpad(s, width); })},
+    {"bold", std::function<std::string(const std::string&)>(
+                 [](const std::string& s) { return component::Bold(s); })},
+    {"underline", std::function<std::string(const std::string&)>(
+                      [](const std::string& s) { return component::Underline(s); })},
+    {"trimTrailingWhitespaces", std::function<std::string(const std::string&)>(
+                                    [](const std::string& s) {
+                                      return component::TrimRightSpace(s);
+                                    })},
+    {"beginsWith", std::function<bool(const std::string&, const std::string&)>(
+                       [](const std::string& s, const std::string& prefix) {
+                         return component::BeginsWith(s, prefix);
+                       })},
+};
+
+std::string useLineEx(cli::Command& command, const std::optional<InvocationContext>& context) {
+  if (!HasMappedSource(context)) return command.UseLine();
+  auto words = hierarchyFromMappedCommandPath(context->MappedSourceCommandPath(), command);
+  if (!words) return context->CLIInvocationString();
+  if (words->empty()) {
+    // The mapped command itself: the invoked word stands for its name.
+    const std::string& use = command.use;
+    std::size_t blank = use.find(' ');
+    return context->CLIInvocationString() + (blank == std::string::npos ? "" : use.substr(blank));
+  }
+  // Below the mapped command: show this command's argument words too.
+  if (component::BeginsWith(command.use, words->back())) words->back() = command.use;
+  return context->CLIInvocationString() + " " + JoinWords(*words, " ");
+}
+
+std::string commandPathEx(cli::Command& command, const std::optional<InvocationContext>& context) {
+  if (HasMappedSource(context)) return context->CLIInvocationString();
+  return command.CommandPath();
+}
+
+std::string aliasesWithMappedName(cli::Command& command) {
+  std::string first = command.Name();
+  if (auto it = command.annotations.find(cli::kCommandDisplayNameAnnotation);
+      it != command.annotations.end()) {
+    first = it->second;
+  } else if (auto context = GetInvocationContext(); HasMappedSource(context)) {
+    auto words = hierarchyFromMappedCommandPath(context->MappedSourceCommandPath(), command);
+    if (words && words->empty()) first = context->InvokedCommandName();
+  }
+  std::vector<std::string> names{first};
+  names.insert(names.end(), command.aliases.begin(), command.aliases.end());
+  return JoinWords(names, ", ");
+}
+
+std::string formatUsageHelpSection(cli::Command& command) {
+  const auto context = GetInvocationContext();
+  std::string out = component::Bold("Usage:") + "\n";
+  if (command.Runnable()) {
+    out += buildInvocationString({kHostTool, useLineEx(command, context)}) + "\n";
+  }
+  if (command.HasAvailableSubCommands()) {
+    if (command.Runnable()) out += "\n";
+    out += buildInvocationString({kHostTool, commandPathEx(command, context), "[command]"}) + "\n";
+  }
+  return out;
+}
+
+std::string formatHelpFooter(cli::Command& command) {
+  if (!command.HasAvailableSubCommands()) return "";
+  const std::string path = commandPathEx(command, GetInvocationContext());
+  std::string line;
+  if (component::BeginsWith(command.CommandPath(), "orx ")) {
+    line = "Use \"" + path;
+  } else {
+    line = buildInvocationString({"Use \"orx", path});
+  }
+  return "\n" + line + " [command] --help\" for more information about a command.\n";
+}
+
+std::string printHelp(cli::Command& command) {
+  std::string out = formatUsageHelpSection(command);
+  if (!command.aliases.empty()) {
+    out += Heading("Aliases:") + "  " + aliasesWithMappedName(command) + "\n";
+  }
+  if (!command.example.empty()) out += Heading("Examples:") + "  " + command.example + "\n";
+  if (command.HasAvailableSubCommands()) {
+    out += Heading("Available Commands:");
+    for (const auto& child : command.Commands()) {
+      if (!child->IsAvailableCommand()) continue;
+      out += "  " + component::Rpad(child->Name(), child->NamePadding()) + " " +
+             child->short_help + "\n";
+    }
+  }
+  if (command.HasAvailableLocalFlags()) {
+    out += Heading("Flags:") + TrimTrailingBlanks(command.LocalFlags().FlagUsages());
+  }
+  if (command.HasAvailableInheritedFlags()) {
+    out += Heading("Global Flags:") + TrimTrailingBlanks(command.InheritedFlags().FlagUsages());
+  }
+  if (command.HasHelpSubCommands()) {
+    out += Heading("Additional help topics:");
+    for (const auto& child : command.Commands()) {
+      if (!child->IsAdditionalHelpTopicCommand()) continue;
+      out += "  " + component::Rpad(child->CommandPath(), child->CommandPathPadding()) + " " +
+             child->short_help + "\n";
+    }
+  }
+  return out + formatHelpFooter(command);
+}
+
+}  // namespace orx::plugin

@@ -1,0 +1,56 @@
+#include "runtime/plugin/invocation_context.h"
+
+#include <cstdlib>
+
+#include "platform/text/unicode.h"
+#include "runtime/plugin/command_path.h"
+
+namespace orx::plugin {
+namespace {
+
+std::string Getenv(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string JoinWords(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string buildInvocationString(const std::vector<std::string>& pieces) {
+  std::string out;
+  bool first = true;
+  for (const auto& piece : pieces) {
+    if (text::IsAllSpace(piece)) continue;
+    if (!first) out += ' ';
+    out += piece;
+    first = false;
+  }
+  return out;
+}
+
+std::string InvocationContext::CLIInvocationString() const {
+  return buildInvocationString({invokedGroup, invokedCommand});
+}
+
+std::string InvocationContext::CLIInvocationStringForCommand(cli::Command& command) const {
+  auto words = hierarchyFromMappedCommandPath(sourceCommandPath, command);
+  if (!words || words->empty()) return CLIInvocationString();
+  return buildInvocationString({invokedGroup, invokedCommand, JoinWords(*words)});
+}
+
+std::optional<InvocationContext> GetInvocationContext() {
+  std::string group = Getenv(kInvokedGroupEnv);
+  std::string command = Getenv(kInvokedCommandEnv);
+  if (group.empty() && command.empty()) return std::nullopt;
+  return InvocationContext(std::move(group), std::move(command), Getenv(kCommandMappedFromEnv));
+}
+
+}  // namespace orx::plugin
