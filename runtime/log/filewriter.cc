@@ -1,0 +1,98 @@
+#include "runtime/log/filewriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "runtime/log/terminal.h"
+
+namespace orx::log {
+
+std::string cleanPath(std::string_view path) {
+  const bool rooted = !path.empty() && path.front() == '/';
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = rooted ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+std::pair<std::string, std::string> splitLogPath(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {".", std::string(path)};
+  return {cleanPath(path.substr(0, slash + 1)), std::string(path.substr(slash + 1))};
+}
+
+namespace {
+
+std::string SystemError(std::string_view op, std::string_view path, int err) {
+  return std::string(op) + " " + std::string(path) + ": " + std::strerror(err);
+}
+
+// mkdir -p with owner-only permissions; directories that exist are left as they are.
+bool makeDirectories(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::size_t slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !makeDirectories(dir.substr(0, slash))) return false;
+  if (::mkdir(dir.c_str(), 0700) == 0) return true;
+  return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void fail(const std::function<void(std::string_view)>& report, std::string_view message) {
+  report(message);
+  exitNow(1);
+}
+
+}  // namespace
+
+void fileWriter(std::string_view path, std::string_view bytes,
+                const std::function<void(std::string_view)>& report) {
+  auto [dir, base] = splitLogPath(path);
+  if (!makeDirectories(dir)) fail(report, "Unable to create log directory: " + dir);
+  std::string file = dir == "/" ? "/" + base : dir + "/" + base;
+  int fd = -1;
+  do {
+    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(report, SystemError("open", file, errno));
+  ssize_t n = -1;
+  do {
+    n = ::write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    int err = errno;
+    ::close(fd);
+    fail(report, SystemError("write", file, err));
+  }
+  if (static_cast<std::size_t>(n) != bytes.size()) {
+    ::close(fd);
+    fail(report, "write " + file + ": short write");
+  }
+  ::close(fd);
+}
+
+}  // namespace orx::log

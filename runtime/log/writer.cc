@@ -1,0 +1,79 @@
+#include "runtime/log/writer.h"
+
+#include "runtime/log/filewriter.h"
+#include "runtime/log/logtype.h"
+#include "runtime/log/terminal.h"
+
+namespace orx::log {
+
+namespace {
+
+std::int32_t defaultVerbosity = 4;
+
+// Lines of this level and above are detail traces that stay out of the audit file.
+constexpr std::int32_t kAuditLevelLimit = 9;
+
+class writer final : public Writer {
+ public:
+  void QuietMode(bool quiet) override { quiet_ = quiet; }
+  void SetAuditLog(std::string path) override { auditFile_ = std::move(path); }
+  void SetFile(std::string path) override { logFile_ = std::move(path); }
+  void SetStderr(std::ostream* stream) override { stderr_ = stream; }
+  void SetStdout(std::ostream* stream) override { stdout_ = stream; }
+  void SetVerbosity(std::int32_t verbosity) override {
+    verbosity_ = verbosity;
+    if (verbosity > defaultVerbosity) defaultVerbosity = verbosity;
+  }
+  void ShowTimestamp(bool show) override { showTimestamp_ = show; }
+
+  errors::Result<std::size_t> Write(std::string_view header, std::string_view body, bool enabled,
+                                    std::int32_t level, std::string_view log_type) override {
+    std::string line;
+    line.reserve(header.size() + body.size());
+    line.append(header).append(body);
+    auto report = [this](std::string_view message) { stderrWriter(message); };
+    if (!auditFile_.empty() && level < kAuditLevelLimit) fileWriter(auditFile_, line, report);
+    if (level <= defaultVerbosity && !logFile_.empty()) fileWriter(logFile_, line, report);
+
+    const bool output = log_type == kLogTypeOutput;
+    std::string_view terminal = showTimestamp_ && !output ? std::string_view(line) : body;
+    if (!quiet_ && enabled) {
+      if (output) {
+        stdoutWriter(terminal);
+      } else {
+        stderrWriter(terminal);
+      }
+    }
+    return terminal.size();
+  }
+
+ private:
+  void stdoutWriter(std::string_view bytes) { streamWrite(stdout_, kStdout, bytes); }
+  void stderrWriter(std::string_view bytes) { streamWrite(stderr_, kStderr, bytes); }
+
+  static void streamWrite(std::ostream* stream, int fd, std::string_view bytes) {
+    if (stream == nullptr) {
+      writeTerminal(fd, bytes);
+      return;
+    }
+    stream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    stream->flush();
+    stream->clear();  // write errors are ignored, and must not stick to later lines
+  }
+
+  std::string logFile_;
+  std::int32_t verbosity_ = 0;
+  bool quiet_ = false;
+  std::string auditFile_;
+  bool showTimestamp_ = false;
+  std::ostream* stdout_ = nullptr;
+  std::ostream* stderr_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> NewWriter() { return std::make_unique<writer>(); }
+
+std::int32_t DefaultVerbosity() { return defaultVerbosity; }
+
+}  // namespace orx::log

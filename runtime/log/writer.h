@@ -1,0 +1,47 @@
+// The log writer: routes every line the logger produces to the audit file, the log file and
+// the terminal.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/errors/error.h"
+
+namespace orx::log {
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+
+  virtual void QuietMode(bool quiet) = 0;
+  virtual void SetAuditLog(std::string path) = 0;
+  virtual void SetFile(std::string path) = 0;
+  // A replacement for the process's standard error or output; nullptr restores the process's
+  // own. The stream is not owned and must outlive its use by the writer.
+  virtual void SetStderr(std::ostream* stream) = 0;
+  virtual void SetStdout(std::ostream* stream) = 0;
+  // Records the value and raises the file verbosity of every writer to it when it is higher.
+  virtual void SetVerbosity(std::int32_t verbosity) = 0;
+  virtual void ShowTimestamp(bool show) = 0;
+
+  // Routes one line: header + body to the audit file (level below 9) and to the log file (level
+  // at most DefaultVerbosity()), whatever the verdict; to the terminal when enabled and not
+  // quiet, "OUTPUT" to standard output and every other type to standard error. The terminal
+  // text is the body, or header + body when timestamps are shown and the type is not "OUTPUT".
+  // Returns the terminal text's length, also when nothing was printed.
+  virtual errors::Result<std::size_t> Write(std::string_view header, std::string_view body,
+                                            bool enabled, std::int32_t level,
+                                            std::string_view log_type) = 0;
+};
+
+// No files, not quiet, no timestamps, the process's own streams.
+std::unique_ptr<Writer> NewWriter();
+
+// The level up to which lines go to the log file: 4 until SetVerbosity raises it; it never
+// decreases.
+std::int32_t DefaultVerbosity();
+
+}  // namespace orx::log
