@@ -1,0 +1,115 @@
+#include "platform/term/ask.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/term/asker.h"
+#include "platform/term/terminal.h"
+
+namespace orx::term {
+
+IconSet DefaultIcons() {
+  return IconSet{
+      .help_input = {"?", "blue"},
+      .error = {"X", "red"},
+      .help = {"i", "cyan"},
+      .question = {"?", "green+hb"},
+      .marked_option = {"[x]", "green"},
+      .unmarked_option = {"[ ]", "default"},
+      .focused_option = {">", "cyan+b"},
+  };
+}
+
+AskOpt WithStdio(Stdio stdio) {
+  return [stdio](AskOptions* o) -> errors::Status {
+    o->stdio = stdio;
+    return {};
+  };
+}
+
+AskOpt WithIcons(std::function<void(IconSet*)> edit) {
+  return [edit = std::move(edit)](AskOptions* o) -> errors::Status {
+    if (edit) edit(&o->icons);
+    return {};
+  };
+}
+
+AskOpt WithValidator(Validator validator) {
+  return [validator = std::move(validator)](AskOptions* o) -> errors::Status {
+    if (!validator) return errors::Fail("a validator must not be empty");
+    o->validators.push_back(validator);
+    return {};
+  };
+}
+
+namespace {
+
+errors::Status CheckQuestion(const Question& question) {
+  const auto* select = std::get_if<Select>(&question);
+  if (select == nullptr) return {};
+  if (select->options.empty()) return errors::Fail("a selection needs at least one option");
+  if (!select->default_value.empty() &&
+      std::find(select->options.begin(), select->options.end(), select->default_value) ==
+          select->options.end()) {
+    return errors::Fail("default value \"" + select->default_value + "\" is not one of the options");
+  }
+  return {};
+}
+
+// Text the program wrote through buffered streams must appear before the question does.
+void FlushStandardStreams() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+}
+
+int DisplayFd(const Stdio& stdio) {
+  if (!IsTerminal(stdio.out) && IsTerminal(stdio.err)) return stdio.err;
+  return stdio.out;
+}
+
+errors::Status Validate(const std::vector<Validator>& validators, const Answer& answer) {
+  for (const auto& validate : validators) {
+    if (auto status = validate(answer); !status) return status;
+  }
+  return {};
+}
+
+}  // namespace
+
+errors::Result<Answer> Ask(const Question& question, const std::vector<AskOpt>& opts) {
+  AskOptions options;
+  for (const auto& opt : opts) {
+    if (auto status = opt(&options); !status) return std::unexpected(status.error());
+  }
+  if (auto status = CheckQuestion(question); !status) return std::unexpected(status.error());
+
+  FlushStandardStreams();
+  const int display = DisplayFd(options.stdio);
+  std::unique_ptr<RawMode> raw;
+  std::unique_ptr<Asker> asker;
+  if (IsTerminal(options.stdio.in) && IsTerminal(display)) {
+    auto mode = RawMode::Enter(options.stdio.in, display);
+    if (!mode) return std::unexpected(mode.error());
+    raw = std::move(*mode);
+    asker = NewKeyAsker(question, options, display);
+  } else {
+    asker = NewLineAsker(question, options, display);
+  }
+
+  std::string rejection;
+  for (;;) {
+    auto answer = asker->Collect(rejection);
+    if (!answer) return answer;
+    auto status = Validate(options.validators, *answer);
+    if (status) {
+      asker->Accept(*answer);
+      return answer;
+    }
+    // A validator that rejects without a message still needs to say something.
+    rejection = status.error().message().empty() ? "invalid value" : status.error().message();
+  }
+}
+
+}  // namespace orx::term
