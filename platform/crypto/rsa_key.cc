@@ -1,0 +1,142 @@
+#include "platform/crypto/rsa_key.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <climits>
+#include <fmt/format.h>
+#include <memory>
+
+#include "platform/crypto/openssl_error.h"
+
+namespace orx::crypto {
+namespace {
+
+struct PkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+struct BnFree {
+  void operator()(BIGNUM* b) const { BN_free(b); }
+};
+
+int KeyBits(const EVP_PKEY* key) { return key == nullptr ? 0 : EVP_PKEY_get_bits(key); }
+
+errors::Result<PublicKey> RequireRsa(EVP_PKEY* key, const unsigned char* end, const unsigned char* expected_end,
+                                     std::string_view what) {
+  PublicKey wrapped(key);
+  if (end != expected_end) return errors::Fail(fmt::format("{}: trailing data after the key", what));
+  if (!EVP_PKEY_is_a(key, "RSA")) return errors::Fail(fmt::format("{}: not an RSA key", what));
+  return wrapped;
+}
+
+}  // namespace
+
+PublicKey::PublicKey(const PublicKey& other) : key_(other.key_) {
+  if (key_ != nullptr) EVP_PKEY_up_ref(key_);
+}
+
+PublicKey& PublicKey::operator=(const PublicKey& other) {
+  if (this != &other) {
+    PublicKey copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+PublicKey& PublicKey::operator=(PublicKey&& other) noexcept {
+  if (this != &other) {
+    EVP_PKEY_free(key_);
+    key_ = other.key_;
+    other.key_ = nullptr;
+  }
+  return *this;
+}
+
+PublicKey::~PublicKey() { EVP_PKEY_free(key_); }
+
+int PublicKey::Bits() const { return KeyBits(key_); }
+
+errors::Result<std::uint64_t> PublicKey::PublicExponent() const {
+  if (key_ == nullptr) return errors::Fail("public exponent: empty key");
+  BIGNUM* raw = nullptr;
+  if (EVP_PKEY_get_bn_param(key_, OSSL_PKEY_PARAM_RSA_E, &raw) != 1) return errors::Fail(OpenSslError("public exponent"));
+  std::unique_ptr<BIGNUM, BnFree> e(raw);
+  if (BN_num_bits(e.get()) > 64) return errors::Fail("public exponent: larger than 64 bits");
+  std::uint64_t value = 0;
+  unsigned char buf[8] = {};
+  int n = BN_bn2binpad(e.get(), buf, sizeof buf);
+  if (n != 8) return errors::Fail(OpenSslError("public exponent"));
+  for (unsigned char b : buf) value = (value << 8) | b;
+  return value;
+}
+
+errors::Result<std::string> PublicKey::Pkcs1Der() const {
+  if (key_ == nullptr) return errors::Fail("encode public key: empty key");
+  unsigned char* der = nullptr;
+  int len = i2d_PublicKey(key_, &der);
+  if (len <= 0) return errors::Fail(OpenSslError("encode public key"));
+  std::string out(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len));
+  OPENSSL_free(der);
+  return out;
+}
+
+PrivateKey& PrivateKey::operator=(PrivateKey&& other) noexcept {
+  if (this != &other) {
+    EVP_PKEY_free(key_);
+    key_ = other.key_;
+    other.key_ = nullptr;
+  }
+  return *this;
+}
+
+PrivateKey::~PrivateKey() { EVP_PKEY_free(key_); }
+
+int PrivateKey::Bits() const { return KeyBits(key_); }
+
+errors::Result<PublicKey> PrivateKey::Public() const {
+  if (key_ == nullptr) return errors::Fail("public key: empty key");
+  // A round trip through the public DER form leaves the private numbers behind.
+  unsigned char* der = nullptr;
+  int len = i2d_PublicKey(key_, &der);
+  if (len <= 0) return errors::Fail(OpenSslError("public key"));
+  auto key = PublicKeyFromPkcs1Der(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
+  OPENSSL_free(der);
+  return key;
+}
+
+errors::Result<PrivateKey> GenerateRsaKey(int bits) {
+  if (bits < 1024) return errors::Fail(fmt::format("generate RSA key: {} bits is too small", bits));
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1) return errors::Fail(OpenSslError("generate RSA key"));
+  std::unique_ptr<BIGNUM, BnFree> e(BN_new());
+  if (!e || BN_set_word(e.get(), 65537) != 1 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), bits) != 1 ||
+      EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e.get()) != 1) {
+    return errors::Fail(OpenSslError("generate RSA key"));
+  }
+  EVP_PKEY* key = nullptr;
+  if (EVP_PKEY_generate(ctx.get(), &key) != 1) return errors::Fail(OpenSslError("generate RSA key"));
+  return PrivateKey(key);
+}
+
+errors::Result<PublicKey> PublicKeyFromPkcs1Der(std::string_view der) {
+  if (der.empty() || der.size() > static_cast<std::size_t>(LONG_MAX)) return errors::Fail("parse PKCS #1 public key: no data");
+  const auto* begin = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* p = begin;
+  EVP_PKEY* key = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size()));
+  if (key == nullptr) return errors::Fail(OpenSslError("parse PKCS #1 public key"));
+  return RequireRsa(key, p, begin + der.size(), "parse PKCS #1 public key");
+}
+
+errors::Result<PublicKey> PublicKeyFromSpkiDer(std::string_view der) {
+  if (der.empty() || der.size() > static_cast<std::size_t>(LONG_MAX)) return errors::Fail("parse public key info: no data");
+  const auto* begin = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* p = begin;
+  EVP_PKEY* key = d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size()));
+  if (key == nullptr) return errors::Fail(OpenSslError("parse public key info"));
+  return RequireRsa(key, p, begin + der.size(), "parse public key info");
+}
+
+}  // namespace orx::crypto

@@ -1,0 +1,81 @@
+#include "platform/crypto/rsa_oaep.h"
+
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <fmt/format.h>
+#include <memory>
+
+#include "platform/crypto/openssl_error.h"
+
+namespace orx::crypto {
+namespace {
+
+constexpr std::size_t kSha512Size = 64;
+
+struct PkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
+
+std::size_t ModulusBytes(const EVP_PKEY* key) { return key == nullptr ? 0 : static_cast<std::size_t>(EVP_PKEY_get_size(key)); }
+
+// Sets OAEP with SHA-512 for the digest and MGF1; the label stays empty.
+bool SetOaepSha512(EVP_PKEY_CTX* ctx) {
+  return EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+         EVP_PKEY_CTX_set_rsa_oaep_md_name(ctx, "SHA512", nullptr) == 1 &&
+         EVP_PKEY_CTX_set_rsa_mgf1_md_name(ctx, "SHA512", nullptr) == 1;
+}
+
+}  // namespace
+
+std::size_t OaepSha512MaxPlaintext(const PublicKey& key) {
+  std::size_t n = ModulusBytes(key.native());
+  return n > 2 * kSha512Size + 2 ? n - 2 * kSha512Size - 2 : 0;
+}
+
+errors::Result<std::string> OaepSha512Encrypt(const PublicKey& key, std::string_view plaintext) {
+  if (key.empty()) return errors::Fail("RSA-OAEP encrypt: empty key");
+  std::size_t limit = OaepSha512MaxPlaintext(key);
+  if (plaintext.size() > limit) {
+    return errors::Fail(fmt::format("RSA-OAEP encrypt: message of {} bytes is longer than the {} bytes a {}-bit key can carry",
+                                    plaintext.size(), limit, key.Bits()));
+  }
+  PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, const_cast<EVP_PKEY*>(key.native()), nullptr));
+  if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 || !SetOaepSha512(ctx.get())) {
+    return errors::Fail(OpenSslError("RSA-OAEP encrypt"));
+  }
+  const auto* in = reinterpret_cast<const unsigned char*>(plaintext.data());
+  std::size_t out_len = 0;
+  if (EVP_PKEY_encrypt(ctx.get(), nullptr, &out_len, in, plaintext.size()) != 1) return errors::Fail(OpenSslError("RSA-OAEP encrypt"));
+  std::string out(out_len, '\0');
+  if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &out_len, in, plaintext.size()) != 1) {
+    return errors::Fail(OpenSslError("RSA-OAEP encrypt"));
+  }
+  out.resize(out_len);
+  return out;
+}
+
+errors::Result<std::string> OaepSha512Decrypt(const PrivateKey& key, std::string_view ciphertext) {
+  if (key.empty()) return errors::Fail("RSA-OAEP decrypt: empty key");
+  std::size_t modulus = ModulusBytes(key.native());
+  // OpenSSL would quietly left-pad a short input, so the length is checked here.
+  if (ciphertext.size() != modulus) {
+    return errors::Fail(fmt::format("RSA-OAEP decrypt: ciphertext is {} bytes, want {}", ciphertext.size(), modulus));
+  }
+  PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.native(), nullptr));
+  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 || !SetOaepSha512(ctx.get())) {
+    return errors::Fail(OpenSslError("RSA-OAEP decrypt"));
+  }
+  const auto* in = reinterpret_cast<const unsigned char*>(ciphertext.data());
+  std::size_t out_len = 0;
+  if (EVP_PKEY_decrypt(ctx.get(), nullptr, &out_len, in, ciphertext.size()) != 1) return errors::Fail(OpenSslError("RSA-OAEP decrypt"));
+  std::string out(out_len, '\0');
+  if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &out_len, in, ciphertext.size()) != 1) {
+    return errors::Fail(OpenSslError("RSA-OAEP decrypt"));
+  }
+  out.resize(out_len);
+  return out;
+}
+
+}  // namespace orx::crypto
