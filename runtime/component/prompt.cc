@@ -1,0 +1,72 @@
+#include "runtime/component/prompt.h"
+
+#include <set>
+
+namespace orx::component {
+
+namespace {
+const std::set<std::string, std::less<>> okResponsesMap = {"y", "Y"};
+}  // namespace
+
+bool IsOkResponse(std::string_view reply) { return okResponsesMap.contains(reply); }
+
+PromptOpt WithValidator(Validator validator) {
+  return [validator = std::move(validator)](PromptOptions* options) -> errors::Status {
+    options->Validators.push_back(validator);
+    return {};
+  };
+}
+
+PromptOpt WithStdio(term::Stdio stdio) {
+  return [stdio](PromptOptions* options) -> errors::Status {
+    options->Stdio = stdio;
+    return {};
+  };
+}
+
+term::Question translatePromptConfig(const PromptSpec& spec) {
+  if (spec.Sensitive) return term::Password{spec.Message, spec.Help};
+  if (!spec.Options.empty()) return term::Select{spec.Message, spec.Options, spec.Default, spec.Help};
+  return term::Input{spec.Message, spec.Default, spec.Help};
+}
+
+PromptOptions defaultPromptOptions() {
+  PromptOptions options;
+  options.Stdio = term::Stdio{0, 1, 2};
+  options.Icons.error = {"X", "red"};
+  options.Icons.help = {"?", "cyan"};
+  options.Icons.question = {"?", "cyan+b"};
+  options.Icons.marked_option = {"[x]", "green"};
+  options.Icons.unmarked_option = {"[ ]", "default+hb"};
+  options.Icons.focused_option = {">", "cyan+b"};
+  return options;
+}
+
+std::vector<term::AskOpt> translatePromptOpts(const PromptOptions& options) {
+  std::vector<term::AskOpt> opts;
+  opts.push_back(term::WithStdio(options.Stdio));
+  opts.push_back(term::WithIcons([icons = options.Icons](term::IconSet* set) {
+    set->error = icons.error;
+    set->help = icons.help;
+    set->question = icons.question;
+    set->marked_option = icons.marked_option;
+    set->unmarked_option = icons.unmarked_option;
+    set->focused_option = icons.focused_option;
+  }));
+  for (const auto& validator : options.Validators) opts.push_back(term::WithValidator(validator));
+  return opts;
+}
+
+errors::Status Prompt(const PromptSpec& spec, std::string* answer, const std::vector<PromptOpt>& opts) {
+  PromptOptions options = defaultPromptOptions();
+  for (const auto& opt : opts) {
+    if (!opt) continue;
+    if (auto status = opt(&options); !status) return status;
+  }
+  auto reply = term::Ask(translatePromptConfig(spec), translatePromptOpts(options));
+  if (!reply) return std::unexpected(reply.error());
+  if (answer != nullptr) *answer = term::AnswerText(*reply);
+  return {};
+}
+
+}  // namespace orx::component
