@@ -1,0 +1,14 @@
+// The client configuration document read into a ClientConfig by its schema: unknown keys are
+// ignored, a repeated key or a value of the wrong kind fails with the position and key path.
+#pragma once
+
+#include "platform/errors/error.h"
+#include "runtime/config/types/client_config.h"
+#include "runtime/config/yaml_document.h"
+
+namespace orx::config {
+
+// A missing root reads as an empty configuration.
+errors::Result<types::ClientConfig> DecodeClientConfig(const YamlDocument& document);
+
+}  // namespace orx::config

@@ -1,0 +1,99 @@
+// Reading the client configuration file into the active contexts.
+#include <cerrno>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/config/client_config_decode.h"
+#include "runtime/config/config.h"
+#include "runtime/config/internal.h"
+
+namespace orx::config {
+
+errors::Result<std::string> readConfigFile(const std::string& path) {
+  if (path.empty()) return std::string();
+  // Non-blocking open, so that a FIFO without a writer cannot stall us; reads block again below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::string();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::string();
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::string data;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::string();
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+    // Bounded, so that a huge file or an endless device cannot exhaust memory.
+    if (data.size() > kMaxYamlBytes) {
+      ::close(fd);
+      return errors::Fail(fmt::format("the file {} is larger than the limit of {} bytes", path, kMaxYamlBytes));
+    }
+  }
+  ::close(fd);
+  return data;
+}
+
+errors::Result<YamlDocument> newClientConfigNode() { return convertObjectToNode(types::ClientConfig{}); }
+
+errors::Result<YamlDocument> getConfigNodeNoLock() {
+  auto path = ClientConfigPath();
+  if (!path) return errors::Fail(errors::Wrap("failed getting client config path", path.error()));
+  auto bytes = readConfigFile(*path);
+  if (!bytes) return errors::Fail(errors::Wrap("failed to construct struct from config data", bytes.error()));
+  if (bytes->empty()) {
+    auto empty = newClientConfigNode();
+    if (!empty) return errors::Fail(errors::Wrap("failed to create new client config", empty.error()));
+    return empty;
+  }
+  auto document = ParseYamlDocument(*bytes);
+  if (!document) return errors::Fail(errors::Wrap("failed to construct struct from config data", document.error()));
+  return document;
+}
+
+errors::Result<YamlDocument> prepareClientConfigNode(const YamlDocument& document) {
+  if (document.root && document.root->kind == YamlNode::Kind::kSequence) return document;
+  auto prepared = newClientConfigNode();
+  if (!prepared) return errors::Fail(errors::Wrap("failed to create new client config node", prepared.error()));
+  if (document.root && document.root->kind == YamlNode::Kind::kMapping) {
+    for (const auto& child : document.root->children) prepared->root->children.push_back(child);
+  }
+  return prepared;
+}
+
+errors::Result<YamlDocument> getClientConfigNodeNoLock() {
+  auto document = getConfigNodeNoLock();
+  if (!document) return document;
+  return prepareClientConfigNode(*document);
+}
+
+errors::Result<types::ClientConfig> convertNodeToClientConfig(const YamlDocument& document) {
+  auto config = DecodeClientConfig(document);
+  if (!config) return errors::Fail(errors::Wrap("failed to convert node to ClientConfig", config.error()));
+  return config;
+}
+
+errors::Result<types::ActiveContextMap> getAllActiveContextsMap(const YamlDocument& document) {
+  auto config = convertNodeToClientConfig(document);
+  if (!config) return errors::Fail(config.error());
+  // The map's contexts are shared with the record, so they outlive it.
+  return config->GetAllActiveContextsMap();
+}
+
+errors::Result<types::ActiveContextMap> GetAllActiveContextsMap() {
+  auto document = getClientConfigNodeNoLock();
+  if (!document) return errors::Fail(document.error());
+  return getAllActiveContextsMap(*document);
+}
+
+}  // namespace orx::config

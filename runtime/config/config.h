@@ -1,0 +1,25 @@
+// Read access to the host tool's client configuration file. The file is only read, never
+// written, and read afresh on every call; nothing is cached or locked.
+#pragma once
+
+#include <string>
+
+#include "platform/errors/error.h"
+#include "runtime/config/types/client_config.h"
+
+namespace orx::config {
+
+// The host tool's local directory, relative to the home directory.
+extern std::string LocalDirName;
+
+// $HOME joined with LocalDirName, cleaned.
+errors::Result<std::string> LocalDir();
+// $ORX_CONFIG when set (even empty, and used as given), else config.yaml in LocalDir(). The home
+// directory is required either way.
+errors::Result<std::string> ClientConfigPath();
+
+// The active context of each supported type. A missing, unreadable or empty file reads as an
+// empty configuration, so the map is empty and there is no error.
+errors::Result<types::ActiveContextMap> GetAllActiveContextsMap();
+
+}  // namespace orx::config
