@@ -44,7 +44,7 @@ const nlohmann::ordered_json* FindNonFinite(const nlohmann::ordered_json& j) {
 }
 
 errors::Error Unsupported(double d) {
-  return errors::Error("unsupported value: " + DoubleText(d));
+  return errors::Error("json: unsupported value: " + DoubleText(d));
 }
 
 }  // namespace
