@@ -29,6 +29,8 @@ using CompletionFunc = std::function<std::vector<std::string>(Command& cmd, cons
 
 // Rejects fewer than n positional arguments: "requires at least %d arg(s), only received %d".
 ArgsRule MinimumNArgs(int n);
+// Rejects any positional argument as an unknown command: `unknown command "x" for "vm bash"`.
+errors::Status NoArgs(Command& cmd, const Args& args);
 
 // The annotation key that gives the root a display name: the root's command path becomes the
 // value, and its usage line shows the value in place of its name.
@@ -50,6 +52,7 @@ class Command : public std::enable_shared_from_this<Command> {
   bool silence_usage = false;
   bool silence_errors = false;
   bool disable_auto_gen_tag = false;
+  bool disable_flags_in_use_line = false;  // UseLine never appends " [flags]"
   ArgsRule args;                 // empty: any arguments
   RunFunc persistent_pre_run;    // the nearest ancestor's (or own) runs before Run
   RunFunc run;                   // empty: not runnable
@@ -57,13 +60,15 @@ class Command : public std::enable_shared_from_this<Command> {
 
   // Tree.
   std::string Name() const;
-  Command* Parent() const { return parent_; }
+  // The parent is held weakly: a command outliving its parent (a shared command object added to
+  // several trees in turn) sees no parent rather than a dangling one.
+  Command* Parent() const { return parent_.lock().get(); }
   Command* Root();
   void AddCommand(CommandPtr child);     // sets the child's parent
   void RemoveCommand(Command* child);    // clears the child's parent
   // Children in byte order of their names.
   std::vector<CommandPtr> Commands() const;
-  bool HasParent() const { return parent_ != nullptr; }
+  bool HasParent() const { return !parent_.expired(); }
   bool HasAlias(const std::string& name) const;
 
   // Derived forms.
@@ -89,27 +94,37 @@ class Command : public std::enable_shared_from_this<Command> {
   bool HasAvailableFlags() const;
   void InitDefaultHelpFlag();   // adds -h/--help unless defined
   void InitDefaultHelpCmd();    // adds "help [command]" to a command with children
+  // Adds the hidden "completion" command (bash, zsh, fish, powershell) to a command with children
+  // unless it has a child of that name.
+  void InitDefaultCompletionCmd();
   Command* HelpCommand() const;
   void SetHelpCommand(CommandPtr help);
+  // Merges this command's persistent flags and its ancestors' into Flags(), as parsing does.
+  void MergePersistentFlags();
 
   // Output streams: standard output / standard error unless replaced.
   void SetOut(std::ostream* out);
   void SetErr(std::ostream* err);
   std::ostream& OutOrStdout() const;
   std::ostream& ErrOrStderr() const;
+  std::ostream& OutOrStderr() const;
   // The command's print operation: to its configured output, standard error by default.
   void Print(const std::string& text) const;
 
   // Usage and help rendering. The template is inherited from the nearest ancestor that has one;
   // it is evaluated with the registered template functions (see template.h).
   void SetUsageTemplate(std::string tmpl);
+  // On a template error the error is written on the error stream and the text is empty.
   std::string UsageString();
+  errors::Result<std::string> RenderUsage();
   std::string HelpString();  // long (or short) help, trimmed, a blank line, then usage
 
   // Finds the command for the given words by name or alias, and the words left over; an unknown
   // first word under a command with children is an error (`unknown command "x" for "vm"` plus
   // suggestions).
   errors::Result<std::pair<Command*, Args>> Find(const Args& words);
+  // Available children whose name is within two edits of `typed` (ignoring case) or begins with it.
+  std::vector<std::string> SuggestionsFor(const std::string& typed) const;
 
   // Executes the tree from this root with the given arguments (without the program name):
   // parse, argument rule, persistent pre-run, run; on failure prints "Error: " + message on
@@ -122,7 +137,10 @@ class Command : public std::enable_shared_from_this<Command> {
  private:
   explicit Command(std::string use_string) : use(std::move(use_string)) {}
 
-  Command* parent_ = nullptr;
+  static errors::Status ExecuteFound(Command& cmd, const Args& words);
+  static void ReportFailure(Command& cmd, const errors::Error& error);
+
+  std::weak_ptr<Command> parent_;
   std::vector<CommandPtr> children_;
   std::shared_ptr<FlagSet> flags_ = std::make_shared<FlagSet>();
   std::shared_ptr<FlagSet> persistent_flags_ = std::make_shared<FlagSet>();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ struct Flag {
 class FlagSet {
  public:
   // Define typed flags stored in the caller's variable; the variable gets the default at once.
+  // A null target makes the flag keep its value itself. Defining a name again replaces the
+  // earlier flag of that name.
   Flag& BoolVar(bool* target, const std::string& name, const std::string& shorthand, bool def,
                 const std::string& usage);
   Flag& Int32Var(std::int32_t* target, const std::string& name, const std::string& shorthand,
@@ -51,11 +54,15 @@ class FlagSet {
   Flag& StringSliceVar(std::vector<std::string>* target, const std::string& name,
                        const std::string& shorthand, const std::vector<std::string>& def,
                        const std::string& usage);
-  // Adds a flag that already exists elsewhere (the same Flag object is shared).
+  // Adds a flag that already exists elsewhere (the same Flag object is shared). A set keeps the
+  // first flag of a name: adding another flag of a taken name does nothing.
   void AddFlag(std::shared_ptr<Flag> flag);
+  // Adds every flag of the other set whose name is not taken here.
+  void AddFlagSet(const FlagSet& other);
 
   Flag* Lookup(const std::string& name) const;
   Flag* ShorthandLookup(const std::string& shorthand) const;
+  std::shared_ptr<Flag> LookupShared(const std::string& name) const;
   bool HasFlags() const { return !flags_.empty(); }
   // True when at least one flag is not hidden.
   bool HasAvailableFlags() const;
@@ -67,6 +74,13 @@ class FlagSet {
   errors::Result<std::int32_t> GetInt32(const std::string& name) const;
   errors::Result<bool> GetBool(const std::string& name) const;
   errors::Result<std::string> GetString(const std::string& name) const;
+  errors::Result<std::vector<std::string>> GetStringSlice(const std::string& name) const;
+
+  // Parses the words and returns the positional arguments in their order. Flags may stand
+  // before, between and after the positional arguments; "--" ends the flags. A deprecated flag
+  // that is used writes "Flag --name has been deprecated, <text>" on `warnings` when given.
+  errors::Result<std::vector<std::string>> Parse(const std::vector<std::string>& words,
+                                                 std::ostream* warnings = nullptr);
 
   // One line per available flag, aligned in one column, ending with a newline:
   // "  -d, --docs-dir string   destination for docs output (default \"docs/cli/commands\")".

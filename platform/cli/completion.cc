@@ -1,0 +1,160 @@
+// Answers to completion requests.
+#include "platform/cli/completion.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/cli/command_search.h"
+
+namespace orx::cli {
+namespace {
+
+// While alive, whatever the process writes on standard output lands on standard error: an
+// argument function that prints would otherwise corrupt the answer the shell parses.
+class StdoutToStderr {
+ public:
+  StdoutToStderr() {
+    Flush();
+    saved_ = ::dup(STDOUT_FILENO);
+    if (saved_ >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+      ::close(saved_);
+      saved_ = -1;
+    }
+  }
+  ~StdoutToStderr() {
+    Flush();
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDOUT_FILENO);
+      ::close(saved_);
+    }
+  }
+  StdoutToStderr(const StdoutToStderr&) = delete;
+  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+ private:
+  static void Flush() {
+    std::cout.flush();
+    std::fflush(stdout);
+  }
+  int saved_ = -1;
+};
+
+struct Answer {
+  std::vector<std::string> candidates;
+  int directive = kCompDefault;
+};
+
+// True when the last word is a flag that still waits for its value (the partial word).
+bool AwaitsFlagValue(const FlagSet& flags, const std::string& word) {
+  if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string::npos) return false;
+  if (word.starts_with("--")) {
+    const Flag* flag = flags.Lookup(word.substr(2));
+    return flag != nullptr && !flag->value->IsBoolFlag();
+  }
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    const Flag* flag = flags.ShorthandLookup(word.substr(i, 1));
+    if (flag == nullptr) return false;
+    if (!flag->value->IsBoolFlag()) return i + 1 == word.size();
+  }
+  return false;
+}
+
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+Answer FlagNames(const FlagSet& flags, const std::string& partial) {
+  Answer answer;
+  answer.directive = kCompNoFileComp;
+  for (const auto& flag : flags.Sorted()) {
+    if (flag->hidden || !flag->deprecated.empty()) continue;
+    // A flag already given is offered again only when it collects several values.
+    if (flag->changed && flag->value->Type().find("Slice") == std::string::npos) continue;
+    const std::string desc = "\t" + FirstLine(flag->usage);
+    if (("--" + flag->name).starts_with(partial)) answer.candidates.push_back("--" + flag->name + desc);
+    if (partial == "-" && !flag->shorthand.empty()) {
+      answer.candidates.push_back("-" + flag->shorthand + desc);
+    }
+  }
+  return answer;
+}
+
+Answer Positional(Command& cmd, const Args& args, const std::string& partial) {
+  Answer answer;
+  if (args.empty()) {
+    for (const auto& child : cmd.Commands()) {
+      const bool offered = child->IsAvailableCommand() || child.get() == cmd.HelpCommand();
+      if (offered && child->Name().starts_with(partial)) {
+        answer.candidates.push_back(child->Name() + "\t" + FirstLine(child->short_help));
+      }
+    }
+  }
+  if (cmd.valid_args_function) {
+    StdoutToStderr guard;
+    auto more = cmd.valid_args_function(cmd, args, partial);
+    answer.candidates.insert(answer.candidates.end(), more.begin(), more.end());
+  }
+  if (!cmd.Commands().empty() || cmd.valid_args_function) answer.directive = kCompNoFileComp;
+  return answer;
+}
+
+std::string DirectiveNames(int directive) {
+  if (directive == kCompDefault) return "Default";
+  std::string out;
+  for (auto [bit, name] : {std::pair{kCompError, "Error"}, std::pair{kCompNoSpace, "NoSpace"},
+                           std::pair{kCompNoFileComp, "NoFileComp"}}) {
+    if ((directive & bit) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsCompletionRequest(const std::string& word) {
+  return word == kCompleteRequest || word == kCompleteRequestNoDesc;
+}
+
+void RunCompletionRequest(Command& root, const Args& argv) {
+  const bool descriptions = !argv.empty() && argv.front() == kCompleteRequest;
+  Args words(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  const std::string partial = words.empty() ? "" : words.back();
+  if (!words.empty()) words.pop_back();
+
+  auto [cmd, rest] = detail::Descend(root, words);
+  for (Command* c = cmd; c != nullptr; c = c->Parent()) c->MergePersistentFlags();
+  cmd->InitDefaultHelpFlag();
+  const bool flags_ended = std::find(rest.begin(), rest.end(), "--") != rest.end();
+
+  Answer answer;
+  std::string problem;
+  if (!flags_ended && !rest.empty() && AwaitsFlagValue(cmd->Flags(), rest.back())) {
+    answer.directive = kCompDefault;  // a flag's value: the shell's own completion of files
+  } else if (!flags_ended && partial.starts_with("-") && partial.find('=') == std::string::npos) {
+    answer = FlagNames(cmd->Flags(), partial);
+  } else if (!flags_ended && partial.starts_with("--")) {
+    answer.directive = kCompDefault;  // "--flag=..." completes as a value
+  } else if (auto args = cmd->Flags().Parse(rest); !args) {
+    answer.directive = kCompError;
+    problem = args.error().message();
+  } else {
+    answer = Positional(*cmd, *args, partial);
+  }
+
+  std::ostream& out = root.OutOrStdout();
+  for (std::string candidate : answer.candidates) {
+    candidate = FirstLine(candidate);
+    if (!descriptions) candidate = candidate.substr(0, candidate.find('\t'));
+    if (candidate.empty() || candidate.front() == '\t') continue;
+    out << candidate << "\n";
+  }
+  out << ":" << answer.directive << "\n";
+  out.flush();
+  std::ostream& err = root.ErrOrStderr();
+  if (!problem.empty()) err << "Error while parsing flags: " << problem << "\n";
+  err << "Completion ended with directive: " << DirectiveNames(answer.directive) << "\n";
+}
+
+}  // namespace orx::cli

@@ -1,0 +1,80 @@
+// Usage and help texts.
+#include <ostream>
+
+#include "platform/cli/command.h"
+#include "platform/cli/template.h"
+#include "platform/text/unicode.h"
+
+namespace orx::cli {
+namespace {
+
+std::string Pad(const std::string& s, int width) {
+  const auto have = static_cast<int>(text::CodePointCount(s));
+  return have >= width ? s : s + std::string(static_cast<std::size_t>(width - have), ' ');
+}
+
+std::string TrimRightBlanks(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+  return s;
+}
+
+// The layout used when no usage template is set anywhere above the command.
+std::string DefaultUsage(Command& cmd) {
+  std::string out = "Usage:";
+  if (cmd.Runnable()) out += "\n  " + cmd.UseLine();
+  if (cmd.HasAvailableSubCommands()) out += "\n  " + cmd.CommandPath() + " [command]";
+  if (!cmd.aliases.empty()) {
+    out += "\n\nAliases:\n  " + cmd.Name();
+    for (const auto& a : cmd.aliases) out += ", " + a;
+  }
+  if (!cmd.example.empty()) out += "\n\nExamples:\n" + cmd.example;
+  if (cmd.HasAvailableSubCommands()) {
+    out += "\n\nAvailable Commands:";
+    for (const auto& c : cmd.Commands()) {
+      if (c->IsAvailableCommand()) out += "\n  " + Pad(c->Name(), c->NamePadding()) + " " + c->short_help;
+    }
+  }
+  if (cmd.HasAvailableLocalFlags()) out += "\n\nFlags:\n" + TrimRightBlanks(cmd.LocalFlags().FlagUsages());
+  if (cmd.HasAvailableInheritedFlags()) {
+    out += "\n\nGlobal Flags:\n" + TrimRightBlanks(cmd.InheritedFlags().FlagUsages());
+  }
+  if (cmd.HasHelpSubCommands()) {
+    out += "\n\nAdditional help topics:";
+    for (const auto& c : cmd.Commands()) {
+      if (c->IsAdditionalHelpTopicCommand()) {
+        out += "\n  " + Pad(c->CommandPath(), c->CommandPathPadding()) + " " + c->short_help;
+      }
+    }
+  }
+  if (cmd.HasAvailableSubCommands()) {
+    out += "\n\nUse \"" + cmd.CommandPath() + " [command] --help\" for more information about a command.";
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+void Command::SetUsageTemplate(std::string tmpl) { usage_template_ = std::move(tmpl); }
+
+errors::Result<std::string> Command::RenderUsage() {
+  for (Command* c = this; c != nullptr; c = c->Parent()) {
+    if (!c->usage_template_.empty()) return EvalTemplate(c->usage_template_, *this);
+  }
+  return DefaultUsage(*this);
+}
+
+std::string Command::UsageString() {
+  auto usage = RenderUsage();
+  if (usage) return *usage;
+  ErrOrStderr() << "Error: " << usage.error().message() << "\n";
+  return "";
+}
+
+std::string Command::HelpString() {
+  std::string out = text::TrimRightSpace(long_help.empty() ? short_help : long_help);
+  if (!out.empty()) out += "\n\n";
+  if (Runnable() || !children_.empty()) out += UsageString();
+  return out;
+}
+
+}  // namespace orx::cli
