@@ -1,0 +1,174 @@
+// Questions on a terminal: the test types on the master side of a pseudo-terminal while Ask
+// runs on the slave side in another thread.
+#include <termios.h>
+
+#include <future>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/term/ask.h"
+#include "tests/term/pty_session.h"
+
+namespace orx::term {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class AskTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::tcgetattr(pty_.slave(), &before_), 0); }
+
+  void Start(Question q, std::vector<AskOpt> opts = {}) {
+    opts.insert(opts.begin(), WithStdio(Stdio{pty_.slave(), pty_.slave(), pty_.slave()}));
+    question_ = std::move(q);
+    result_ = std::async(std::launch::async, [this, opts] { return Ask(question_, opts); });
+  }
+  errors::Result<Answer> Result() { return result_.get(); }
+
+  // The terminal is back in the mode it had before the question.
+  void ExpectModeRestored() {
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &after), 0);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag);
+    EXPECT_EQ(after.c_iflag, before_.c_iflag);
+    EXPECT_EQ(after.c_cc[VMIN], before_.c_cc[VMIN]);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_TRUE(after.c_lflag & ICANON);
+  }
+
+  testing::PtySession pty_;
+  termios before_{};
+  Question question_;
+  std::future<errors::Result<Answer>> result_;
+};
+
+const std::string kBoldMessage = "\x1b[39;1mName?\x1b[0m ";
+
+TEST_F(AskTerminalTest, TypedTextWithEditingKeys) {
+  Start(Input{"Name?", "", ""});
+  ASSERT_TRUE(pty_.Expect(kBoldMessage));
+  pty_.Type("wrold");
+  ASSERT_TRUE(pty_.Expect("wrold"));
+  // Back to the typo, delete it, retype it in the right place, then add "!" at the end.
+  pty_.Type("\x1b[D\x1b[D\x1b[D\x1b[D\x1b[3~\x1b[Cr\x1b[F!\r");
+  EXPECT_EQ(Result().value(), Answer("world!"));
+  // After acceptance the question line shows the answer.
+  EXPECT_THAT(pty_.Screen(), HasSubstr(kBoldMessage + "\x1b[36mworld!\x1b[0m\r\n"));
+  ExpectModeRestored();
+}
+
+TEST_F(AskTerminalTest, EnterOnEmptyLineTakesTheDefault) {
+  Start(Input{"Name?", "vm-1", ""});
+  ASSERT_TRUE(pty_.Expect(kBoldMessage + "(vm-1) "));
+  pty_.Type("\r");
+  EXPECT_EQ(Result().value(), Answer("vm-1"));
+  ExpectModeRestored();
+}
+
+TEST_F(AskTerminalTest, RejectedAnswerShowsWhyAndAsksAgain) {
+  Start(Input{"Name?", "", ""}, {WithValidator(Required)});
+  ASSERT_TRUE(pty_.Expect(kBoldMessage));
+  pty_.Type("\r");
+  ASSERT_TRUE(pty_.Expect("\x1b[31mX\x1b[0m Sorry, your reply was invalid: Value is required"));
+  ASSERT_TRUE(pty_.Expect(kBoldMessage));  // asked again below the error
+  pty_.Type("ok\r");
+  EXPECT_EQ(Result().value(), Answer("ok"));
+  ExpectModeRestored();
+}
+
+TEST_F(AskTerminalTest, HiddenInputIsNotEchoed) {
+  Start(Password{"Token?", ""});
+  ASSERT_TRUE(pty_.Expect("Token?"));
+  pty_.Type("s3cret\x7ft\r");
+  EXPECT_EQ(Result().value(), Answer("s3cret"));
+  EXPECT_THAT(pty_.Screen(), Not(HasSubstr("s3cre")));
+  ExpectModeRestored();
+}
+
+TEST_F(AskTerminalTest, SelectionMovesWithArrowKeys) {
+  Start(Select{"Pick", {"alpha", "beta", "gamma"}, "beta", ""});
+  // The default is focused and marked first.
+  ASSERT_TRUE(pty_.Expect("  \x1b[39m[ ]\x1b[0m alpha\r\n\x1b[36;1m>\x1b[0m \x1b[32m[x]\x1b[0m \x1b[36;1mbeta\x1b[0m"));
+  pty_.Type("\x1b[B");
+  ASSERT_TRUE(pty_.Expect("\x1b[36;1m>\x1b[0m \x1b[32m[x]\x1b[0m \x1b[36;1mgamma\x1b[0m"));
+  pty_.Type("\x1b[B");  // wraps around to the top
+  ASSERT_TRUE(pty_.Expect("\x1b[36;1m>\x1b[0m \x1b[32m[x]\x1b[0m \x1b[36;1malpha\x1b[0m"));
+  pty_.Type("\x1b[A\x1b[A\r");
+  EXPECT_EQ(Result().value(), Answer(Choice{1, "beta"}));
+  EXPECT_THAT(pty_.Screen(), HasSubstr("\x1b[?25h"));  // the cursor is shown again
+  ExpectModeRestored();
+}
+
+TEST_F(AskTerminalTest, LongSelectionScrolls) {
+  std::vector<std::string> options;
+  for (char c = 'a'; c <= 'l'; ++c) options.push_back(std::string("option-") + c);
+  Start(Select{"Pick", options, "", ""});
+  ASSERT_TRUE(pty_.Expect("option-g"));
+  EXPECT_THAT(pty_.Screen(), Not(HasSubstr("option-h")));  // seven at a time
+  pty_.Type("\x1b[F");  // End
+  ASSERT_TRUE(pty_.Expect("option-l"));
+  pty_.Type("\r");
+  EXPECT_EQ(Result().value(), Answer(Choice{11, "option-l"}));
+}
+
+TEST_F(AskTerminalTest, HelpKeyRevealsHelp) {
+  Start(Input{"Name?", "", "the project of the namespace"});
+  ASSERT_TRUE(pty_.Expect("[? for help]"));
+  pty_.Type("?");
+  ASSERT_TRUE(pty_.Expect("the project of the namespace"));
+  pty_.Type("a?\r");  // once the help is shown the key is ordinary text
+  EXPECT_EQ(Result().value(), Answer("a?"));
+}
+
+TEST_F(AskTerminalTest, CtrlCIsAnInterrupt) {
+  Start(Input{"Name?", "", ""}, {WithValidator(Required)});
+  ASSERT_TRUE(pty_.Expect(kBoldMessage));
+  pty_.Type("abc\x03");
+  auto answer = Result();
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().message(), "interrupt");
+  ExpectModeRestored();
+}
+
+TEST_F(AskTerminalTest, CtrlDOnEmptyLineEndsTheInput) {
+  Start(Select{"Pick", {"a", "b"}, "", ""});
+  ASSERT_TRUE(pty_.Expect("Pick"));
+  pty_.Type("\x04");
+  auto answer = Result();
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().message(), kEndOfInput);
+  ExpectModeRestored();
+}
+
+TEST_F(AskTerminalTest, CtrlDInTextDeletesInsteadOfEnding) {
+  Start(Input{"Name?", "", ""});
+  ASSERT_TRUE(pty_.Expect(kBoldMessage));
+  pty_.Type("abc\x01\x04\r");  // Home, then delete the "a"
+  EXPECT_EQ(Result().value(), Answer("bc"));
+}
+
+TEST_F(AskTerminalTest, TerminalClosingMidQuestionIsAnError) {
+  Start(Input{"Name?", "", ""}, {WithValidator(Required)});
+  ASSERT_TRUE(pty_.Expect(kBoldMessage));
+  pty_.CloseMaster();
+  auto answer = Result();
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_THAT(answer.error().message(), ::testing::AnyOf(kEndOfInput, HasSubstr("Input/output error")));
+}
+
+TEST_F(AskTerminalTest, CustomIconsAreDrawn) {
+  Start(Input{"Name?", "", ""}, {WithValidator(Required), WithIcons([](IconSet* icons) {
+                                   icons->question = {"Q", "green"};
+                                   icons->error = {"!!", ""};
+                                 })});
+  ASSERT_TRUE(pty_.Expect("\x1b[32mQ\x1b[0m " + kBoldMessage));
+  pty_.Type("\r");
+  ASSERT_TRUE(pty_.Expect("!! Sorry, your reply was invalid: Value is required"));
+  pty_.Type("x\r");
+  EXPECT_EQ(Result().value(), Answer("x"));
+}
+
+}  // namespace
+}  // namespace orx::term
