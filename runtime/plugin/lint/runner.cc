@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "runtime/component/output.h"
+#include "runtime/component/outputwriter.h"
 #include "runtime/plugin/lint/lint.h"
 
 namespace orx::plugin::lint {
