@@ -1,0 +1,169 @@
+#include "runtime/log/writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/log/filewriter.h"
+#include "tests/log/test_support.h"
+
+namespace orx::log {
+namespace {
+
+using testing::Exists;
+using testing::Mode;
+using testing::ReadFile;
+using testing::TempDir;
+
+constexpr std::string_view kHeader = "2025-03-04T10:11:12+01:00 ";
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writer_ = NewWriter();
+    writer_->SetStdout(&out_);
+    writer_->SetStderr(&err_);
+  }
+  std::size_t Write(std::string_view body, bool enabled, std::int32_t level, std::string_view type = "INFO") {
+    auto n = writer_->Write(kHeader, body, enabled, level, type);
+    EXPECT_TRUE(n.has_value());
+    return n.value_or(0);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Writer> writer_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(WriterTest, TerminalFollowsVerdictTypeAndTimestampSwitch) {
+  EXPECT_EQ(Write("[i] diag\n", true, 0), 9u);
+  EXPECT_EQ(Write("result\n", true, 0, "OUTPUT"), 7u);
+  EXPECT_EQ(Write("[i] hidden\n", false, 5), 11u);  // the length also when nothing is printed
+  EXPECT_EQ(Write("[!] warn\n", true, 0, "output"), 9u);  // only "OUTPUT" exactly goes to stdout
+  EXPECT_EQ(out_.str(), "result\n");
+  EXPECT_EQ(err_.str(), "[i] diag\n[!] warn\n");
+
+  writer_->ShowTimestamp(true);
+  EXPECT_EQ(Write("[x] e\n", true, 0, "ERROR"), kHeader.size() + 6);
+  EXPECT_EQ(Write("r\n", true, 0, "OUTPUT"), 2u);
+  EXPECT_EQ(err_.str(), "[i] diag\n[!] warn\n" + std::string(kHeader) + "[x] e\n");
+  EXPECT_EQ(out_.str(), "result\nr\n");
+}
+
+TEST_F(WriterTest, FilesTakeLinesByLevelWhateverTheTerminalShows) {
+  const std::string audit = dir_ / "audit/a.log";
+  const std::string log = dir_ / "logs/deeper/l.log";
+  writer_->SetAuditLog(audit);
+  writer_->SetFile(log);
+  writer_->QuietMode(true);
+  Write("shown\n", true, 0);
+  Write("not enabled\n", false, 4);
+  Write("result\n", true, 2, "OUTPUT");
+  Write("negative\n", false, -1);
+  Write("eight\n", false, 8);
+  Write("nine\n", false, 9);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
+  const std::string h(kHeader);
+  EXPECT_EQ(ReadFile(audit), h + "shown\n" + h + "not enabled\n" + h + "result\n" + h + "negative\n" + h + "eight\n");
+  ASSERT_LT(DefaultVerbosity(), 8);  // 4, or raised by another test of this process
+  EXPECT_EQ(ReadFile(log), h + "shown\n" + h + "not enabled\n" + h + "result\n" + h + "negative\n");
+  EXPECT_EQ(Mode(dir_ / "audit"), 0700);
+  EXPECT_EQ(Mode(dir_ / "logs"), 0700);
+  EXPECT_EQ(Mode(dir_ / "logs/deeper"), 0700);
+  EXPECT_EQ(Mode(audit), 0600);
+  EXPECT_EQ(Mode(log), 0600);
+}
+
+TEST_F(WriterTest, ExistingDirectoryAndFileKeepTheirModes) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  writer_->SetFile(dir_ / "./sub/../l.log");
+  Write("one\n", true, 0);
+  Write("two\n", true, 0);
+  EXPECT_EQ(Mode(dir_.path()), 0755);
+  EXPECT_FALSE(Exists(dir_ / "sub"));  // the directory part is cleaned before use
+  EXPECT_EQ(ReadFile(dir_ / "l.log"), std::string(kHeader) + "one\n" + std::string(kHeader) + "two\n");
+}
+
+TEST_F(WriterTest, PathWithoutSlashIsInTheWorkingDirectory) {
+  char* old = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  writer_->SetFile("plain.log");
+  Write("x\n", false, 0);
+  ASSERT_EQ(::chdir(old), 0);
+  std::free(old);
+  EXPECT_EQ(ReadFile(dir_ / "plain.log"), std::string(kHeader) + "x\n");
+}
+
+TEST_F(WriterTest, ReplacementStreamTakesTheLinesInsteadOfTheProcess) {
+  ::testing::internal::CaptureStdout();
+  Write("to replacement\n", true, 0, "OUTPUT");
+  writer_->SetStdout(nullptr);
+  Write("to process\n", true, 0, "OUTPUT");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to process\n");
+  EXPECT_EQ(out_.str(), "to replacement\n");
+}
+
+// defaultVerbosity belongs to the process and only grows, so it is checked in a fresh child.
+TEST(WriterVerbosityDeathTest, FileVerbosityOnlyRises) {
+  EXPECT_EXIT(
+      {
+        TempDir dir;
+        auto w = NewWriter();
+        w->QuietMode(true);
+        w->SetFile(dir / "l.log");
+        bool ok = DefaultVerbosity() == 4;
+        (void)w->Write("", "five\n", true, 5, "INFO");
+        ok = ok && ReadFile(dir / "l.log").empty();
+        w->SetVerbosity(2);
+        ok = ok && DefaultVerbosity() == 4;
+        NewWriter()->SetVerbosity(5);  // any writer raises it for all
+        ok = ok && DefaultVerbosity() == 5;
+        (void)w->Write("", "five\n", true, 5, "INFO");
+        ok = ok && ReadFile(dir / "l.log") == "five\n";
+        std::_Exit(ok ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WriterFileDeathTest, UnwritableFilesEndTheProcess) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "adir").c_str(), 0700), 0);
+  { std::ofstream(dir / "afile") << "x"; }
+  auto w = NewWriter();
+  w->SetFile(dir / "afile/sub/l.log");
+  EXPECT_EXIT((void)w->Write("", "x\n", true, 0, "INFO"), ::testing::ExitedWithCode(1),
+              "^Unable to create log directory: " + dir / "afile/sub" + "$");
+  w->SetFile("");
+  w->SetAuditLog(dir / "adir");  // a directory where the file should be
+  EXPECT_EXIT((void)w->Write("", "x\n", true, 0, "INFO"), ::testing::ExitedWithCode(1),
+              "^open " + dir / "adir" + ": Is a directory$");
+  w->SetAuditLog("/dev/full");
+  EXPECT_EXIT((void)w->Write("", "x\n", true, 0, "INFO"), ::testing::ExitedWithCode(1),
+              "^write /dev/full: No space left on device$");
+}
+
+TEST(FilePathTest, SplitsAndCleans) {
+  const struct {
+    const char* path;
+    const char* dir;
+    const char* base;
+  } cases[] = {
+      {"l.log", ".", "l.log"},          {"a/l.log", "a", "l.log"},       {"/l.log", "/", "l.log"},
+      {"a//b/./l.log", "a/b", "l.log"}, {"a/../../l.log", "..", "l.log"}, {"/../x/l.log", "/x", "l.log"},
+      {"./l.log", ".", "l.log"},        {"a/", "a", ""},
+  };
+  for (const auto& c : cases) {
+    auto [dir, base] = splitLogPath(c.path);
+    EXPECT_EQ(dir, c.dir) << c.path;
+    EXPECT_EQ(base, c.base) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace orx::log
