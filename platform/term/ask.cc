@@ -21,21 +21,21 @@ IconSet DefaultIcons() {
   };
 }
 
-AskOpt WithStdio(Stdio stdio) {
+AskOpt WithStreams(Stdio stdio) {
   return [stdio](AskOptions* o) -> errors::Status {
     o->stdio = stdio;
     return {};
   };
 }
 
-AskOpt WithIcons(std::function<void(IconSet*)> edit) {
+AskOpt WithIconSet(std::function<void(IconSet*)> edit) {
   return [edit = std::move(edit)](AskOptions* o) -> errors::Status {
     if (edit) edit(&o->icons);
     return {};
   };
 }
 
-AskOpt WithValidator(Validator validator) {
+AskOpt AddValidator(Validator validator) {
   return [validator = std::move(validator)](AskOptions* o) -> errors::Status {
     if (!validator) return errors::Fail("a validator must not be empty");
     o->validators.push_back(validator);

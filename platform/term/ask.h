@@ -52,10 +52,10 @@ struct AskOptions {
 
 using AskOpt = std::function<errors::Status(AskOptions*)>;
 
-AskOpt WithStdio(Stdio stdio);
-AskOpt WithIcons(std::function<void(IconSet*)> edit);
+AskOpt WithStreams(Stdio stdio);
+AskOpt WithIconSet(std::function<void(IconSet*)> edit);
 // Validators run in the order added; the first rejection is shown and the question repeats.
-AskOpt WithValidator(Validator validator);
+AskOpt AddValidator(Validator validator);
 
 // Error messages of the facility, for callers that tell them apart.
 inline constexpr std::string_view kInterrupt = "interrupt";      // Ctrl-C

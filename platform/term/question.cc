@@ -2,7 +2,7 @@
 
 namespace orx::term {
 
-errors::Status Required(const Answer& answer) {
+errors::Status RequiredValue(const Answer& answer) {
   if (const auto* text = std::get_if<std::string>(&answer); text != nullptr && text->empty()) {
     return errors::Fail(std::string(kValueRequired));
   }

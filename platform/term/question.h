@@ -14,23 +14,23 @@ namespace orx::term {
 
 // One line of text; Enter on an empty line takes the default.
 struct Input {
-  std::string message;
-  std::string default_value;
-  std::string help;
+  std::string message{};
+  std::string default_value{};
+  std::string help{};
 };
 
 // One line of text that is never shown.
 struct Password {
-  std::string message;
-  std::string help;
+  std::string message{};
+  std::string help{};
 };
 
 // One of several options, picked with the arrow keys; the default is focused first.
 struct Select {
-  std::string message;
-  std::vector<std::string> options;
-  std::string default_value;
-  std::string help;
+  std::string message{};
+  std::vector<std::string> options{};
+  std::string default_value{};
+  std::string help{};
 };
 
 using Question = std::variant<Input, Password, Select>;
@@ -51,7 +51,7 @@ using Validator = std::function<errors::Status(const Answer&)>;
 inline constexpr std::string_view kValueRequired = "Value is required";
 
 // Rejects an empty text with "Value is required"; every Choice names an option and passes.
-errors::Status Required(const Answer& answer);
+errors::Status RequiredValue(const Answer& answer);
 
 // The answer as text: the text itself, or the chosen option's value.
 std::string AnswerText(const Answer& answer);

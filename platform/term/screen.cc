@@ -42,7 +42,7 @@ void Screen::Draw(const std::vector<std::string>& lines, std::optional<std::size
   const std::size_t target_row = rows_before_last + column / columns;
   if (target_row > end_row) {
     out += '\n';
-  } else {
+  } else if (column != end) {
     AppendMove(&out, end_row - target_row, 'A');
     out += '\r';
     AppendMove(&out, column % columns, 'C');

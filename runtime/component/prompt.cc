@@ -44,8 +44,8 @@ PromptOptions defaultPromptOptions() {
 
 std::vector<term::AskOpt> translatePromptOpts(const PromptOptions& options) {
   std::vector<term::AskOpt> opts;
-  opts.push_back(term::WithStdio(options.Stdio));
-  opts.push_back(term::WithIcons([icons = options.Icons](term::IconSet* set) {
+  opts.push_back(term::WithStreams(options.Stdio));
+  opts.push_back(term::WithIconSet([icons = options.Icons](term::IconSet* set) {
     set->error = icons.error;
     set->help = icons.help;
     set->question = icons.question;
@@ -53,7 +53,7 @@ std::vector<term::AskOpt> translatePromptOpts(const PromptOptions& options) {
     set->unmarked_option = icons.unmarked_option;
     set->focused_option = icons.focused_option;
   }));
-  for (const auto& validator : options.Validators) opts.push_back(term::WithValidator(validator));
+  for (const auto& validator : options.Validators) opts.push_back(term::AddValidator(validator));
   return opts;
 }
 

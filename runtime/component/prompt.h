@@ -17,17 +17,17 @@ namespace orx::component {
 
 // One question. Sensitive wins over Options: a sensitive question is always hidden input.
 struct PromptSpec {
-  std::string Message;
-  std::vector<std::string> Options;  // the choices of a selection; empty for other questions
-  std::string Default;
+  std::string Message{};
+  std::vector<std::string> Options{};  // the choices of a selection; empty for other questions
+  std::string Default{};
   bool Sensitive = false;
-  std::string Help;
+  std::string Help{};
 };
 
 struct PromptOptions {
-  term::Stdio Stdio;
-  term::IconSet Icons;  // the help-input icon is left to the facility
-  std::vector<Validator> Validators;
+  term::Stdio Stdio{};
+  term::IconSet Icons{};  // the help-input icon is left to the facility
+  std::vector<Validator> Validators{};
 };
 
 using PromptOpt = std::function<errors::Status(PromptOptions*)>;

@@ -4,7 +4,7 @@
 
 namespace orx::component {
 
-errors::Status Required(const Answer& answer) { return term::Required(answer); }
+errors::Status Required(const Answer& answer) { return term::RequiredValue(answer); }
 
 errors::Status NoOnlySpaces(const Answer& answer) {
   const auto* text = std::get_if<std::string>(&answer);

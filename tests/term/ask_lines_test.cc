@@ -30,7 +30,7 @@ class AskLinesTest : public ::testing::Test {
     in_[1] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // keeps TearDown's close harmless
   }
   errors::Result<Answer> AskWith(const Question& q, std::vector<AskOpt> opts = {}) {
-    opts.insert(opts.begin(), WithStdio(Stdio{in_[0], out_[1], out_[1]}));
+    opts.insert(opts.begin(), WithStreams(Stdio{in_[0], out_[1], out_[1]}));
     return Ask(q, opts);
   }
   std::string Shown() {
@@ -69,7 +69,7 @@ TEST_F(AskLinesTest, RejectedAnswersAreAskedAgainUntilValid) {
     if (std::get<std::string>(a).find_first_not_of(' ') == std::string::npos) return errors::Fail("blank");
     return {};
   };
-  auto answer = AskWith(Input{"Name?", "", ""}, {WithValidator(Required), WithValidator(no_blank)});
+  auto answer = AskWith(Input{"Name?", "", ""}, {AddValidator(RequiredValue), AddValidator(no_blank)});
   EXPECT_EQ(answer.value(), Answer("ok"));
   std::string shown = Shown();
   EXPECT_THAT(shown, HasSubstr("X Sorry, your reply was invalid: Value is required\n"));
@@ -78,7 +78,7 @@ TEST_F(AskLinesTest, RejectedAnswersAreAskedAgainUntilValid) {
 
 TEST_F(AskLinesTest, EndOfInputWhileRejectedIsAnErrorNotALoop) {
   Feed("\n");
-  auto answer = AskWith(Input{"Name?", "", ""}, {WithValidator(Required)});
+  auto answer = AskWith(Input{"Name?", "", ""}, {AddValidator(RequiredValue)});
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error().message(), kEndOfInput);
 }

@@ -21,7 +21,7 @@ class AskTerminalTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(::tcgetattr(pty_.slave(), &before_), 0); }
 
   void Start(Question q, std::vector<AskOpt> opts = {}) {
-    opts.insert(opts.begin(), WithStdio(Stdio{pty_.slave(), pty_.slave(), pty_.slave()}));
+    opts.insert(opts.begin(), WithStreams(Stdio{pty_.slave(), pty_.slave(), pty_.slave()}));
     question_ = std::move(q);
     result_ = std::async(std::launch::async, [this, opts] { return Ask(question_, opts); });
   }
@@ -68,7 +68,7 @@ TEST_F(AskTerminalTest, EnterOnEmptyLineTakesTheDefault) {
 }
 
 TEST_F(AskTerminalTest, RejectedAnswerShowsWhyAndAsksAgain) {
-  Start(Input{"Name?", "", ""}, {WithValidator(Required)});
+  Start(Input{"Name?", "", ""}, {AddValidator(RequiredValue)});
   ASSERT_TRUE(pty_.Expect(kBoldMessage));
   pty_.Type("\r");
   ASSERT_TRUE(pty_.Expect("\x1b[31mX\x1b[0m Sorry, your reply was invalid: Value is required"));
@@ -123,7 +123,7 @@ TEST_F(AskTerminalTest, HelpKeyRevealsHelp) {
 }
 
 TEST_F(AskTerminalTest, CtrlCIsAnInterrupt) {
-  Start(Input{"Name?", "", ""}, {WithValidator(Required)});
+  Start(Input{"Name?", "", ""}, {AddValidator(RequiredValue)});
   ASSERT_TRUE(pty_.Expect(kBoldMessage));
   pty_.Type("abc\x03");
   auto answer = Result();
@@ -150,7 +150,7 @@ TEST_F(AskTerminalTest, CtrlDInTextDeletesInsteadOfEnding) {
 }
 
 TEST_F(AskTerminalTest, TerminalClosingMidQuestionIsAnError) {
-  Start(Input{"Name?", "", ""}, {WithValidator(Required)});
+  Start(Input{"Name?", "", ""}, {AddValidator(RequiredValue)});
   ASSERT_TRUE(pty_.Expect(kBoldMessage));
   pty_.CloseMaster();
   auto answer = Result();
@@ -159,7 +159,7 @@ TEST_F(AskTerminalTest, TerminalClosingMidQuestionIsAnError) {
 }
 
 TEST_F(AskTerminalTest, CustomIconsAreDrawn) {
-  Start(Input{"Name?", "", ""}, {WithValidator(Required), WithIcons([](IconSet* icons) {
+  Start(Input{"Name?", "", ""}, {AddValidator(RequiredValue), WithIconSet([](IconSet* icons) {
                                    icons->question = {"Q", "green"};
                                    icons->error = {"!!", ""};
                                  })});
