@@ -151,6 +151,19 @@ TEST_F(PromptProcessTest, TerminationMidQuestionRestoresTheTerminal) {
   }
 }
 
+TEST_F(PromptProcessTest, QuestionStaysOnTheTerminalWhenOutputIsRedirected) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  pid_t pid = Spawn({PROMPT_PROBE, "Project"}, {"TERM=xterm"}, pty_.slave(), ::fileno(file), pty_.slave(),
+                    pty_.slave());
+  ASSERT_TRUE(pty_.Expect("Project"));
+  pty_.Type("p1\r");
+  EXPECT_EQ(WaitExit(pid), 0);
+  // Only the result reaches the file; the question was drawn on standard error.
+  EXPECT_EQ(ReadAll(::fileno(file)), "answer=[p1]\n");
+  std::fclose(file);
+}
+
 TEST(PromptPipeProcessTest, ScriptGetsOneAnswerPerLineAndNeverHangs) {
   int in[2];
   int out[2];

@@ -1,6 +1,8 @@
 // Questions on a terminal: the test types on the master side of a pseudo-terminal while Ask
 // runs on the slave side in another thread.
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -168,6 +170,34 @@ TEST_F(AskTerminalTest, CustomIconsAreDrawn) {
   ASSERT_TRUE(pty_.Expect("!! Sorry, your reply was invalid: Value is required"));
   pty_.Type("x\r");
   EXPECT_EQ(Result().value(), Answer("x"));
+}
+
+// Keys come from the terminal but nothing can be drawn on one: the terminal's own line editing
+// is used, and hidden input is still not echoed.
+TEST_F(AskTerminalTest, TerminalInputWithoutTerminalDisplayReadsLines) {
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  question_ = Password{"Token?", ""};
+  auto hidden = std::async(std::launch::async, [&] {
+    return Ask(question_, {WithStreams(Stdio{pty_.slave(), out[1], out[1]})});
+  });
+  // The echo is off once the terminal's mode changes; wait for that before typing.
+  termios mode{};
+  for (int i = 0; i < 20000 && ::tcgetattr(pty_.slave(), &mode) == 0 && (mode.c_lflag & ECHO); ++i) ::usleep(1000);
+  EXPECT_FALSE(mode.c_lflag & ECHO);  // typing on regardless lets the question end
+  pty_.Type("s3cret\n");
+  EXPECT_EQ(hidden.get().value(), Answer("s3cret"));
+  EXPECT_THAT(pty_.Screen(), Not(HasSubstr("s3cret")));
+  ExpectModeRestored();
+
+  question_ = Input{"Name?", "", ""};
+  auto text = std::async(std::launch::async, [&] {
+    return Ask(question_, {WithStreams(Stdio{pty_.slave(), out[1], out[1]})});
+  });
+  pty_.Type("plain\n");
+  EXPECT_EQ(text.get().value(), Answer("plain"));
+  ::close(out[0]);
+  ::close(out[1]);
 }
 
 }  // namespace
