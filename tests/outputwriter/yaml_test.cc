@@ -1,0 +1,90 @@
+#include "runtime/component/outputwriter_yaml.h"
+
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <limits>
+
+namespace orx::component {
+namespace {
+
+TEST(YamlTest, NaturalKeyOrder) {
+  const struct {
+    const char* a;
+    const char* b;
+  } ascending[] = {{"item2", "item10"}, {"a", "b"}, {"B", "a"}, {"a", "a1"}, {"x9y", "x10a"},
+                   {"1", "01x"},  // equal numbers: the text after them decides
+                   {"01", "1"},   // equal up to leading zeros: byte order
+                   {"a1b2", "a1b10"}};
+  for (const auto& c : ascending) {
+    EXPECT_TRUE(naturalLess(c.a, c.b)) << c.a << " < " << c.b;
+    EXPECT_FALSE(naturalLess(c.b, c.a)) << c.b << " !< " << c.a;
+  }
+  EXPECT_FALSE(naturalLess("same", "same"));
+}
+
+TEST(YamlTest, DocumentShape) {
+  nlohmann::ordered_json row = {
+      {"item10", 1},
+      {"item2", "two"},
+      {"nested", {{"z", nlohmann::ordered_json::array({1, "x"})}, {"a", nlohmann::ordered_json::object()}}},
+      {"empty_list", nlohmann::ordered_json::array()},
+      {"nothing", nullptr},
+      {"ratio", 0.1},
+      {"flag", false},
+  };
+  auto doc = encodeYAML({row, nlohmann::ordered_json::object()});
+  ASSERT_TRUE(doc.has_value()) << doc.error().message();
+  EXPECT_EQ(*doc,
+            "-   empty_list: []\n"
+            "    flag: false\n"
+            "    item2: two\n"
+            "    item10: 1\n"
+            "    nested:\n"
+            "        a:  {}\n"
+            "        z:\n"
+            "            -   1\n"
+            "            -   x\n"
+            "    nothing: null\n"
+            "    ratio: 0.1\n"
+            "-   {}\n");
+  EXPECT_EQ(encodeYAML({}).value(), "[]\n");
+}
+
+TEST(YamlTest, TextThatWouldReadAsAnotherTypeIsQuoted) {
+  const std::vector<std::string> quoted = {"true", "False", "yes", "off", "n", "null", "~", "", "123",
+                                           "-1.5", "0x1F", "1e3", "1_000", "12:30", "2024-01-02", ".5",
+                                           ".inf", "-.Inf", ".NaN", "<<", "  lead", "a: b", "- x", "#c"};
+  const std::vector<std::string> plain = {"vm web-console", "unknown flag", "v1.2", "x123", "truex",
+                                          "日本", "a-b", "1 2"};
+  nlohmann::ordered_json row = nlohmann::ordered_json::object();
+  for (std::size_t i = 0; i < quoted.size(); ++i) row["q" + std::to_string(i)] = quoted[i];
+  for (std::size_t i = 0; i < plain.size(); ++i) row["p" + std::to_string(i)] = plain[i];
+  row["number"] = 123;
+  row["nan"] = std::numeric_limits<double>::quiet_NaN();
+  auto doc = encodeYAML({row});
+  ASSERT_TRUE(doc.has_value());
+  // Read back: every text is still the same text and is not a plain scalar a reader would type.
+  YAML::Node back = YAML::Load(*doc)[0];
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    auto node = back["q" + std::to_string(i)];
+    EXPECT_EQ(node.as<std::string>(), quoted[i]);
+    EXPECT_EQ(node.Tag(), "!") << '"' << quoted[i] << "\" was written plain";
+  }
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(back["p" + std::to_string(i)].as<std::string>(), plain[i]);
+    EXPECT_EQ(back["p" + std::to_string(i)].Tag(), "?") << plain[i];
+  }
+  EXPECT_EQ(back["number"].Tag(), "?");
+  EXPECT_EQ(back["number"].as<int>(), 123);
+  EXPECT_EQ(back["nan"].as<std::string>(), ".nan");
+}
+
+TEST(YamlTest, InvalidUtf8BecomesReplacementCharacter) {
+  auto doc = encodeYAML({nlohmann::ordered_json{{"k", "a\xff"}}});
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ(*doc, "-   k:  a\xef\xbf\xbd\n");
+}
+
+}  // namespace
+}  // namespace orx::component
