@@ -132,13 +132,13 @@ void RunCompletionRequest(Command& root, const Args& argv) {
   std::string problem;
   if (!flags_ended && !rest.empty() && AwaitsFlagValue(cmd->Flags(), rest.back())) {
     answer.directive = kCompDefault;  // a flag's value: the shell's own completion of files
-  } else if (!flags_ended && partial.starts_with("-") && partial.find('=') == std::string::npos) {
-    answer = FlagNames(cmd->Flags(), partial);
-  } else if (!flags_ended && partial.starts_with("--")) {
-    answer.directive = kCompDefault;  // "--flag=..." completes as a value
   } else if (auto args = cmd->Flags().Parse(rest); !args) {
     answer.directive = kCompError;
     problem = args.error().message();
+  } else if (!flags_ended && partial.starts_with("-") && partial.find('=') == std::string::npos) {
+    answer = FlagNames(cmd->Flags(), partial);
+  } else if (!flags_ended && partial.starts_with("-")) {
+    answer.directive = kCompDefault;  // "--flag=..." completes as a value
   } else {
     answer = Positional(*cmd, *args, partial);
   }
