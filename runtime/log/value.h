@@ -30,6 +30,7 @@ class Value {
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(bool b) : v_(b) {}
+  Value(char c) : v_(std::string(1, c)) {}  // a character is text, never a number or a boolean
   template <std::signed_integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
   Value(T i) : v_(static_cast<std::int64_t>(i)) {}

@@ -72,6 +72,7 @@ TEST(FlattenTest, MalformedItemsGiveTheWarningText) {
 
 TEST(ValueTest, TextForms) {
   EXPECT_EQ(Value("t").Text(), "t");
+  EXPECT_EQ(Value('c').Text(), "c");
   EXPECT_EQ(Value(-12).Text(), "-12");
   EXPECT_EQ(Value(0.1).Text(), "0.1");
   EXPECT_EQ(Value(1e21).Text(), "1e+21");
