@@ -1,0 +1,64 @@
+#include "cmd/plugin/vm/console_request.h"
+
+#include <fmt/format.h>
+
+#include "api/v1alpha2/codec.h"
+#include "api/v1alpha2/group_version.h"
+#include "cmd/plugin/vm/state.h"
+#include "platform/crypto/public_key_pem.h"
+#include "platform/kube/api_errors.h"
+#include "runtime/log/log.h"
+
+namespace orx::vm {
+
+namespace v1alpha2 = api::v1alpha2;
+
+errors::Result<KeyPair> generateKeyPair() {
+  auto key = crypto::GenerateRsaKey(2048);
+  auto pem = key.and_then([](const crypto::PrivateKey& k) { return k.Public(); })
+                 .and_then([](const crypto::PublicKey& pub) { return crypto::EncodePublicKeyPem(pub); });
+  if (!pem) {
+    log::V(4)->Error(pem.error(), "Failed to generate RSA keypair");
+    return std::unexpected(pem.error());
+  }
+  log::Info("Successfully generated a public/private key pair");
+  log::V(5)->Outputf("Public key: {}", *pem);
+  return KeyPair{std::move(*key), std::move(*pem)};
+}
+
+errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const std::string& name,
+                                                                                 const std::string& public_key) {
+  v1alpha2::VirtualMachineWebConsoleRequest request;
+  request.metadata.generate_name = name + "-";
+  request.metadata.namespace_ = namespace_;
+  request.spec.name = name;
+  request.spec.public_key = public_key;
+  // Encoding these records cannot fail, so there is no marshal error to report here.
+  auto body = v1alpha2::Encode(request);
+
+  auto result = kubeRESTClient->Post()
+                    .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
+                    .Namespace(namespace_)
+                    .Resource("VirtualMachineWebConsoleRequests")
+                    .Body(std::move(body))
+                    .Do();
+  if (result.error) {
+    errors::Error chosen("Failed to create WebConsoleRequest resource\n");
+    if (result.body.find("web console feature not enabled") != std::string::npos) {
+      chosen = errors::Error("web console feature not enabled");
+    } else if (kube::IsForbidden(*result.error)) {
+      chosen = errors::Error("Edit/Owner permission to the VM's namespace is required");
+    }
+    log::V(4)->Error(chosen, "Error in creating WebConsoleRequest.", {"Response from API-Server:%s", result.body});
+    return errors::Fail(chosen);
+  }
+  log::Outputf("Successfully posted a new WebConsoleRequest resource in K8s cluster");
+  auto created = v1alpha2::Decode<v1alpha2::VirtualMachineWebConsoleRequest>(result.body);
+  if (!created) {
+    log::V(4)->Error(created.error(), fmt::format("Failed to unmarshal JSON: {}", result.body));
+    return std::unexpected(created.error());
+  }
+  return *created;
+}
+
+}  // namespace orx::vm

@@ -1,0 +1,21 @@
+// The key pair made for one run and the console request that carries its public half.
+#pragma once
+
+#include <string>
+
+#include "api/v1alpha2/web_console_request.h"
+#include "platform/crypto/rsa_key.h"
+#include "platform/errors/error.h"
+
+namespace orx::vm {
+
+struct KeyPair {
+  crypto::PrivateKey private_key;  // lives in memory only
+  std::string public_key_pem;      // PKCS #1 body in a "PUBLIC KEY" block
+};
+
+errors::Result<KeyPair> generateKeyPair();
+errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const std::string& name,
+                                                                                      const std::string& public_key);
+
+}  // namespace orx::vm

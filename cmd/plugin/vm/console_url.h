@@ -1,0 +1,28 @@
+// The last step of the console-request road: the page URL on the cluster's web console that the
+// user opens, built from the decrypted console URL, and its expiry line.
+#pragma once
+
+#include <string>
+
+#include "api/v1alpha2/web_console_request.h"
+#include "platform/errors/error.h"
+#include "platform/net/url.h"
+
+namespace orx::vm {
+
+// The last element of a decoded path: trailing slashes dropped, then what follows the last
+// slash; "" gives "." and a path of slashes only gives "/".
+std::string lastPathElement(const std::string& path);
+
+// "https://HOST/vm/web-console?host=..&namespace=..&port=..&ticket=..&uuid=..[&via=proxy]".
+// HOST is proxy_addr when set, which must be a plain host or host:port, else the API server's
+// host (bracketed when it is an IPv6 literal).
+errors::Result<std::string> webConsolePageURL(const std::string& uid, const net::Url& console_url,
+                                              const std::string& proxy_addr, bool via_proxy);
+
+// Probes the console host, prints "WebConsole URL: ..." and, unless --short, the expiry line.
+// Fails only when the cluster's proxy address is not a plain host or host:port.
+errors::Status printWebConsoleURL(const std::string& uid, const net::Url& console_url,
+                                  const api::v1alpha2::VirtualMachineWebConsoleRequestStatus& status);
+
+}  // namespace orx::vm

@@ -1,0 +1,48 @@
+#include "cmd/plugin/vm/kube_setup.h"
+
+#include "cmd/plugin/vm/state.h"
+#include "platform/kube/rest_config.h"
+#include "platform/net/url.h"
+#include "runtime/log/log.h"
+
+namespace orx::vm {
+
+errors::Status setupKubeConfig() {
+  auto& loader = configFlags();
+  auto config = loader.ClientConfig();
+  if (!config) {
+    log::V(4)->Error(config.error(), "Failed to load k8s client config");
+    return std::unexpected(config.error());
+  }
+  auto clientset = kube::Clientset::New(*config, loader.environment());
+  if (!clientset) {
+    log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
+    return std::unexpected(clientset.error());
+  }
+  kubeClientset = *clientset;
+  kubeRESTClient = &kubeClientset->rest();
+
+  auto server = net::ParseUrl(kube::ServerBaseURL(*config));
+  if (!server) {
+    log::V(4)->Error(server.error(), "Failed to parse host in k8s client config");
+    return std::unexpected(server.error());
+  }
+  apiServerAddr = server->Hostname();
+  log::V(5)->Outputf("apiServerAddr from the current kube config:{}", apiServerAddr);
+
+  auto ns = loader.Namespace();
+  namespace_ = ns.name;
+  if (namespace_.empty()) {
+    log::V(4)->Errorf("Empty namespace in k8s client config");
+    return errors::Fail("empty namespace in k8s client config");
+  }
+  if (ns.error) {
+    log::V(4)->Error(*ns.error, "Failed to load namespace from k8s client config");
+    return std::unexpected(*ns.error);
+  }
+  log::V(5)->Outputf("namespace from the current kube config:{}", namespace_);
+  log::Info("Successfully set up kube config");
+  return {};
+}
+
+}  // namespace orx::vm

@@ -1,0 +1,139 @@
+#include "cmd/plugin/vm/request_watch.h"
+
+#include <fmt/format.h>
+
+#include "cmd/plugin/vm/state.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/rsa_oaep.h"
+#include "platform/kube/request_path.h"
+#include "platform/kube/transport.h"
+#include "platform/text/json.h"
+#include "platform/text/time.h"
+#include "runtime/log/log.h"
+
+namespace orx::vm {
+
+namespace v1alpha2 = api::v1alpha2;
+
+errors::Result<kube::Watch*> initKubeWatcher(const std::string& name, const std::string& resource_version) {
+  if (watcher) {
+    log::V(5)->Outputf("Watcher is already initialized, returning early");
+    return watcher.get();
+  }
+  auto mapping = kubeClientset->discovery().ResourceFor("VirtualMachineWebConsoleRequests");
+  if (!mapping) {
+    log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
+    return std::unexpected(mapping.error());
+  }
+  auto path = kube::RequestPath()
+                  .Prefix({mapping->PathPrefix()})
+                  .Namespace(mapping->namespaced ? namespace_ : "")
+                  .Resource(mapping->resource)
+                  .Param("fieldSelector", "metadata.name=" + name)
+                  .Param("resourceVersion", resource_version)
+                  .Param("watch", "true")
+                  .Build();
+  if (!path) {
+    log::V(4)->Error(path.error(), "Failed to initialize the watcher");
+    return std::unexpected(path.error());
+  }
+  log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, resource_version);
+  auto started = kube::Watch::Start(kubeClientset->rest().transport(), kube::HttpRequest{.method = "GET", .path = *path});
+  if (!started) return std::unexpected(started.error());
+  watcher = std::move(*started);
+  return watcher.get();
+}
+
+errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatusChange(
+    const std::string& name, const std::string& resource_version) {
+  auto watch = initKubeWatcher(name, resource_version);
+  if (!watch) {
+    log::V(4)->Error(watch.error(), "Failed to initialize watcher");
+    return std::unexpected(watch.error());
+  }
+  struct StopOnExit {
+    kube::Watch* w;
+    ~StopOnExit() { w->Stop(); }
+  } stop_on_exit{*watch};
+
+  auto deadline = kube::Watch::Clock::now() + watcherTimeout;
+  for (;;) {
+    auto next = (*watch)->Next(deadline);
+    if (next.outcome == kube::Watch::Outcome::kTimeout) {
+      return errors::Fail(fmt::format("timed out waiting for WebConsoleRequest {} to be processed", name));
+    }
+    if (next.outcome == kube::Watch::Outcome::kClosed) {
+      // No event can come after the stream ended: say so now rather than sit out the time limit.
+      return errors::Fail(fmt::format("the watch of WebConsoleRequest {} ended before it was processed", name));
+    }
+    const auto& event = next.event;
+    log::V(5)->Outputf("Received a watch event of type:{}", event.type);
+    if (event.type == "MODIFIED") {
+      auto object = kube::ObjectToMap(event);
+      if (!object) {
+        log::V(4)->Error(object.error(), "Failed to unmarshal JSON: map[]");
+        return std::unexpected(object.error());
+      }
+      auto status = getWcrStatusObject(*object);
+      log::V(5)->Outputf("Received WebConsoleRequestStatus from watch: {}", text::JsonCompact(v1alpha2::ToJson(status)));
+      if (!status.response.empty() && status.expiry_time) return status;
+      log::Info("Either response or expiryTime is not set yet, continue watching...");
+    } else if (event.type == "ERROR") {
+      return errors::Fail(fmt::format("failed to watch WebConsoleRequest {}", name));
+    } else if (event.type == "DELETED") {
+      return errors::Fail(fmt::format("WebConsoleRequest {} is deleted before getting the status change", name));
+    }
+  }
+}
+
+v1alpha2::VirtualMachineWebConsoleRequestStatus getWcrStatusObject(const nlohmann::json& object) {
+  auto status = object.find("status");
+  if (status == object.end() || !status->is_object()) {
+    log::V(5)->Outputf("status field is not set in the given WebConsoleRequest object");
+    return {};
+  }
+  auto response = status->find("response");
+  if (response == status->end() || !response->is_string()) {
+    log::V(5)->Outputf("response field is not set in the given WebConsoleRequest object");
+    return {};
+  }
+  auto expiry = status->find("expiryTime");
+  if (expiry == status->end() || !expiry->is_string()) {
+    log::V(5)->Outputf("expiryTime field is not set in the given WebConsoleRequest object");
+    return {};
+  }
+  auto expiry_time = text::ParseRFC3339(expiry->get<std::string>());
+  if (!expiry_time) {
+    log::V(4)->Error(expiry_time.error(), "Failed to parse expiryTime field");
+    return {};
+  }
+  v1alpha2::VirtualMachineWebConsoleRequestStatus out;
+  out.response = response->get<std::string>();
+  out.expiry_time = *expiry_time;
+  if (auto proxy = status->find("proxyAddr"); proxy != status->end() && proxy->is_string()) {
+    out.proxy_addr = proxy->get<std::string>();
+  } else {
+    log::V(5)->Outputf("proxyAddr field is not set in the given WebConsoleRequest object, continuing");
+  }
+  return out;
+}
+
+errors::Result<net::Url> decryptWebConsoleResponse(const std::string& response, const crypto::PrivateKey& key) {
+  auto ciphertext = crypto::Base64Decode(response);
+  if (!ciphertext) {
+    log::V(4)->Error(ciphertext.error(), "Failed to base64 decode the response");
+    return std::unexpected(ciphertext.error());
+  }
+  auto plaintext = crypto::OaepSha512Decrypt(key, *ciphertext);
+  if (!plaintext) {
+    log::V(4)->Error(plaintext.error(), "Failed to decrypt the response");
+    return std::unexpected(plaintext.error());
+  }
+  log::V(5)->Outputf("Successfully decrypted the web console response");
+  // The parser's message would quote the text, and with it the one-time ticket.
+  auto url = net::ParseUrl(*plaintext);
+  if (!url) return errors::Fail("the decrypted web console response is not a valid URL");
+  return *url;
+}
+
+}  // namespace orx::vm

@@ -1,0 +1,33 @@
+// Package-level state of the web-console flow. Each value is set once, in flow order, by the
+// step named beside it, and read by the later steps; the process has one flow of control.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/kube/client_config.h"
+#include "platform/kube/clientset.h"
+#include "platform/kube/rest_client.h"
+#include "platform/kube/watch.h"
+
+namespace orx::vm {
+
+// setupKubeConfig: the REST client of the current context, the API server's host name (no
+// scheme, port or brackets) and the namespace to work in.
+extern std::shared_ptr<kube::Clientset> kubeClientset;
+extern kube::RESTClient* kubeRESTClient;
+extern std::string apiServerAddr;
+extern std::string namespace_;
+// The kubeconfig loader with every override unset, made on first use and shared afterwards, so
+// the watch sees the same kubeconfig as the connection set-up.
+kube::ClientConfigLoader& configFlags();
+// The portal road's project name.
+extern std::string project;
+// The one watch of the process, kept once it is made.
+extern std::unique_ptr<kube::Watch> watcher;
+
+inline constexpr std::chrono::seconds watcherTimeout{120};
+inline constexpr std::chrono::seconds dialHVXHostTimeout{5};
+
+}  // namespace orx::vm

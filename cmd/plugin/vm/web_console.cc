@@ -1,0 +1,146 @@
+#include "cmd/plugin/vm/web_console.h"
+
+#include <fmt/format.h>
+
+#include "api/v1alpha2/codec.h"
+#include "api/v1alpha2/group_version.h"
+#include "api/v1alpha2/virtual_machine.h"
+#include "cmd/plugin/vm/console_request.h"
+#include "cmd/plugin/vm/console_url.h"
+#include "cmd/plugin/vm/request_watch.h"
+#include "cmd/plugin/vm/state.h"
+#include "cmd/plugin/vm/web_console_cmd.h"
+#include "platform/kube/api_errors.h"
+#include "platform/text/quote.h"
+#include "platform/text/unicode.h"
+#include "runtime/component/prompt.h"
+#include "runtime/component/validators.h"
+#include "runtime/config/config.h"
+#include "runtime/config/types/context_type.h"
+#include "runtime/log/log.h"
+
+namespace orx::vm {
+
+namespace {
+
+namespace v1alpha2 = api::v1alpha2;
+
+errors::Status portalRoad(const std::string& name, const config::types::Context& context) {
+  // A projectName that is not text is treated as absent, so the user is asked for one.
+  if (auto it = context.additional_metadata.find("projectName");
+      it != context.additional_metadata.end() && it->second.is_string()) {
+    project = it->second.get<std::string>();
+  }
+  if (project.empty()) {
+    auto [answer, status] = promptField("Provide the project name of the namespace", "");
+    if (!status) {
+      log::V(4)->Error(status.error(), "No project name provided for the namespace of the VM");
+      return status;
+    }
+    if (answer.empty()) {
+      log::V(4)->Errorf("No project name provided for the namespace of the VM");
+      return errors::Fail("no project name provided for the namespace of the VM");
+    }
+    project = answer;
+  }
+  auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n", net::BracketIPv6(apiServerAddr),
+                         project, namespace_, name);
+  log::Outputf("WebConsole URL: {}", url);
+  return {};
+}
+
+errors::Status consoleRequestRoad(const std::string& name) {
+  auto keys = generateKeyPair();
+  if (!keys) {
+    log::V(4)->Error(keys.error(), "Failed to generate key pair");
+    return std::unexpected(keys.error());
+  }
+  auto created = createWebConsoleRequest(name, keys->public_key_pem);
+  if (!created) {
+    log::V(4)->Error(created.error(), "Failed to create web console request");
+    return std::unexpected(created.error());
+  }
+  if (!shortOutput) {
+    log::Outputf("Successfully created a new WebConsoleRequest '{}' in namespace '{}'\n", created->metadata.name,
+                 namespace_);
+    log::Outputf("Waiting for the above WebConsoleRequest to be processed...");
+  }
+  auto status = waitForWcrStatusChange(created->metadata.name, created->metadata.resource_version);
+  if (!status) {
+    log::V(4)->Error(status.error(), "Failed waiting at Wcr status change");
+    return std::unexpected(status.error());
+  }
+  auto url = decryptWebConsoleResponse(status->response, keys->private_key);
+  if (!url) {
+    log::V(4)->Error(url.error(), "Failed while decrypting web console response");
+    return std::unexpected(url.error());
+  }
+  return printWebConsoleURL(created->metadata.uid, *url, *status);
+}
+
+}  // namespace
+
+errors::Status execVMSubcommands(const std::vector<std::string>& args) { return execWebConsole(args); }
+
+errors::Status execWebConsole(const std::vector<std::string>& args) {
+  if (args.size() != 1) return errors::Fail("only one VM name must be specified");
+  const std::string& name = args[0];
+  log::V(5)->Outputf("Executing web console request for VM {}", text::Quote(name));
+
+  if (auto checked = checkVM(name); !checked) {
+    log::V(4)->Error(checked.error(), fmt::format("Failed to check VM {}", text::Quote(name)));
+    return checked;
+  }
+  auto contexts = config::GetAllActiveContextsMap();
+  if (!contexts) {
+    log::V(4)->Error(contexts.error(), "Failed to get active context");
+    return std::unexpected(contexts.error());
+  }
+  if (contexts->size() != 1) {
+    log::V(4)->Error(std::nullopt,
+                     fmt::format("Failed to get active context. Length of active context map: {}", contexts->size()));
+    return errors::Fail("failed to get active context");
+  }
+  const auto& [type, context] = *contexts->begin();
+  if (type == config::types::kContextTypeBrevant) return portalRoad(name, *context);
+  return consoleRequestRoad(name);
+}
+
+errors::Status checkVM(const std::string& name) {
+  auto result = kubeRESTClient->Get()
+                    .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
+                    .Namespace(namespace_)
+                    .Resource(v1alpha2::kResourceVirtualMachines)
+                    .Name(name)
+                    .Do();
+  if (result.error) {
+    errors::Error err = *result.error;
+    if (kube::IsForbidden(err)) {
+      err = errors::Error("Edit/Owner permission to the VM's namespace is required");
+    } else if (kube::IsNotFound(err)) {
+      err = errors::Error(fmt::format("requested target VM not found: {}/{}", namespace_, name));
+    }
+    log::V(4)->Error(err, fmt::format("Error checking target VM. Response from API-Server {}", result.body));
+    return errors::Fail(err);
+  }
+  auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
+  if (!vm) {
+    log::V(4)->Error(vm.error(), fmt::format("failed to unmarshal the virtual machine response data {}", result.body));
+    return std::unexpected(vm.error());
+  }
+  if (vm->spec.power_state == "PoweredOff") {
+    return errors::Fail("VM is in powered off state. Please power on the VM to generate a WebConsole URL");
+  }
+  return {};
+}
+
+std::pair<std::string, errors::Status> promptField(const std::string& message, const std::string& def) {
+  std::string answer;
+  auto status = component::Prompt(component::PromptSpec{.Message = message, .Default = def}, &answer,
+                                  component::WithValidator(component::Required),
+                                  component::WithValidator(component::NoOnlySpaces));
+  if (!status) return {answer, status};
+  return {text::TrimSpace(answer), {}};
+}
+
+}  // namespace orx::vm
