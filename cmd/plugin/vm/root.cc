@@ -20,4 +20,14 @@ errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor)
   return p;
 }
 
+int runVm(plugin::PluginDescriptor& descriptor, const cli::Args& args) {
+  auto p = newVmPlugin(descriptor);
+  if (!p) log::Fatal(p.error(), "Failed creating plugin descriptor");
+  if (!p->Execute(args)) {
+    log::Info("Run 'orx vm --help' for usage");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace orx::vm

@@ -14,4 +14,8 @@ errors::Status applyVerbosity(cli::Command& cmd, const cli::Args& args);
 // Fails only when the descriptor does not validate.
 errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor);
 
+// The entry: builds the plugin (a descriptor that does not validate ends the process with
+// status 1), runs the command line and returns the exit status.
+int runVm(plugin::PluginDescriptor& descriptor, const cli::Args& args);
+
 }  // namespace orx::vm
