@@ -12,7 +12,7 @@ namespace orx::component {
 
 namespace {
 
-// Maps every code point; bytes that are not UTF-8 stay as they are.
+// Maps every code point; a byte that is not UTF-8 becomes U+FFFD.
 template <class Map>
 std::string mapCodePoints(std::string_view s, Map map) {
   std::string out;
@@ -21,7 +21,8 @@ std::string mapCodePoints(std::string_view s, Map map) {
     char32_t cp = 0;
     int n = text::DecodeUtf8(s, i, &cp);
     if (n < 0) {
-      out += s[i++];
+      out += "\xef\xbf\xbd";
+      i += 1;
       continue;
     }
     i += static_cast<std::size_t>(n);
@@ -57,6 +58,10 @@ std::string stringify(const nlohmann::ordered_json& value) {
     default:
       return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
+}
+
+std::string validUtf8(std::string_view s) {
+  return mapCodePoints(s, [](utf8proc_int32_t cp) { return cp; });
 }
 
 std::string normalizeKey(std::string_view name) {

@@ -7,31 +7,13 @@
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
-#include "platform/text/unicode.h"
+#include "runtime/component/outputwriter_text.h"
 
 namespace orx::component {
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Invalid bytes become U+FFFD, as in JSON, so that the document stays valid UTF-8.
-std::string validUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    int n = text::DecodeUtf8(s, i, &cp);
-    if (n < 0) {
-      out += "\xef\xbf\xbd";
-      i += 1;
-      continue;
-    }
-    out.append(s.substr(i, static_cast<std::size_t>(n)));
-    i += static_cast<std::size_t>(n);
-  }
-  return out;
-}
 
 void emitText(YAML::Emitter& e, std::string_view s) {
   std::string text = validUtf8(s);

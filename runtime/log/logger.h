@@ -68,23 +68,29 @@ class LoggerImpl {
   // orx::text::Quote of the argument. They attach no key/values.
   template <class... Args>
   void Errorf(Format<Args...> f, Args&&... args) {
-    Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, kLogTypeError, {}, f.location);
+    printFormatted(kLogTypeError, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   void Infof(Format<Args...> f, Args&&... args) {
-    Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, kLogTypeInfo, {}, f.location);
+    printFormatted(kLogTypeInfo, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   void Outputf(Format<Args...> f, Args&&... args) {
-    Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, kLogTypeOutput, {}, f.location);
+    printFormatted(kLogTypeOutput, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   void Successf(Format<Args...> f, Args&&... args) {
-    Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, kLogTypeSuccess, {}, f.location);
+    printFormatted(kLogTypeSuccess, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   void Warningf(Format<Args...> f, Args&&... args) {
-    Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, kLogTypeWarn, {}, f.location);
+    printFormatted(kLogTypeWarn, f, std::forward<Args>(args)...);
+  }
+
+ private:
+  template <class... Args>
+  void printFormatted(std::string_view log_type, const Format<Args...>& f, Args&&... args) {
+    Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, log_type, {}, f.location);
   }
 };
 
