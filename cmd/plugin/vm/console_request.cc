@@ -15,8 +15,13 @@ namespace v1alpha2 = api::v1alpha2;
 
 errors::Result<KeyPair> generateKeyPair() {
   auto key = crypto::GenerateRsaKey(2048);
-  auto pem = key.and_then([](const crypto::PrivateKey& k) { return k.Public(); })
-                 .and_then([](const crypto::PublicKey& pub) { return crypto::EncodePublicKeyPem(pub); });
+  errors::Result<std::string> pem = std::unexpected(errors::Error());
+  if (key) {
+    auto pub = key->Public();
+    pem = pub ? crypto::EncodePublicKeyPem(*pub) : std::unexpected(pub.error());
+  } else {
+    pem = std::unexpected(key.error());
+  }
   if (!pem) {
     log::V(4)->Error(pem.error(), "Failed to generate RSA keypair");
     return std::unexpected(pem.error());

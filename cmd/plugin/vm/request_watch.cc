@@ -38,7 +38,9 @@ errors::Result<kube::Watch*> initKubeWatcher(const std::string& name, const std:
     return std::unexpected(path.error());
   }
   log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, resource_version);
-  auto started = kube::Watch::Start(kubeClientset->rest().transport(), kube::HttpRequest{.method = "GET", .path = *path});
+  kube::HttpRequest request;
+  request.path = *path;
+  auto started = kube::Watch::Start(kubeClientset->rest().transport(), request);
   if (!started) return std::unexpected(started.error());
   watcher = std::move(*started);
   return watcher.get();
