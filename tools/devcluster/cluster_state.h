@@ -1,0 +1,30 @@
+// Everything the route handlers share.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "tools/devcluster/controller.h"
+#include "tools/devcluster/faults.h"
+#include "tools/devcluster/machine_catalog.h"
+#include "tools/devcluster/request_log.h"
+#include "tools/devcluster/request_store.h"
+#include "tools/devcluster/ticket_book.h"
+
+namespace orx::devcluster {
+
+struct ClusterState {
+  std::string token;
+  std::set<std::string> allowed_namespaces;
+  Faults global_faults;
+  int port = 0;
+  RequestStore store;
+  MachineCatalog machines;
+  TicketBook tickets;
+  RequestLog request_log;
+  Controller* controller = nullptr;
+
+  bool MayUse(const std::string& ns) const { return allowed_namespaces.contains(ns); }
+};
+
+}  // namespace orx::devcluster

@@ -1,0 +1,13 @@
+// Writing JSON answers and API failures on an HTTP response.
+#pragma once
+
+#include <httplib.h>
+
+#include "tools/devcluster/api_status.h"
+
+namespace orx::devcluster {
+
+void WriteJson(httplib::Response& res, int code, const Json& body);
+void WriteError(httplib::Response& res, const ApiError& error);
+
+}  // namespace orx::devcluster

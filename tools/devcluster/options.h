@@ -1,0 +1,41 @@
+// The command line of the development cluster.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/errors/error.h"
+#include "tools/devcluster/faults.h"
+
+namespace orx::devcluster {
+
+struct Options {
+  std::string kubeconfig_path;  // required
+  std::string orx_config_path;
+  std::string ca_cert_path;
+  std::string seed_path;
+  std::string request_log_path;
+  int port = 0;          // 0: a free one
+  int console_port = 0;  // 0: a free one
+  std::string namespace_name = "default";
+  std::vector<std::string> allowed_namespaces;  // filled with namespace_name when not given
+  std::chrono::milliseconds expiry = std::chrono::minutes(5);
+  std::string proxy_addr;  // "self" stands for the server's own host and port
+  Faults faults;           // for every machine
+  std::vector<std::pair<std::string, std::string>> machine_faults;  // machine name, mode
+  std::optional<std::chrono::milliseconds> stop_after;
+  bool help = false;
+};
+
+errors::Result<Options> ParseOptions(const std::vector<std::string>& args);
+std::string Usage();
+
+// Lower-case letters, digits and "-", starting and ending with a letter or digit, at most 63.
+bool IsDnsLabel(std::string_view s);
+// Dot-separated labels as above, at most 253 characters.
+bool IsDnsSubdomain(std::string_view s);
+
+}  // namespace orx::devcluster

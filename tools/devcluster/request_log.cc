@@ -1,0 +1,59 @@
+#include "tools/devcluster/request_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fmt/format.h>
+
+namespace orx::devcluster {
+
+RequestLog::~RequestLog() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+errors::Status RequestLog::Open(const std::string& path) {
+  if (path.empty()) return {};
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return errors::Fail(fmt::format("request log {}: {}", path, std::strerror(errno)));
+  file_ = ::fdopen(fd, "a");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return errors::Fail(fmt::format("request log {}: {}", path, std::strerror(errno)));
+  }
+  return {};
+}
+
+void RequestLog::Write(int connection, const std::string& method, const std::string& target) {
+  if (file_ == nullptr) return;
+  std::string line = fmt::format("{} {} {}\n", connection, method, RedactTickets(target));
+  std::lock_guard lock(mu_);
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fflush(file_);
+}
+
+std::string RedactTickets(const std::string& target) {
+  auto q = target.find('?');
+  if (q == std::string::npos) return target;
+  std::string out = target.substr(0, q + 1);
+  std::string_view query(target);
+  query.remove_prefix(q + 1);
+  bool first = true;
+  while (true) {
+    auto amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    if (!first) out += '&';
+    first = false;
+    if (pair.starts_with("ticket=")) {
+      out += "ticket=REDACTED";
+    } else {
+      out += pair;
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return out;
+}
+
+}  // namespace orx::devcluster
