@@ -29,6 +29,20 @@ std::string TrimTrailingBlanks(std::string s) {
 
 std::string Heading(const char* title) { return "\n" + component::Bold(title) + "\n"; }
 
+// One line per child that the filter keeps: its label padded to the siblings' width, then its
+// short help.
+std::string ChildList(cli::Command& command, bool (cli::Command::*keep)() const,
+                      std::string (cli::Command::*label)() const,
+                      int (cli::Command::*padding)() const) {
+  std::string out;
+  for (const auto& child : command.Commands()) {
+    if (!((*child).*keep)()) continue;
+    out += "  " + component::Rpad(((*child).*label)(), ((*child).*padding)()) + " " +
+           child->short_help + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 const std::map<std::string, cli::TemplateFunc> TemplateFuncs = {
@@ -115,12 +129,9 @@ std::string printHelp(cli::Command& command) {
   }
   if (!command.example.empty()) out += Heading("Examples:") + "  " + command.example + "\n";
   if (command.HasAvailableSubCommands()) {
-    out += Heading("Available Commands:");
-    for (const auto& child : command.Commands()) {
-      if (!child->IsAvailableCommand()) continue;
-      out += "  " + component::Rpad(child->Name(), child->NamePadding()) + " " +
-             child->short_help + "\n";
-    }
+    out += Heading("Available Commands:") +
+           ChildList(command, &cli::Command::IsAvailableCommand, &cli::Command::Name,
+                     &cli::Command::NamePadding);
   }
   if (command.HasAvailableLocalFlags()) {
     out += Heading("Flags:") + TrimTrailingBlanks(command.LocalFlags().FlagUsages());
@@ -129,12 +140,9 @@ std::string printHelp(cli::Command& command) {
     out += Heading("Global Flags:") + TrimTrailingBlanks(command.InheritedFlags().FlagUsages());
   }
   if (command.HasHelpSubCommands()) {
-    out += Heading("Additional help topics:");
-    for (const auto& child : command.Commands()) {
-      if (!child->IsAdditionalHelpTopicCommand()) continue;
-      out += "  " + component::Rpad(child->CommandPath(), child->CommandPathPadding()) + " " +
-             child->short_help + "\n";
-    }
+    out += Heading("Additional help topics:") +
+           ChildList(command, &cli::Command::IsAdditionalHelpTopicCommand,
+                     &cli::Command::CommandPath, &cli::Command::CommandPathPadding);
   }
   return out + formatHelpFooter(command);
 }

@@ -9,6 +9,7 @@
 #include "runtime/plugin/command_map.h"
 #include "runtime/plugin/plugin.h"
 #include "tests/plugin/temp_dir.h"
+#include "tests/plugin/test_descriptor.h"
 
 namespace orx::plugin {
 namespace {
@@ -16,12 +17,7 @@ namespace {
 using testing::TempDir;
 using Names = std::vector<std::string>;
 
-CommandMapEntry Entry(std::string src, std::string dst) {
-  CommandMapEntry e;
-  e.SourceCommandPath = std::move(src);
-  e.DestinationCommandPath = std::move(dst);
-  return e;
-}
+constexpr auto Entry = testing::MapEntry;
 
 // vm
 // ├── web-console NAME   (alias wc, flag --short)
@@ -34,10 +30,7 @@ struct DocsFixture {
   bool short_output = false;
 
   explicit DocsFixture(std::vector<CommandMapEntry> map = {}) {
-    descriptor.Name = "vm";
-    descriptor.Description = "VM Plugin for ORX Workload CLI";
-    descriptor.Version = "v8.0.3";
-    descriptor.Group = "Run";
+    descriptor = testing::VmLikeDescriptor();
     descriptor.CommandMap = std::move(map);
     auto p = NewPlugin(descriptor);
     if (!p) throw std::runtime_error(p.error().message());

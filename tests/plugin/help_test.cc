@@ -8,6 +8,7 @@
 #include "runtime/component/style.h"
 #include "runtime/plugin/plugin.h"
 #include "tests/plugin/scoped_env.h"
+#include "tests/plugin/test_descriptor.h"
 
 namespace orx::plugin {
 namespace {
@@ -46,15 +47,10 @@ struct HelpFixture {
   bool short_output = false;
 
   explicit HelpFixture(std::vector<std::string> aliases = {}, std::string display_name = "") {
-    descriptor.Name = "vm";
-    descriptor.Description = "VM Plugin for ORX Workload CLI";
-    descriptor.Version = "v8.0.3";
-    descriptor.Group = "Run";
+    descriptor = testing::VmLikeDescriptor();
     descriptor.Aliases = std::move(aliases);
     if (!display_name.empty()) {
-      CommandMapEntry whole;
-      whole.DestinationCommandPath = display_name;
-      descriptor.CommandMap = {whole};
+      descriptor.CommandMap = {testing::MapEntry("", display_name)};
     }
     auto p = NewPlugin(descriptor);
     if (!p) throw std::runtime_error(p.error().message());

@@ -6,27 +6,15 @@
 
 #include "runtime/plugin/buildinfo/buildinfo.h"
 #include "runtime/plugin/builtin_commands.h"
+#include "tests/plugin/test_descriptor.h"
 
 namespace orx::plugin {
 namespace {
 
 using Words = std::vector<std::string>;
 
-PluginDescriptor TestDescriptor() {
-  PluginDescriptor d;
-  d.Name = "vm";
-  d.Description = "VM Plugin for ORX Workload CLI";
-  d.Version = "v8.0.3";
-  d.Group = "Run";
-  return d;
-}
-
-CommandMapEntry Entry(std::string src, std::string dst) {
-  CommandMapEntry e;
-  e.SourceCommandPath = std::move(src);
-  e.DestinationCommandPath = std::move(dst);
-  return e;
-}
+using testing::VmLikeDescriptor;
+constexpr auto Entry = testing::MapEntry;
 
 Words ChildNames(const cli::Command& c) {
   Words names;
@@ -35,7 +23,7 @@ Words ChildNames(const cli::Command& c) {
 }
 
 TEST(GetPluginInvokedAsTest, LastWholePluginEntryWins) {
-  PluginDescriptor d = TestDescriptor();
+  PluginDescriptor d = VmLikeDescriptor();
   EXPECT_EQ(getPluginInvokedAs(d), "vm");
   d.CommandMap = {Entry("web-console", "console")};
   EXPECT_EQ(getPluginInvokedAs(d), "vm");
@@ -44,7 +32,7 @@ TEST(GetPluginInvokedAsTest, LastWholePluginEntryWins) {
 }
 
 TEST(NewPluginTest, RootCarriesBuiltinsFlagAndDisplayName) {
-  PluginDescriptor d = TestDescriptor();
+  PluginDescriptor d = VmLikeDescriptor();
   d.Aliases = {"v"};
   d.CommandMap = {Entry("", "operations vm")};
   auto p = NewPlugin(d);
@@ -76,7 +64,7 @@ TEST(NewPluginTest, RootCarriesBuiltinsFlagAndDisplayName) {
 }
 
 TEST(PluginTest, AddCommandsAppendsChildren) {
-  PluginDescriptor d = TestDescriptor();
+  PluginDescriptor d = VmLikeDescriptor();
   auto p = NewPlugin(d);
   ASSERT_TRUE(p.has_value());
   auto a = cli::Command::New("alpha");
@@ -140,7 +128,7 @@ Run Execute(Plugin& p, const Words& args) {
 }
 
 TEST(BuiltinCommandsTest, DescribeAndVersionPrintWhatTheRootWasBuiltWith) {
-  PluginDescriptor d = TestDescriptor();
+  PluginDescriptor d = VmLikeDescriptor();
   auto p = NewPlugin(d);
   ASSERT_TRUE(p.has_value());
   d.Description = "changed later";
@@ -152,7 +140,7 @@ TEST(BuiltinCommandsTest, DescribeAndVersionPrintWhatTheRootWasBuiltWith) {
 }
 
 TEST(BuiltinCommandsTest, PostInstallRunsTheHookSetAtRunTime) {
-  PluginDescriptor d = TestDescriptor();
+  PluginDescriptor d = VmLikeDescriptor();
   auto p = NewPlugin(d);
   ASSERT_TRUE(p.has_value());
   EXPECT_TRUE(Execute(*p, {"post-install"}).ok) << "the default hook succeeds";
@@ -170,7 +158,7 @@ TEST(BuiltinCommandsTest, PostInstallRunsTheHookSetAtRunTime) {
 }
 
 TEST(InfoCommandTest, PrintsTheDescriptorAsCompactJson) {
-  PluginDescriptor d = TestDescriptor();
+  PluginDescriptor d = VmLikeDescriptor();
   d.BuildSHA = "ac04f7a";
   auto p = NewPlugin(d);
   ASSERT_TRUE(p.has_value());
@@ -191,7 +179,7 @@ TEST(InfoCommandTest, BinaryArchNamesThePlatform) {
 }
 
 TEST(InfoCommandTest, AllFieldsInOrderWithEscapesAndCompletedCommandMap) {
-  PluginDescriptor d = TestDescriptor();
+  PluginDescriptor d = VmLikeDescriptor();
   d.Description = "VMs <for> you & me\u2028\u2029\"q\"";
   d.BuildSHA = "ac04f7a";
   d.Digest = "sha256:00";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/plugin/plugin.h"
+#include "tests/plugin/test_descriptor.h"
 
 namespace orx::plugin {
 namespace {
@@ -13,14 +14,7 @@ PluginDescriptor Named(const char* name) {
   return d;
 }
 
-PluginDescriptor Valid() {
-  PluginDescriptor d;
-  d.Name = "vm";
-  d.Description = "VM Plugin";
-  d.Version = "v1.2.3";
-  d.Group = "Run";
-  return d;
-}
+PluginDescriptor Valid() { return testing::VmLikeDescriptor(); }
 
 TEST(SemanticVersionTest, AcceptsAndRejects) {
   const struct {
