@@ -13,8 +13,9 @@ namespace {
 
 bool Documented(const Command& c) { return c.IsAvailableCommand() && !c.IsAdditionalHelpTopicCommand(); }
 
-std::string PageName(const Command& c) {
-  std::string name = c.CommandPath() + ".md";
+// "orx vm web-console" -> "orx_vm_web-console.md"
+std::string PageName(const std::string& command_path) {
+  std::string name = command_path + ".md";
   for (char& ch : name) {
     if (ch == ' ') ch = '_';
   }
@@ -40,11 +41,7 @@ std::string Today() {
 
 std::string SeeAlsoLine(const std::string& path, const std::string& short_help,
                         const std::function<std::string(const std::string&)>& link) {
-  std::string target = path + ".md";
-  for (char& ch : target) {
-    if (ch == ' ') ch = '_';
-  }
-  return "* [" + path + "](" + link(target) + ")\t - " + short_help + "\n";
+  return "* [" + path + "](" + link(PageName(path)) + ")\t - " + short_help + "\n";
 }
 
 std::string Page(Command& cmd, const std::function<std::string(const std::string&)>& link) {
@@ -80,7 +77,7 @@ errors::Status GenMarkdownTreeCustom(Command& cmd, const std::string& dir,
     if (!Documented(*child)) continue;
     if (auto s = GenMarkdownTreeCustom(*child, dir, prepend, link); !s) return s;
   }
-  const std::string name = PageName(cmd);
+  const std::string name = PageName(cmd.CommandPath());
   // A page name comes from command names; one that would leave the directory is refused.
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
     return errors::Fail("command path " + cmd.CommandPath() + " cannot name a page");

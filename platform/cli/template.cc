@@ -8,16 +8,17 @@
 #include "platform/text/unicode.h"
 
 namespace orx::cli {
-namespace {
 
 std::string Rpad(const std::string& s, int width) {
   const auto have = static_cast<int>(text::CodePointCount(s));
   return have >= width ? s : s + std::string(static_cast<std::size_t>(width - have), ' ');
 }
 
+namespace {
+
 std::map<std::string, TemplateFunc>& Registry() {
   static std::map<std::string, TemplateFunc> funcs = {
-      {"rpad", std::function<std::string(const std::string&, int)>(Rpad)},
+      {"rpad", std::function<std::string(const std::string&, int)>(&Rpad)},
       {"trimTrailingWhitespaces",
        std::function<std::string(const std::string&)>(
            [](const std::string& s) { return text::TrimRightSpace(s); })},

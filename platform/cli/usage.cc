@@ -8,11 +8,6 @@
 namespace orx::cli {
 namespace {
 
-std::string Pad(const std::string& s, int width) {
-  const auto have = static_cast<int>(text::CodePointCount(s));
-  return have >= width ? s : s + std::string(static_cast<std::size_t>(width - have), ' ');
-}
-
 std::string TrimRightBlanks(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
   return s;
@@ -31,7 +26,7 @@ std::string DefaultUsage(Command& cmd) {
   if (cmd.HasAvailableSubCommands()) {
     out += "\n\nAvailable Commands:";
     for (const auto& c : cmd.Commands()) {
-      if (c->IsAvailableCommand()) out += "\n  " + Pad(c->Name(), c->NamePadding()) + " " + c->short_help;
+      if (c->IsAvailableCommand()) out += "\n  " + Rpad(c->Name(), c->NamePadding()) + " " + c->short_help;
     }
   }
   if (cmd.HasAvailableLocalFlags()) out += "\n\nFlags:\n" + TrimRightBlanks(cmd.LocalFlags().FlagUsages());
@@ -42,7 +37,7 @@ std::string DefaultUsage(Command& cmd) {
     out += "\n\nAdditional help topics:";
     for (const auto& c : cmd.Commands()) {
       if (c->IsAdditionalHelpTopicCommand()) {
-        out += "\n  " + Pad(c->CommandPath(), c->CommandPathPadding()) + " " + c->short_help;
+        out += "\n  " + Rpad(c->CommandPath(), c->CommandPathPadding()) + " " + c->short_help;
       }
     }
   }
