@@ -1,0 +1,34 @@
+// The Kubernetes configuration-flag set with every override unset: the kubeconfig alone decides.
+// Persistent: the first request for a loader creates it, later requests get the same one, so
+// every part of a run sees the same kubeconfig.
+#pragma once
+
+#include <memory>
+
+#include "platform/errors/error.h"
+#include "platform/kube/client_config.h"
+#include "platform/kube/clientset.h"
+#include "platform/kube/environment.h"
+
+namespace orx::kube {
+
+class ConfigFlags {
+ public:
+  explicit ConfigFlags(Environment env = Environment::Process());
+
+  // The non-interactive kubeconfig loader; the same object on every call.
+  ClientConfigLoader& ToRawKubeConfigLoader();
+  // The loader's REST configuration.
+  errors::Result<RESTConfig> ToRESTConfig();
+  // A client set for the loader's configuration; the same one on every call once made.
+  errors::Result<std::shared_ptr<Clientset>> ToClientset();
+
+  const Environment& environment() const { return env_; }
+
+ private:
+  Environment env_;
+  std::unique_ptr<ClientConfigLoader> loader_;
+  std::shared_ptr<Clientset> clientset_;
+};
+
+}  // namespace orx::kube

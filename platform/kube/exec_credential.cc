@@ -1,0 +1,134 @@
+#include "platform/kube/exec_credential.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/kube/header_values.h"
+#include "platform/kube/subprocess.h"
+#include "platform/kube/tls_material.h"
+#include "platform/text/quote.h"
+#include "platform/text/time.h"
+#include "platform/text/unicode.h"
+
+namespace orx::kube {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxShownStderr = 4096;
+
+std::string Input(const ExecProvider& p) {
+  json spec = {{"interactive", false}};
+  if (!p.cluster.is_null()) spec["cluster"] = p.cluster;
+  return json{{"kind", "ExecCredential"}, {"apiVersion", p.api_version}, {"spec", spec}}.dump();
+}
+
+std::string StderrTail(const SubprocessResult& r) {
+  std::string err = text::TrimSpace(r.err);
+  if (err.size() > kMaxShownStderr) err = "..." + err.substr(err.size() - kMaxShownStderr);
+  return err.empty() ? std::string() : ": " + err;
+}
+
+errors::Result<std::string> Text(const json& status, const char* key) {
+  auto it = status.find(key);
+  if (it == status.end() || it->is_null()) return std::string();
+  if (!it->is_string()) return errors::Fail(fmt::format("decoding stdout: status.{} must be a string", key));
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+errors::Result<ExecCredential> ParseExecCredential(std::string_view output, const std::string& api_version) {
+  json doc = json::parse(output, nullptr, false);
+  if (doc.is_discarded()) return errors::Fail("decoding stdout: the plugin did not print a JSON document");
+  if (!doc.is_object()) return errors::Fail("decoding stdout: the plugin's answer is not a JSON object");
+  auto version = doc.value("apiVersion", json()).is_string() ? doc["apiVersion"].get<std::string>() : std::string();
+  if (version != api_version) {
+    return errors::Fail(fmt::format("exec plugin is configured to use API version {}, plugin returned version {}",
+                                    api_version, version.empty() ? "(none)" : version));
+  }
+  if (doc.value("kind", json()) != "ExecCredential") {
+    return errors::Fail("decoding stdout: the plugin's answer is not of kind ExecCredential");
+  }
+  auto status = doc.find("status");
+  if (status == doc.end() || status->is_null()) return errors::Fail("exec plugin didn't return a status field");
+  if (!status->is_object()) return errors::Fail("decoding stdout: status must be an object");
+  ExecCredential cred;
+  for (auto [key, out] : {std::pair{"token", &cred.token}, {"clientCertificateData", &cred.client_certificate_data},
+                          {"clientKeyData", &cred.client_key_data}}) {
+    auto v = Text(*status, key);
+    if (!v) return errors::Fail(v.error());
+    *out = std::move(*v);
+  }
+  if (cred.token.empty() && cred.client_certificate_data.empty() && cred.client_key_data.empty()) {
+    return errors::Fail("exec plugin didn't return a token or cert/key pair");
+  }
+  if (cred.client_certificate_data.empty() != cred.client_key_data.empty()) {
+    return errors::Fail("exec plugin returned only certificate or key, not both");
+  }
+  if (!IsValidHeaderValue(cred.token)) {
+    return errors::Fail("the token of the exec plugin contains characters that cannot be sent in an HTTP header");
+  }
+  if (!cred.client_certificate_data.empty()) {
+    if (auto s = CheckKeyPair(cred.client_certificate_data, cred.client_key_data); !s) {
+      return errors::Fail(errors::Wrap("exec plugin", s.error()));
+    }
+  }
+  auto expiry = Text(*status, "expirationTimestamp");
+  if (!expiry) return errors::Fail(expiry.error());
+  if (!expiry->empty()) {
+    auto t = text::ParseRFC3339(*expiry);
+    if (!t) return errors::Fail(errors::Wrap("decoding stdout: status.expirationTimestamp", t.error()));
+    cred.expiry = std::chrono::time_point_cast<std::chrono::system_clock::duration>(*t);
+  }
+  return cred;
+}
+
+errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const Environment& env) {
+  SubprocessSpec spec;
+  spec.program = provider.command;
+  spec.args = provider.args;
+  spec.env = env.All();
+  for (const auto& var : provider.env) spec.env.push_back(var.name + "=" + var.value);
+  spec.env.push_back("KUBERNETES_EXEC_INFO=" + Input(provider));
+  spec.timeout = provider.timeout;
+  auto wrap = [](std::string message) { return errors::Fail("getting credentials: " + std::move(message)); };
+
+  auto run = RunSubprocess(spec);
+  if (!run) return wrap(fmt::format("exec: {}", run.error().message()));
+  const std::string& cmd = provider.command;
+  if (run->not_found) {
+    std::string hint = provider.install_hint.empty() ? "" : "\n\n" + provider.install_hint;
+    return wrap(fmt::format("exec: executable {} not found{}", cmd, hint));
+  }
+  if (run->timed_out) {
+    return wrap(fmt::format("exec: executable {} did not finish within {} and was stopped{}", cmd,
+                            text::FormatSeconds(std::chrono::duration_cast<std::chrono::seconds>(provider.timeout).count()),
+                            StderrTail(*run)));
+  }
+  if (run->signal != 0) {
+    return wrap(fmt::format("exec: executable {} was killed by signal {}{}", cmd, run->signal, StderrTail(*run)));
+  }
+  if (run->exit_code != 0) {
+    return wrap(fmt::format("exec: executable {} failed with exit code {}{}", cmd, run->exit_code, StderrTail(*run)));
+  }
+  if (run->out_truncated) return wrap(fmt::format("exec: the output of executable {} is too large", cmd));
+  auto cred = ParseExecCredential(run->out, provider.api_version);
+  if (!cred) return wrap(cred.error().message());
+  return cred;
+}
+
+ExecAuthenticator::ExecAuthenticator(ExecProvider provider, Environment env)
+    : provider_(std::move(provider)), env_(std::move(env)) {}
+
+errors::Result<ExecCredential> ExecAuthenticator::Get() {
+  if (cached_ && (!cached_->expiry || std::chrono::system_clock::now() < *cached_->expiry)) return *cached_;
+  auto cred = RunExecPlugin(provider_, env_);
+  if (!cred) return cred;
+  cached_ = *cred;
+  return cred;
+}
+
+}  // namespace orx::kube

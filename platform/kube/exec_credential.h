@@ -1,0 +1,45 @@
+// Credential plugins ("exec" users): the program is run with the ExecCredential request in
+// KUBERNETES_EXEC_INFO and answers with a token or a client certificate on standard output.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/errors/error.h"
+#include "platform/kube/environment.h"
+#include "platform/kube/rest_config.h"
+
+namespace orx::kube {
+
+struct ExecCredential {
+  std::string token;
+  std::string client_certificate_data;  // PEM
+  std::string client_key_data;          // PEM
+  std::optional<std::chrono::system_clock::time_point> expiry;
+};
+
+// Runs the plugin once: never interactively (standard input closed, "interactive": false), within
+// its time limit. A failure reports the plugin's standard error; the error never includes what
+// the plugin wrote on standard output.
+errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const Environment& env);
+
+// Decodes and checks the plugin's standard output against the API version it was asked for.
+errors::Result<ExecCredential> ParseExecCredential(std::string_view output, const std::string& api_version);
+
+// Keeps the plugin's answer until it expires or the server refuses it.
+class ExecAuthenticator {
+ public:
+  ExecAuthenticator(ExecProvider provider, Environment env);
+
+  errors::Result<ExecCredential> Get();
+  // The server answered 401 to a request made with the credential: ask the plugin again next time.
+  void Invalidate() { cached_.reset(); }
+
+ private:
+  ExecProvider provider_;
+  Environment env_;
+  std::optional<ExecCredential> cached_;
+};
+
+}  // namespace orx::kube

@@ -1,0 +1,251 @@
+#include "platform/kube/kubeconfig_parse.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+
+#include "platform/kube/base64.h"
+#include "platform/kube/yaml_tree.h"
+#include "platform/text/quote.h"
+
+namespace orx::kube {
+
+namespace {
+
+using errors::Fail;
+using errors::Status;
+using YAML::Node;
+
+// Reads the typed members of one mapping; `path` ("clusters[0].cluster") leads every message.
+class Fields {
+ public:
+  Fields(const Node& map, std::string path) : map_(map), path_(std::move(path)) {}
+
+  Status Text(std::string_view key, std::string* out) const {
+    auto node = yaml::Find(map_, key);
+    if (!node || node->IsNull()) return {};
+    if (!node->IsScalar()) return Wrong(*node, key, "a text");
+    *out = node->Scalar();
+    return {};
+  }
+
+  Status Bool(std::string_view key, bool* out) const {
+    auto node = yaml::Find(map_, key);
+    if (!node || node->IsNull()) return {};
+    if (node->IsScalar() && node->Tag() != "!") {
+      try {
+        *out = node->as<bool>();
+        return {};
+      } catch (const YAML::Exception&) {
+      }
+    }
+    return Wrong(*node, key, "true or false");
+  }
+
+  Status Data(std::string_view key, std::string* out) const {
+    std::string encoded;
+    if (auto s = Text(key, &encoded); !s) return s;
+    auto decoded = DecodeBase64(encoded);
+    if (!decoded) return Fail(fmt::format("{}.{}: {}", path_, key, decoded.error().message()));
+    *out = std::move(*decoded);
+    return {};
+  }
+
+  Status TextList(std::string_view key, std::vector<std::string>* out) const {
+    auto node = yaml::Find(map_, key);
+    if (!node || node->IsNull()) return {};
+    if (!node->IsSequence()) return Wrong(*node, key, "a list");
+    for (std::size_t i = 0; i < node->size(); ++i) {
+      const Node item = (*node)[i];
+      if (!item.IsScalar() && !item.IsNull()) return Wrong(item, fmt::format("{}[{}]", key, i), "a text");
+      out->push_back(item.IsNull() ? std::string() : item.Scalar());
+    }
+    return {};
+  }
+
+  // A mapping member; absent or null gives an undefined node.
+  Status Map(std::string_view key, Node* out) const {
+    auto node = yaml::Find(map_, key);
+    if (!node || node->IsNull()) return {};
+    if (!node->IsMap()) return Wrong(*node, key, "a mapping");
+    *out = *node;
+    return {};
+  }
+
+  Status List(std::string_view key, Node* out) const {
+    auto node = yaml::Find(map_, key);
+    if (!node || node->IsNull()) return {};
+    if (!node->IsSequence()) return Wrong(*node, key, "a list");
+    *out = *node;
+    return {};
+  }
+
+  std::string Path(std::string_view key) const { return fmt::format("{}.{}", path_, key); }
+
+ private:
+  Status Wrong(const Node& node, std::string_view key, std::string_view wanted) const {
+    std::string where = path_.empty() ? std::string(key) : fmt::format("{}.{}", path_, key);
+    return Fail(fmt::format("{}: {} must be {}, not {}", yaml::Where(node), where, wanted, yaml::KindName(node)));
+  }
+
+  Node map_;
+  std::string path_;
+};
+
+Status Collect(std::initializer_list<Status> results) {
+  for (const auto& s : results) {
+    if (!s) return s;
+  }
+  return {};
+}
+
+Status ParseExtensions(const Fields& f, std::map<std::string, nlohmann::json>* out) {
+  Node list;
+  if (auto s = f.List("extensions", &list); !s) return s;
+  if (!list.IsDefined()) return {};
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Node item = list[i];
+    std::string path = fmt::format("{}[{}]", f.Path("extensions"), i);
+    if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    std::string name;
+    if (auto s = Fields(item, path).Text("name", &name); !s) return s;
+    auto value = yaml::Find(item, "extension");
+    auto json = value ? yaml::ToJson(*value) : errors::Result<nlohmann::json>(nlohmann::json(nullptr));
+    if (!json) return Fail(fmt::format("{}.extension: {}", path, json.error().message()));
+    (*out)[name] = std::move(*json);
+  }
+  return {};
+}
+
+Status ParseCluster(const Fields& f, Cluster* c) {
+  if (auto s = Collect({f.Text("server", &c->server), f.Text("tls-server-name", &c->tls_server_name),
+                        f.Bool("insecure-skip-tls-verify", &c->insecure_skip_tls_verify),
+                        f.Text("certificate-authority", &c->certificate_authority),
+                        f.Data("certificate-authority-data", &c->certificate_authority_data),
+                        f.Text("proxy-url", &c->proxy_url), f.Bool("disable-compression", &c->disable_compression)});
+      !s) {
+    return s;
+  }
+  return ParseExtensions(f, &c->extensions);
+}
+
+Status ParseExec(const Fields& f, ExecConfig* e) {
+  if (auto s = Collect({f.Text("command", &e->command), f.TextList("args", &e->args),
+                        f.Text("apiVersion", &e->api_version), f.Text("installHint", &e->install_hint),
+                        f.Bool("provideClusterInfo", &e->provide_cluster_info),
+                        f.Text("interactiveMode", &e->interactive_mode)});
+      !s) {
+    return s;
+  }
+  Node env;
+  if (auto s = f.List("env", &env); !s) return s;
+  for (std::size_t i = 0; env.IsDefined() && i < env.size(); ++i) {
+    const Node item = env[i];
+    std::string path = fmt::format("{}[{}]", f.Path("env"), i);
+    if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    ExecEnvVar var;
+    Fields vf(item, path);
+    if (auto s = Collect({vf.Text("name", &var.name), vf.Text("value", &var.value)}); !s) return s;
+    e->env.push_back(std::move(var));
+  }
+  // Older plugin versions may leave the mode out; the standard client assumes IfAvailable for them.
+  if (e->interactive_mode.empty() && (e->api_version == "client.authentication.k8s.io/v1beta1" ||
+                                      e->api_version == "client.authentication.k8s.io/v1alpha1")) {
+    e->interactive_mode = kExecInteractiveIfAvailable;
+  }
+  return {};
+}
+
+Status ParseAuthInfo(const Fields& f, AuthInfo* u) {
+  if (auto s = Collect({f.Text("client-certificate", &u->client_certificate),
+                        f.Data("client-certificate-data", &u->client_certificate_data),
+                        f.Text("client-key", &u->client_key), f.Data("client-key-data", &u->client_key_data),
+                        f.Text("token", &u->token), f.Text("tokenFile", &u->token_file), f.Text("as", &u->impersonate),
+                        f.Text("as-uid", &u->impersonate_uid), f.TextList("as-groups", &u->impersonate_groups),
+                        f.Text("username", &u->username), f.Text("password", &u->password)});
+      !s) {
+    return s;
+  }
+  Node extra;
+  if (auto s = f.Map("as-user-extra", &extra); !s) return s;
+  for (auto it = extra.begin(); extra.IsDefined() && it != extra.end(); ++it) {
+    if (!it->first.IsScalar()) return Fail(fmt::format("{}: {} keys must be texts", yaml::Where(it->first), f.Path("as-user-extra")));
+    std::string key = it->first.Scalar();
+    Node holder;
+    holder[key] = it->second;
+    if (auto s = Fields(holder, f.Path("as-user-extra")).TextList(key, &u->impersonate_user_extra[key]); !s) return s;
+  }
+  Node provider;
+  if (auto s = f.Map("auth-provider", &provider); !s) return s;
+  if (provider.IsDefined()) {
+    AuthProviderConfig p;
+    if (auto s = Fields(provider, f.Path("auth-provider")).Text("name", &p.name); !s) return s;
+    u->auth_provider = std::move(p);
+  }
+  Node exec;
+  if (auto s = f.Map("exec", &exec); !s) return s;
+  if (exec.IsDefined()) {
+    ExecConfig e;
+    if (auto s = ParseExec(Fields(exec, f.Path("exec")), &e); !s) return s;
+    u->exec = std::move(e);
+  }
+  return {};
+}
+
+Status ParseContext(const Fields& f, Context* c) {
+  return Collect({f.Text("cluster", &c->cluster), f.Text("user", &c->user), f.Text("namespace", &c->namespace_)});
+}
+
+// One of the three named lists: each item is {name: ..., <body>: {...}}; names are unique.
+template <class T>
+Status ParseNamed(const Fields& root, std::string_view list_key, std::string_view body_key, const std::string& origin,
+                  std::map<std::string, T>* out, const std::function<Status(const Fields&, T*)>& parse) {
+  Node list;
+  if (auto s = root.List(list_key, &list); !s) return s;
+  for (std::size_t i = 0; list.IsDefined() && i < list.size(); ++i) {
+    const Node item = list[i];
+    std::string path = fmt::format("{}[{}]", list_key, i);
+    if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    Fields f(item, path);
+    std::string name;
+    Node body;
+    if (auto s = Collect({f.Text("name", &name), f.Map(body_key, &body)}); !s) return s;
+    if (out->contains(name)) {
+      return Fail(fmt::format("{}: duplicate name {} in {}", yaml::Where(item), text::Quote(name), list_key));
+    }
+    T value{};
+    value.location_of_origin = origin;
+    if (body.IsDefined()) {
+      if (auto s = parse(Fields(body, fmt::format("{}.{}", path, body_key)), &value); !s) return s;
+    }
+    out->emplace(std::move(name), std::move(value));
+  }
+  return {};
+}
+
+}  // namespace
+
+errors::Result<Config> ParseKubeconfig(std::string_view text, const std::string& origin) {
+  auto root = yaml::Parse(text);
+  if (!root) return Fail(root.error());
+  Config config;
+  if (!root->IsDefined() || root->IsNull()) return config;
+  if (!root->IsMap()) return Fail(fmt::format("the document must be a mapping, not {}", yaml::KindName(*root)));
+  Fields f(*root, "");
+  std::string kind, api_version;
+  if (auto s = Collect({f.Text("kind", &kind), f.Text("apiVersion", &api_version)}); !s) return Fail(s.error());
+  if (!kind.empty() && kind != "Config") return Fail(fmt::format("kind {} is not a kubeconfig (want \"Config\")", text::Quote(kind)));
+  if (!api_version.empty() && api_version != "v1") {
+    return Fail(fmt::format("apiVersion {} is not supported (want \"v1\")", text::Quote(api_version)));
+  }
+  if (auto s = Collect({f.Text("current-context", &config.current_context),
+                        ParseNamed<Cluster>(f, "clusters", "cluster", origin, &config.clusters, ParseCluster),
+                        ParseNamed<AuthInfo>(f, "users", "user", origin, &config.users, ParseAuthInfo),
+                        ParseNamed<Context>(f, "contexts", "context", origin, &config.contexts, ParseContext)});
+      !s) {
+    return Fail(s.error());
+  }
+  return config;
+}
+
+}  // namespace orx::kube
