@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -24,7 +25,7 @@ errors::Status CheckDocsDir(const std::string& dir) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) {
     std::string cause = std::strerror(errno);
-    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(cause[0]));
+    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
     return errors::Fail(fmt::format("{}: stat {}: {}", message, dir, cause));
   }
   if (!S_ISDIR(st.st_mode)) return errors::Fail(message);

@@ -206,6 +206,23 @@ TEST(GenerateDocsTest, DirectoryMustExist) {
   EXPECT_EQ(Keys(dir.Files()), Names{"file"}) << "nothing written";
 }
 
+TEST(GenerateDocsTest, AWriteErrorStopsAtThatPage) {
+  TempDir dir;
+  // A directory where a page should go cannot be written as a file.
+  std::filesystem::create_directory(dir.path() / "orx_vm_web-console.md");
+  DocsFixture f;
+  std::ostringstream err;
+  f.plugin.Cmd->SetErr(&err);
+  auto status = f.plugin.Execute({"generate-docs", "-d", dir.path().string()});
+  ASSERT_FALSE(status.has_value());
+  EXPECT_TRUE(status.error().message().starts_with("error generating docs \""))
+      << status.error().message();
+  EXPECT_TRUE(status.error().message().ends_with("\"")) << status.error().message();
+  // Children come before their parent: the image pages were written, the later ones were not.
+  EXPECT_EQ(Keys(dir.Files()), (Names{"orx_vm_image.md", "orx_vm_image_list.md"}));
+  EXPECT_EQ(f.plugin.Cmd->Parent(), nullptr);
+}
+
 TEST(GenerateDocsTest, DefaultDirectoryIsRelativeToTheWorkingDirectory) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / "docs/cli/commands");
