@@ -15,24 +15,29 @@ FlagSet AcceptedFlags(Command& cmd) {
   return all;
 }
 
+bool TakesNextWord(const FlagSet& flags, const std::string& word) {
+  if (word.size() < 2 || word[0] != '-' || word == "--" || word.find('=') != std::string::npos) {
+    return false;
+  }
+  if (word.starts_with("--")) {
+    const Flag* flag = flags.Lookup(word.substr(2));
+    return flag != nullptr && !flag->value->IsBoolFlag();
+  }
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    const Flag* flag = flags.ShorthandLookup(word.substr(i, 1));
+    if (flag == nullptr) return false;
+    if (!flag->value->IsBoolFlag()) return i + 1 == word.size();  // else the rest is its value
+  }
+  return false;
+}
+
 std::optional<std::size_t> FirstPositional(const FlagSet& flags, const Args& words) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w == "--") return std::nullopt;
     if (w.empty() || w == "-") continue;
     if (w[0] != '-') return i;
-    if (w.find('=') != std::string::npos) continue;
-    const Flag* flag = nullptr;
-    if (w.starts_with("--")) {
-      flag = flags.Lookup(w.substr(2));
-      if (flag == nullptr && w == "--help") continue;
-    } else if (w.size() == 2) {
-      flag = flags.ShorthandLookup(w.substr(1));
-      if (flag == nullptr && w == "-h") continue;
-    } else {
-      continue;  // grouped shorthands, or a shorthand with its value attached
-    }
-    if (flag == nullptr || !flag->value->IsBoolFlag()) ++i;  // skip the value
+    if (TakesNextWord(flags, w)) ++i;
   }
   return std::nullopt;
 }

@@ -13,8 +13,11 @@ namespace orx::cli::detail {
 // Every flag the command accepts: its own, its persistent ones and its ancestors' persistent ones.
 FlagSet AcceptedFlags(Command& cmd);
 
-// The index of the first word that is neither a flag nor a flag's value, before any "--". A flag
-// this set does not know is taken to carry a value unless it is the help flag.
+// True when the word is a flag, or ends a group of shorthands with a flag, that takes the next
+// word as its value. A flag the set does not know takes none.
+bool TakesNextWord(const FlagSet& flags, const std::string& word);
+
+// The index of the first word that is neither a flag nor a flag's value, before any "--".
 std::optional<std::size_t> FirstPositional(const FlagSet& flags, const Args& words);
 
 // Follows the command words from `start` by name or alias; returns the command reached and the

@@ -47,21 +47,6 @@ struct Answer {
   int directive = kCompDefault;
 };
 
-// True when the last word is a flag that still waits for its value (the partial word).
-bool AwaitsFlagValue(const FlagSet& flags, const std::string& word) {
-  if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string::npos) return false;
-  if (word.starts_with("--")) {
-    const Flag* flag = flags.Lookup(word.substr(2));
-    return flag != nullptr && !flag->value->IsBoolFlag();
-  }
-  for (std::size_t i = 1; i < word.size(); ++i) {
-    const Flag* flag = flags.ShorthandLookup(word.substr(i, 1));
-    if (flag == nullptr) return false;
-    if (!flag->value->IsBoolFlag()) return i + 1 == word.size();
-  }
-  return false;
-}
-
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 Answer FlagNames(const FlagSet& flags, const std::string& partial) {
@@ -130,7 +115,7 @@ void RunCompletionRequest(Command& root, const Args& argv) {
 
   Answer answer;
   std::string problem;
-  if (!flags_ended && !rest.empty() && AwaitsFlagValue(cmd->Flags(), rest.back())) {
+  if (!flags_ended && !rest.empty() && detail::TakesNextWord(cmd->Flags(), rest.back())) {
     answer.directive = kCompDefault;  // a flag's value: the shell's own completion of files
   } else if (auto args = cmd->Flags().Parse(rest); !args) {
     answer.directive = kCompError;

@@ -19,10 +19,11 @@ struct Tree {
 
   Tree() {
     root->annotations[kCommandDisplayNameAnnotation] = "orx vm";
-    root->PersistentFlags().Int32Var(nullptr, "verbose", "", 0, "level");
+    root->PersistentFlags().Int32Var(nullptr, "verbose", "v", 0, "level");
+    root->PersistentFlags().BoolVar(nullptr, "dry-run", "n", false, "dry");
     console->run = Ok;
     console->aliases = {"wc", "console"};
-    console->Flags().BoolVar(nullptr, "short", "", false, "shorter");
+    console->Flags().BoolVar(nullptr, "short", "s", false, "shorter");
     docs->run = Ok;
     docs->hidden = true;
     leaf->run = Ok;
@@ -110,7 +111,7 @@ TEST(CommandTest, PaddingsCountEveryChildAndStartAtEleven) {
 
 TEST(CommandTest, LocalAndInheritedFlags) {
   Tree t;
-  t.group->PersistentFlags().BoolVar(nullptr, "dry-run", "", false, "dry");
+  t.group->PersistentFlags().BoolVar(nullptr, "force", "", false, "force");
   t.leaf->Flags().StringVar(nullptr, "verbose", "", "", "shadows the root's");
 
   auto names = [](const FlagSet& set) {
@@ -118,19 +119,19 @@ TEST(CommandTest, LocalAndInheritedFlags) {
     for (const auto& f : set.Sorted()) out.push_back(f->name);
     return out;
   };
-  EXPECT_EQ(names(t.root->LocalFlags()), std::vector<std::string>{"verbose"});
+  EXPECT_EQ(names(t.root->LocalFlags()), (std::vector<std::string>{"dry-run", "verbose"}));
   EXPECT_EQ(names(t.root->InheritedFlags()), std::vector<std::string>{});
   EXPECT_EQ(names(t.console->LocalFlags()), std::vector<std::string>{"short"});
-  EXPECT_EQ(names(t.console->InheritedFlags()), std::vector<std::string>{"verbose"});
-  EXPECT_EQ(names(t.group->LocalFlags()), std::vector<std::string>{"dry-run"});
+  EXPECT_EQ(names(t.console->InheritedFlags()), (std::vector<std::string>{"dry-run", "verbose"}));
+  EXPECT_EQ(names(t.group->LocalFlags()), std::vector<std::string>{"force"});
   EXPECT_EQ(names(t.leaf->LocalFlags()), std::vector<std::string>{"verbose"});
-  EXPECT_EQ(names(t.leaf->InheritedFlags()), std::vector<std::string>{"dry-run"});
+  EXPECT_EQ(names(t.leaf->InheritedFlags()), (std::vector<std::string>{"dry-run", "force"}));
 
   // Merging, as parsing does, keeps the views: a merged-in flag is still inherited.
   t.console->MergePersistentFlags();
   EXPECT_NE(t.console->Flags().Lookup("verbose"), nullptr);
   EXPECT_EQ(names(t.console->LocalFlags()), std::vector<std::string>{"short"});
-  EXPECT_EQ(names(t.console->InheritedFlags()), std::vector<std::string>{"verbose"});
+  EXPECT_EQ(names(t.console->InheritedFlags()), (std::vector<std::string>{"dry-run", "verbose"}));
   EXPECT_TRUE(t.console->HasAvailableInheritedFlags());
 
   t.console->InitDefaultHelpFlag();
@@ -163,6 +164,10 @@ TEST(FindTest, FollowsNamesAndAliasesPastFlags) {
       {{"group", "x"}, t.group.get(), {"x"}},  // below the top, a stray word is an argument
       {{"--verbose", "group"}, t.root.get(), {"--verbose", "group"}},  // "group" is the value
       {{"-h", "group"}, t.group.get(), {"-h"}},
+      {{"--bogus", "group"}, t.group.get(), {"--bogus"}},  // an unknown flag takes no value
+      {{"group", "-v", "leaf"}, t.group.get(), {"-v", "leaf"}},  // "leaf" is the value
+      {{"group", "-nv", "leaf"}, t.group.get(), {"-nv", "leaf"}},  // ... of a grouped shorthand
+      {{"group", "-v1", "leaf"}, t.leaf.get(), {"-v1"}},
   };
   for (const auto& c : cases) {
     auto found = t.root->Find(c.words);
