@@ -101,6 +101,8 @@ errors::Result<Key> KeyReader::Utf8(unsigned char lead) {
     }
     text += static_cast<char>(*b);
   }
+  // C1 controls (U+0080 to U+009F) would act as escape sequences when the line is drawn.
+  if (lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0) return Code(KeyCode::kIgnored);
   return Key{KeyCode::kText, std::move(text)};
 }
 

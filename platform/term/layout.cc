@@ -45,15 +45,17 @@ std::string Layout::ErrorLine(std::string_view message) const {
   return Paint(icons_.error) + " Sorry, your reply was invalid: " + std::string(message);
 }
 
-std::vector<std::string> Layout::HelpLines(std::string_view help) const {
+std::vector<std::string> Layout::HelpLines(std::string_view untrimmed) const {
+  const std::string help = text::TrimRightSpace(untrimmed);
   std::vector<std::string> lines;
   std::string icon = Paint(icons_.help);
   std::string indent(text::DisplayWidth(icons_.help.text), ' ');
   bool first = true;
   for (std::size_t start = 0; start <= help.size();) {
     std::size_t end = help.find('\n', start);
-    if (end == std::string_view::npos) end = help.size();
-    lines.push_back((first ? icon : indent) + " " + Paint(help.substr(start, end - start), icons_.help.format));
+    if (end == std::string::npos) end = help.size();
+    lines.push_back((first ? icon : indent) + " " +
+                    Paint(std::string_view(help).substr(start, end - start), icons_.help.format));
     first = false;
     start = end + 1;
   }

@@ -21,6 +21,13 @@ using ::testing::Not;
 class AskTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(::tcgetattr(pty_.slave(), &before_), 0); }
+  // A test that failed half-way leaves a question waiting; hanging up ends it.
+  void TearDown() override {
+    if (result_.valid()) {
+      pty_.CloseMaster();
+      result_.wait();
+    }
+  }
 
   void Start(Question q, std::vector<AskOpt> opts = {}) {
     opts.insert(opts.begin(), WithStreams(Stdio{pty_.slave(), pty_.slave(), pty_.slave()}));
@@ -47,6 +54,7 @@ class AskTerminalTest : public ::testing::Test {
 };
 
 const std::string kBoldMessage = "\x1b[39;1mName?\x1b[0m ";
+const std::string kQuestionIcon = "\x1b[92;1m?\x1b[0m ";
 
 TEST_F(AskTerminalTest, TypedTextWithEditingKeys) {
   Start(Input{"Name?", "", ""});
@@ -116,11 +124,14 @@ TEST_F(AskTerminalTest, LongSelectionScrolls) {
 }
 
 TEST_F(AskTerminalTest, HelpKeyRevealsHelp) {
-  Start(Input{"Name?", "", "the project of the namespace"});
+  Start(Input{"Name?", "", "the project\nof the namespace\n"});
   ASSERT_TRUE(pty_.Expect("[? for help]"));
   pty_.Type("?");
-  ASSERT_TRUE(pty_.Expect("the project of the namespace"));
+  // Every line of the help, below the help icon; the hint is gone.
+  ASSERT_TRUE(pty_.Expect("\x1b[36mi\x1b[0m \x1b[36mthe project\x1b[0m\r\n  \x1b[36mof the namespace\x1b[0m\r\n" +
+                          kQuestionIcon + kBoldMessage));
   pty_.Type("a?\r");  // once the help is shown the key is ordinary text
+  ASSERT_TRUE(pty_.Expect(kBoldMessage + "a?"));
   EXPECT_EQ(Result().value(), Answer("a?"));
 }
 

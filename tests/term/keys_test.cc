@@ -76,6 +76,9 @@ TEST(KeyReaderTest, DecodesUtf8AndRecoversFromBrokenCharacters) {
   EXPECT_EQ(keys[2].text, "\xe6\x97\xa5");
   EXPECT_EQ(keys[3].text, "\xf0\x9f\x98\x80");
 
+  // A C1 control is not text.
+  EXPECT_EQ(Codes(Decode("\xc2\x9b")), std::vector<KeyCode>{KeyCode::kIgnored});
+
   // A lead byte followed by Enter: the broken character is dropped, the Enter is kept.
   keys = Decode("\xe6\x97\r\x80");
   EXPECT_EQ(Codes(keys), (std::vector<KeyCode>{KeyCode::kIgnored, KeyCode::kEnter, KeyCode::kIgnored}));
