@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/term/pipe_streams.h"
 #include "tests/term/pty_session.h"
 
 namespace orx::component {
@@ -24,12 +25,10 @@ using orx::testing::WaitExit;
 const std::string kStyled = "tty=1 bold=\x1b[1mx\x1b[0m";
 const std::string kPlain = "tty=0 bold=x";
 
+// A file from its start, or a pipe to its end.
 std::string ReadAll(int fd) {
-  std::string s;
-  char buf[4096];
   ::lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
-  return s;
+  return orx::testing::ReadAvailable(fd);
 }
 
 int DevNull() { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }

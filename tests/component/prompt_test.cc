@@ -1,10 +1,9 @@
 #include "runtime/component/prompt.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "tests/term/pipe_streams.h"
 
 namespace orx::component {
 namespace {
@@ -59,25 +58,10 @@ TEST(PromptConfigTest, OkResponsesAreLowerAndUpperY) {
 // Prompt reading its answers from a pipe.
 class PromptPipeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(::pipe2(in_, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out_, O_CLOEXEC | O_NONBLOCK), 0);
-  }
-  void TearDown() override {
-    for (int fd : {in_[0], in_[1], out_[0], out_[1]}) ::close(fd);
-  }
-  void Feed(std::string_view input) {
-    ASSERT_EQ(::write(in_[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  }
-  PromptOpt Streams() { return WithStdio(term::Stdio{in_[0], out_[1], out_[1]}); }
-  std::string Shown() {
-    std::string s;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out_[0], buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
-    return s;
-  }
-  int in_[2];
-  int out_[2];
+  void Feed(std::string_view input) { pipes_.Feed(input); }
+  PromptOpt Streams() { return WithStdio(term::Stdio{pipes_.in(), pipes_.out(), pipes_.out()}); }
+  std::string Shown() { return pipes_.Shown(); }
+  orx::testing::PipeStreams pipes_;
 };
 
 TEST_F(PromptPipeTest, ValidatorsRunInOrderUntilAnAnswerPasses) {
@@ -123,8 +107,7 @@ TEST_F(PromptPipeTest, FailingOptionEndsPromptBeforeAnythingIsAsked) {
 }
 
 TEST_F(PromptPipeTest, FacilityErrorsComeBackUnchanged) {
-  ::close(in_[1]);
-  in_[1] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pipes_.EndInput();
   std::string answer;
   auto status = Prompt({.Message = "Q"}, &answer, Streams(), WithValidator(Required));
   ASSERT_FALSE(status.has_value());

@@ -1,12 +1,10 @@
 // Questions whose input is not a terminal: one line per question, and an error at the end of
 // the input.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/term/ask.h"
+#include "tests/term/pipe_streams.h"
 
 namespace orx::term {
 namespace {
@@ -14,33 +12,19 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Answers come from a pipe holding `input`; what the question draws goes to another pipe.
+// Answers come from a pipe holding what the test feeds; what the question draws goes to another.
 class AskLinesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(::pipe2(in_, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out_, O_CLOEXEC | O_NONBLOCK), 0);
-  }
-  void TearDown() override {
-    for (int fd : {in_[0], in_[1], out_[0], out_[1]}) ::close(fd);
-  }
   void Feed(std::string_view input) {
-    ASSERT_EQ(::write(in_[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    ::close(in_[1]);
-    in_[1] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // keeps TearDown's close harmless
+    pipes_.Feed(input);
+    pipes_.EndInput();
   }
   errors::Result<Answer> AskWith(const Question& q, std::vector<AskOpt> opts = {}) {
-    opts.insert(opts.begin(), WithStreams(Stdio{in_[0], out_[1], out_[1]}));
+    opts.insert(opts.begin(), WithStreams(Stdio{pipes_.in(), pipes_.out(), pipes_.out()}));
     return Ask(q, opts);
   }
-  std::string Shown() {
-    std::string s;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out_[0], buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
-    return s;
-  }
-  int in_[2];
-  int out_[2];
+  std::string Shown() { return pipes_.Shown(); }
+  testing::PipeStreams pipes_;
 };
 
 TEST_F(AskLinesTest, ReadsOneLinePerQuestion) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/term/pipe_streams.h"
+
 namespace orx::term {
 namespace {
 
@@ -16,12 +18,7 @@ class ScreenTest : public ::testing::Test {
     ::close(fds_[0]);
     ::close(fds_[1]);
   }
-  std::string Written() {
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds_[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    return out;
-  }
+  std::string Written() { return testing::ReadAvailable(fds_[0]); }
   int fds_[2];
 };
 
