@@ -36,9 +36,9 @@ struct YamlDocument {
   std::shared_ptr<YamlNode> root;  // null when the text holds no document
 };
 
-inline constexpr std::size_t kMaxYamlBytes = 8u << 20;
+inline constexpr std::size_t kMaxYamlBytes = 4u << 20;
 inline constexpr int kMaxYamlDepth = 256;
-inline constexpr std::size_t kMaxYamlNodes = 500'000;
+inline constexpr std::size_t kMaxYamlNodes = 300'000;
 
 // Reads the first document of the text; later documents are not looked at.
 errors::Result<YamlDocument> ParseYamlDocument(std::string_view text);

@@ -63,7 +63,7 @@ TEST(YamlDocument, RejectsAliasExpansionBeyondTheNodeLimit) {
     for (int k = 0; k < 10; ++k) bomb += (k ? ", *a" : "*a") + std::to_string(i - 1);
     bomb += "]\n";
   }
-  EXPECT_NE(errorOf(bomb).find("the document holds more than 500000 nodes, aliases expanded"), std::string::npos)
+  EXPECT_NE(errorOf(bomb).find("the document holds more than 300000 nodes, aliases expanded"), std::string::npos)
       << errorOf(bomb);
 }
 
@@ -92,7 +92,8 @@ TEST(YamlDocument, RejectsBadText) {
 
 TEST(YamlDocument, RejectsTextBeyondTheSizeLimit) {
   std::string big = "a: " + std::string(kMaxYamlBytes, 'x');
-  EXPECT_EQ(errorOf(big), "the text is 8388611 bytes long, more than the limit of 8388608 bytes");
+  EXPECT_EQ(errorOf(big), "the text is " + std::to_string(big.size()) + " bytes long, more than the limit of " +
+                             std::to_string(kMaxYamlBytes) + " bytes");
 }
 
 TEST(YamlDocument, ArbitraryBytesNeverCrash) {
