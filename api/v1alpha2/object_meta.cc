@@ -16,10 +16,14 @@ struct OtherMember {
 };
 
 constexpr OtherMember kOtherMembers[] = {
-    {"selfLink", Shape::kString},         {"generation", Shape::kInt64},
-    {"deletionTimestamp", Shape::kTime},  {"deletionGracePeriodSeconds", Shape::kInt64Pointer},
-    {"labels", Shape::kStringMap},        {"annotations", Shape::kStringMap},
-    {"ownerReferences", Shape::kObjectArray}, {"finalizers", Shape::kStringArray},
+    {"selfLink", Shape::kString},
+    {"generation", Shape::kInt64},
+    {"deletionTimestamp", Shape::kTime},
+    {"deletionGracePeriodSeconds", Shape::kInt64Pointer},
+    {"labels", Shape::kStringMap},
+    {"annotations", Shape::kStringMap},
+    {"ownerReferences", Shape::kObjectArray},
+    {"finalizers", Shape::kStringArray},
     {"managedFields", Shape::kObjectArray},
 };
 

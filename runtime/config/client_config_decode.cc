@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 #include <functional>
-#include <set>
 #include <unordered_set>
 
+#include "platform/crypto/base64.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
-#include "platform/crypto/base64.h"
 #include "runtime/config/yaml_scalar.h"
 
 namespace orx::config {
