@@ -127,6 +127,11 @@ TEST_F(ConfigFileTest, NothingToReadGivesAnEmptyMapAndNoError) {
       {"zero bytes", [](ConfigFileTest& t) { t.writeConfig(""); }},
       {"a directory", [](ConfigFileTest& t) { fs::create_directories(t.configPath()); }},
       {"ORX_CONFIG empty", [](ConfigFileTest& t) { t.env_.Set("ORX_CONFIG", ""); }},
+      {"a path through a file",
+       [](ConfigFileTest& t) {
+         t.writeConfig(kOneKubernetesContext);
+         t.env_.Set("ORX_CONFIG", t.configPath() + "/config.yaml");
+       }},
       {"only comments and blanks", [](ConfigFileTest& t) { t.writeConfig("# nothing here\n\n   \n"); }},
       {"a scalar root", [](ConfigFileTest& t) { t.writeConfig("just some text\n"); }},
       {"a null root", [](ConfigFileTest& t) { t.writeConfig("~\n"); }},
