@@ -36,10 +36,6 @@ std::string IndentContinuation(const std::string& text, std::size_t column) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 template <class Value, class T>
 Flag& Define(std::map<std::string, std::shared_ptr<Flag>>& flags, T* target, const std::string& name,
              const std::string& shorthand, T def, const std::string& usage) {
@@ -78,7 +74,7 @@ Flag& FlagSet::StringSliceVar(std::vector<std::string>* target, const std::strin
 }
 
 void FlagSet::AddFlag(std::shared_ptr<Flag> flag) {
-  if (!flag || flags_.contains(flag->name)) return;
+  if (!flag || !flag->value || flags_.contains(flag->name)) return;  // a flag needs storage
   flags_.emplace(flag->name, std::move(flag));
 }
 
