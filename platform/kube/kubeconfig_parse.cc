@@ -63,8 +63,8 @@ class Fields {
     return {};
   }
 
-  // A mapping member; absent or null gives an undefined node.
-  Status Map(std::string_view key, Node* out) const {
+  // A mapping member; nothing when it is absent or null.
+  Status Map(std::string_view key, std::optional<Node>* out) const {
     auto node = yaml::Find(map_, key);
     if (!node || node->IsNull()) return {};
     if (!node->IsMap()) return Wrong(*node, key, "a mapping");
@@ -72,7 +72,7 @@ class Fields {
     return {};
   }
 
-  Status List(std::string_view key, Node* out) const {
+  Status List(std::string_view key, std::optional<Node>* out) const {
     auto node = yaml::Find(map_, key);
     if (!node || node->IsNull()) return {};
     if (!node->IsSequence()) return Wrong(*node, key, "a list");
@@ -100,11 +100,10 @@ Status Collect(std::initializer_list<Status> results) {
 }
 
 Status ParseExtensions(const Fields& f, std::map<std::string, nlohmann::json>* out) {
-  Node list;
+  std::optional<Node> list;
   if (auto s = f.List("extensions", &list); !s) return s;
-  if (!list.IsDefined()) return {};
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Node item = list[i];
+  for (std::size_t i = 0; list && i < list->size(); ++i) {
+    const Node item = (*list)[i];
     std::string path = fmt::format("{}[{}]", f.Path("extensions"), i);
     if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     std::string name;
@@ -137,10 +136,10 @@ Status ParseExec(const Fields& f, ExecConfig* e) {
       !s) {
     return s;
   }
-  Node env;
+  std::optional<Node> env;
   if (auto s = f.List("env", &env); !s) return s;
-  for (std::size_t i = 0; env.IsDefined() && i < env.size(); ++i) {
-    const Node item = env[i];
+  for (std::size_t i = 0; env && i < env->size(); ++i) {
+    const Node item = (*env)[i];
     std::string path = fmt::format("{}[{}]", f.Path("env"), i);
     if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     ExecEnvVar var;
@@ -166,27 +165,29 @@ Status ParseAuthInfo(const Fields& f, AuthInfo* u) {
       !s) {
     return s;
   }
-  Node extra;
+  std::optional<Node> extra;
   if (auto s = f.Map("as-user-extra", &extra); !s) return s;
-  for (auto it = extra.begin(); extra.IsDefined() && it != extra.end(); ++it) {
-    if (!it->first.IsScalar()) return Fail(fmt::format("{}: {} keys must be texts", yaml::Where(it->first), f.Path("as-user-extra")));
-    std::string key = it->first.Scalar();
-    Node holder;
-    holder[key] = it->second;
-    if (auto s = Fields(holder, f.Path("as-user-extra")).TextList(key, &u->impersonate_user_extra[key]); !s) return s;
+  if (extra) {
+    for (auto it = extra->begin(); it != extra->end(); ++it) {
+      if (!it->first.IsScalar()) {
+        return Fail(fmt::format("{}: {} keys must be texts", yaml::Where(it->first), f.Path("as-user-extra")));
+      }
+      std::string key = it->first.Scalar();
+      if (auto s = Fields(*extra, f.Path("as-user-extra")).TextList(key, &u->impersonate_user_extra[key]); !s) return s;
+    }
   }
-  Node provider;
+  std::optional<Node> provider;
   if (auto s = f.Map("auth-provider", &provider); !s) return s;
-  if (provider.IsDefined()) {
+  if (provider) {
     AuthProviderConfig p;
-    if (auto s = Fields(provider, f.Path("auth-provider")).Text("name", &p.name); !s) return s;
+    if (auto s = Fields(*provider, f.Path("auth-provider")).Text("name", &p.name); !s) return s;
     u->auth_provider = std::move(p);
   }
-  Node exec;
+  std::optional<Node> exec;
   if (auto s = f.Map("exec", &exec); !s) return s;
-  if (exec.IsDefined()) {
+  if (exec) {
     ExecConfig e;
-    if (auto s = ParseExec(Fields(exec, f.Path("exec")), &e); !s) return s;
+    if (auto s = ParseExec(Fields(*exec, f.Path("exec")), &e); !s) return s;
     u->exec = std::move(e);
   }
   return {};
@@ -200,23 +201,23 @@ Status ParseContext(const Fields& f, Context* c) {
 template <class T>
 Status ParseNamed(const Fields& root, std::string_view list_key, std::string_view body_key, const std::string& origin,
                   std::map<std::string, T>* out, const std::function<Status(const Fields&, T*)>& parse) {
-  Node list;
+  std::optional<Node> list;
   if (auto s = root.List(list_key, &list); !s) return s;
-  for (std::size_t i = 0; list.IsDefined() && i < list.size(); ++i) {
-    const Node item = list[i];
+  for (std::size_t i = 0; list && i < list->size(); ++i) {
+    const Node item = (*list)[i];
     std::string path = fmt::format("{}[{}]", list_key, i);
     if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     Fields f(item, path);
     std::string name;
-    Node body;
+    std::optional<Node> body;
     if (auto s = Collect({f.Text("name", &name), f.Map(body_key, &body)}); !s) return s;
     if (out->contains(name)) {
       return Fail(fmt::format("{}: duplicate name {} in {}", yaml::Where(item), text::Quote(name), list_key));
     }
     T value{};
     value.location_of_origin = origin;
-    if (body.IsDefined()) {
-      if (auto s = parse(Fields(body, fmt::format("{}.{}", path, body_key)), &value); !s) return s;
+    if (body) {
+      if (auto s = parse(Fields(*body, fmt::format("{}.{}", path, body_key)), &value); !s) return s;
     }
     out->emplace(std::move(name), std::move(value));
   }
