@@ -38,6 +38,11 @@ errors::Result<std::string> Text(const json& status, const char* key) {
   return it->get<std::string>();
 }
 
+std::string Duration(std::chrono::milliseconds d) {
+  if (d < std::chrono::seconds(1)) return fmt::format("{}ms", d.count());
+  return text::FormatSeconds(text::RoundToSeconds(d));
+}
+
 }  // namespace
 
 errors::Result<ExecCredential> ParseExecCredential(std::string_view output, const std::string& api_version) {
@@ -105,7 +110,7 @@ errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const
   }
   if (run->timed_out) {
     return wrap(fmt::format("exec: executable {} did not finish within {} and was stopped{}", cmd,
-                            text::FormatSeconds(std::chrono::duration_cast<std::chrono::seconds>(provider.timeout).count()),
+                            Duration(provider.timeout),
                             StderrTail(*run)));
   }
   if (run->signal != 0) {

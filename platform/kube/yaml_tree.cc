@@ -14,7 +14,7 @@ namespace orx::kube::yaml {
 namespace {
 
 // Aliases let a small document name the same subtree many times; walking it is bounded.
-constexpr std::size_t kMaxNodes = 1'000'000;
+constexpr std::size_t kMaxNodes = 200000;
 constexpr int kMaxDepth = 200;
 
 std::string Lower(std::string_view s) {
