@@ -81,7 +81,8 @@ std::expected<WatchFilter, ApiError> ParseWatchFilter(const httplib::Request& re
   if (!req.get_param_value("labelSelector").empty()) {
     return std::unexpected(BadRequest("label selectors are not supported by this server"));
   }
-  std::string_view selector = req.get_param_value("fieldSelector");
+  const std::string selector_text = req.get_param_value("fieldSelector");
+  std::string_view selector = selector_text;
   bool matches_nothing = false;
   while (!selector.empty()) {
     auto comma = selector.find(',');

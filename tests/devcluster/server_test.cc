@@ -1,0 +1,144 @@
+// The server as clients meet it: files it writes, discovery, authentication, machines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <yaml-cpp/yaml.h>
+
+#include <thread>
+
+#include "tests/devcluster/api_client.h"
+#include "tests/support/dev_cluster.h"
+
+namespace orx::devcluster::testing {
+namespace {
+
+using testsupport::DevCluster;
+using testsupport::DevClusterOptions;
+
+DevCluster& StartedCluster(DevCluster& cluster) {
+  auto started = cluster.Start();
+  EXPECT_TRUE(started.has_value()) << (started ? "" : started.error().message());
+  return cluster;
+}
+
+TEST(DevClusterServerTest, WritesPrivateClientFilesThatPointAtIt) {
+  DevCluster cluster(DevClusterOptions().Namespace("team-a"));
+  StartedCluster(cluster);
+  for (const auto& path : {cluster.kubeconfig_path(), cluster.orx_config_path()}) {
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+  }
+  YAML::Node kube = YAML::LoadFile(cluster.kubeconfig_path());
+  EXPECT_EQ(kube["current-context"].as<std::string>(), "devcluster");
+  EXPECT_EQ(kube["clusters"][0]["cluster"]["server"].as<std::string>(), cluster.address());
+  EXPECT_EQ(kube["contexts"][0]["context"]["namespace"].as<std::string>(), "team-a");
+  EXPECT_GE(cluster.token().size(), 32u);
+
+  YAML::Node orx = YAML::LoadFile(cluster.orx_config_path());
+  ASSERT_EQ(orx["contexts"].size(), 1u);
+  EXPECT_EQ(orx["contexts"][0]["contextType"].as<std::string>(), "kubernetes");
+  EXPECT_EQ(orx["currentContext"]["kubernetes"].as<std::string>(), orx["contexts"][0]["name"].as<std::string>());
+  EXPECT_EQ(orx["contexts"][0]["clusterOpts"]["path"].as<std::string>(), cluster.kubeconfig_path());
+}
+
+TEST(DevClusterServerTest, ServesClassicDiscoveryAsPlainJson) {
+  DevCluster cluster;
+  ApiClient client(StartedCluster(cluster));
+  Answer groups = client.Get("/apis");
+  ASSERT_EQ(groups.status, 200);
+  // Clients that ask for aggregated discovery fall back only when the type is plain JSON.
+  EXPECT_EQ(groups.content_type, "application/json");
+  EXPECT_EQ(groups.json()["groups"][0]["preferredVersion"]["groupVersion"], "vm.orx.dev/v1alpha2");
+
+  Json resources = client.Get("/apis/vm.orx.dev/v1alpha2").json();
+  ASSERT_EQ(resources["resources"].size(), 2u);
+  for (const auto& r : resources["resources"]) {
+    EXPECT_TRUE(r["namespaced"].get<bool>());
+    if (r["name"] == "virtualmachinewebconsolerequests") {
+      EXPECT_EQ(r["kind"], "VirtualMachineWebConsoleRequest");
+      EXPECT_EQ(r["verbs"], Json::array({"create", "delete", "get", "list", "watch"}));
+    } else {
+      EXPECT_EQ(r["name"], "virtualmachines");
+      EXPECT_EQ(r["verbs"], Json::array({"get", "list"}));
+    }
+  }
+  for (const char* path : {"/api", "/api/v1", "/apis/vm.orx.dev", "/openapi/v3"}) {
+    EXPECT_EQ(client.Get(path).status, 200) << path;
+  }
+  Json unknown = client.Get("/apis/other.group/v1").json();
+  EXPECT_EQ(unknown["kind"], "Status");
+  EXPECT_EQ(unknown["code"], 404);
+}
+
+TEST(DevClusterServerTest, RequiresTheTokenExceptForVersion) {
+  DevCluster cluster;
+  ApiClient anonymous(StartedCluster(cluster), /*with_token=*/false);
+  EXPECT_EQ(anonymous.Get("/version").status, 200);
+  for (const std::string& path : {std::string("/apis"), kMachines, kRequests}) {
+    Answer a = anonymous.Get(path);
+    EXPECT_EQ(a.status, 401) << path;
+    Json status = a.json();
+    EXPECT_EQ(status["kind"], "Status");
+    EXPECT_EQ(status["apiVersion"], "v1");
+    EXPECT_EQ(status["status"], "Failure");
+    EXPECT_EQ(status["reason"], "Unauthorized");
+    EXPECT_EQ(status["code"], 401);
+  }
+}
+
+TEST(DevClusterServerTest, ServesMachinesOnlyInAllowedNamespaces) {
+  DevCluster cluster(DevClusterOptions()
+                         .Machines({{"web-1"},
+                                    {"off-1", "PoweredOff"},
+                                    {"db-1", "PoweredOn", {}, "team-b"},
+                                    {"hidden", "PoweredOn", {}, "secret"}})
+                         .AllowedNamespaces({"default", "team-b"}));
+  ApiClient client(StartedCluster(cluster));
+
+  Json list = client.Get(kMachines).json();
+  EXPECT_EQ(list["kind"], "VirtualMachineList");
+  ASSERT_EQ(list["items"].size(), 2u);
+  Json off = client.Get(kMachines + "/off-1").json();
+  EXPECT_EQ(off["kind"], "VirtualMachine");
+  EXPECT_EQ(off["apiVersion"], "vm.orx.dev/v1alpha2");
+  EXPECT_EQ(off["spec"]["powerState"], "PoweredOff");
+  EXPECT_FALSE(off["metadata"]["uid"].get<std::string>().empty());
+  EXPECT_EQ(client.Get("/apis/vm.orx.dev/v1alpha2/namespaces/team-b/virtualmachines/db-1").status, 200);
+
+  const struct {
+    std::string path;
+    int code;
+    std::string reason, message;
+  } failures[] = {
+      {kMachines + "/nope", 404, "NotFound", "virtualmachines.vm.orx.dev \"nope\" not found"},
+      {"/apis/vm.orx.dev/v1alpha2/namespaces/secret/virtualmachines/hidden", 403, "Forbidden",
+       "virtualmachines.vm.orx.dev \"hidden\" is forbidden: User \"devcluster-user\" cannot get resource "
+       "\"virtualmachines\" in API group \"vm.orx.dev\" in the namespace \"secret\""},
+      {"/apis/vm.orx.dev/v1alpha2/virtualmachines", 403, "Forbidden", ""},
+  };
+  for (const auto& f : failures) {
+    Answer a = client.Get(f.path);
+    EXPECT_EQ(a.status, f.code) << f.path;
+    Json status = a.json();
+    EXPECT_EQ(status["reason"], f.reason) << f.path;
+    EXPECT_EQ(status["code"], f.code) << f.path;
+    if (!f.message.empty()) {
+      EXPECT_EQ(status["message"], f.message) << f.path;
+    }
+  }
+}
+
+TEST(DevClusterServerTest, StopsByItselfAfterTheGivenTime) {
+  DevCluster cluster(DevClusterOptions().StopAfter(std::chrono::seconds(1)));
+  ASSERT_TRUE(cluster.Start().has_value());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (cluster.ServerLog().find("stopping after") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(cluster.ServerLog().find("stopping after"), std::string::npos) << cluster.ServerLog();
+  auto stopped = cluster.Stop();
+  EXPECT_TRUE(stopped.has_value()) << stopped.error().message();
+}
+
+}  // namespace
+}  // namespace orx::devcluster::testing

@@ -1,0 +1,151 @@
+// The pieces of the cluster with many cases: durations, fault modes, the seed, the store's
+// watch history, tickets, the console page and the request log.
+#include <gtest/gtest.h>
+
+#include "tools/devcluster/console_page.h"
+#include "tools/devcluster/duration.h"
+#include "tools/devcluster/faults.h"
+#include "tools/devcluster/options.h"
+#include "tools/devcluster/request_log.h"
+#include "tools/devcluster/request_store.h"
+#include "tools/devcluster/seed.h"
+#include "tools/devcluster/ticket_book.h"
+
+namespace orx::devcluster {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(DevClusterUnitsTest, Durations) {
+  const std::pair<const char*, std::chrono::milliseconds> good[] = {
+      {"0", 0ms}, {"300ms", 300ms}, {"2s", 2000ms}, {"5m", 300'000ms}, {"1h30m", 5'400'000ms}, {"1m500ms", 60'500ms}};
+  for (const auto& [text, want] : good) {
+    auto d = ParseDuration(text);
+    ASSERT_TRUE(d.has_value()) << text;
+    EXPECT_EQ(*d, want) << text;
+  }
+  for (const char* bad : {"", "5", "s", "-1s", "1d", "2s ", "1.5s", "9999999h"}) EXPECT_FALSE(ParseDuration(bad).has_value()) << bad;
+}
+
+TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
+  Faults f;
+  for (const char* mode : {"no-port", "delay:250ms", "watch:404", "machine-get:403"}) ASSERT_TRUE(AddFault(mode, f).has_value()) << mode;
+  EXPECT_TRUE(f.no_port);
+  EXPECT_EQ(f.delay, 250ms);
+  EXPECT_EQ(f.StatusFor(Route::kWatch), 404);
+  EXPECT_EQ(f.StatusFor(Route::kMachineGet), 403);
+  EXPECT_EQ(f.StatusFor(Route::kDiscovery), 0);
+  for (const char* bad : {"nope", "watch:418", "delay:soon", "discovery", ""}) {
+    auto st = AddFault(bad, f);
+    EXPECT_FALSE(st.has_value()) << bad;
+  }
+  Faults other;
+  ASSERT_TRUE(AddFault("delay:1s", other).has_value());
+  ASSERT_TRUE(AddFault("deleted", other).has_value());
+  f.MergeFrom(other);
+  EXPECT_EQ(f.delay, 1s);
+  EXPECT_TRUE(f.deleted && f.no_port);
+}
+
+TEST(DevClusterUnitsTest, SeedFile) {
+  auto seed = ParseSeed("machines:\n- name: a\n- name: b\n  namespace: x\n  powerState: PoweredOff\n  fault: [no-answer, delay:1s]\n",
+                        "default");
+  ASSERT_TRUE(seed.has_value()) << seed.error().message();
+  ASSERT_EQ(seed->size(), 2u);
+  EXPECT_EQ((*seed)[0].namespace_name, "default");
+  EXPECT_EQ((*seed)[0].power_state, "PoweredOn");
+  EXPECT_EQ((*seed)[1].namespace_name, "x");
+  EXPECT_EQ((*seed)[1].power_state, "PoweredOff");
+  EXPECT_TRUE((*seed)[1].faults.no_answer);
+  EXPECT_EQ((*seed)[1].faults.delay, 1s);
+  EXPECT_TRUE(ParseSeed("", "default").value().empty());
+  for (const char* bad : {"machines: 3", "machines:\n- name: Bad_Name", "machines:\n- name: a\n- name: a",
+                          "machines:\n- name: a\n  fault: nope", "machines:\n- {name: [x]}", "[unclosed"}) {
+    EXPECT_FALSE(ParseSeed(bad, "default").has_value()) << bad;
+  }
+}
+
+TEST(DevClusterUnitsTest, StoreDeliversEveryChangeAfterAVersion) {
+  RequestStore store(/*history_limit=*/4);
+  auto make = [](const std::string& name) {
+    return Json{{"metadata", {{"name", name}, {"namespace", "ns"}, {"resourceVersion", ""}}}, {"status", Json::object()}};
+  };
+  ASSERT_TRUE(store.Create(make("a")).has_value());
+  std::uint64_t after_a = store.CurrentVersion();
+  ASSERT_TRUE(store.Create(make("b")).has_value());
+  EXPECT_EQ(store.Create(make("b")).error().code, 409);
+  ASSERT_TRUE(store.SetStatus("ns", "a", {{"response", "r"}}).has_value());
+
+  std::uint64_t cursor = after_a;
+  std::vector<WatchEvent> events;
+  ASSERT_EQ(store.WaitForEvents(cursor, {"ns", "a"}, 0ms, &events), RequestStore::Wait::kEvents);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, "MODIFIED");
+  EXPECT_EQ(events[0].object["metadata"]["resourceVersion"], std::to_string(events[0].version));
+  EXPECT_EQ(cursor, store.CurrentVersion());
+  events.clear();
+  EXPECT_EQ(store.WaitForEvents(cursor, {"ns", std::nullopt}, 10ms, &events), RequestStore::Wait::kTimeout);
+
+  // Once the history no longer reaches back to a version, a watch from it has expired.
+  for (int i = 0; i < 4; ++i) store.SetStatus("ns", "b", {{"n", i}});
+  std::uint64_t old = after_a;
+  EXPECT_EQ(store.WaitForEvents(old, {"ns", std::nullopt}, 0ms, &events), RequestStore::Wait::kExpired);
+  store.Shutdown();
+  EXPECT_EQ(store.WaitForEvents(cursor, {"ns", std::nullopt}, 1s, &events), RequestStore::Wait::kStopped);
+}
+
+TEST(DevClusterUnitsTest, TicketsAreRedeemedOnceBeforeTheyExpire) {
+  TicketBook book;
+  auto now = std::chrono::system_clock::now();
+  book.Add("t1", {"ns", "vm", "req", "uid-1", now + 1min});
+  book.Add("t2", {"ns", "vm", "req", "uid-2", now - 1s});
+  TicketGrant g;
+  EXPECT_EQ(book.Redeem("t1", "other", "", now, &g), TicketBook::Outcome::kMismatch);
+  EXPECT_EQ(book.Redeem("t1", "", "uid-2", now, &g), TicketBook::Outcome::kMismatch);
+  EXPECT_EQ(book.Redeem("t1", "ns", "uid-1", now, &g), TicketBook::Outcome::kGranted);
+  EXPECT_EQ(g.machine, "vm");
+  EXPECT_EQ(book.Redeem("t1", "ns", "uid-1", now, &g), TicketBook::Outcome::kUsed);
+  EXPECT_EQ(book.Redeem("t2", "", "", now, &g), TicketBook::Outcome::kExpired);
+  EXPECT_EQ(book.Redeem("t3", "", "", now, &g), TicketBook::Outcome::kUnknown);
+}
+
+TEST(DevClusterUnitsTest, ConsolePageEscapesWhatItShows) {
+  EXPECT_EQ(HtmlEscape("<a href=\"x\">&'</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;");
+  TicketBook book;
+  book.Add("t", {"ns", "vm-1", "req", "uid", std::chrono::system_clock::now() + 1min});
+  ConsolePageQuery query;
+  query.ticket = "t";
+  query.host = "<script>alert(1)</script>";
+  query.port = "1";
+  Page page = RenderConsolePage(book, query, std::chrono::system_clock::now());
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.html.find("<script>"), std::string::npos) << page.html;
+  EXPECT_NE(page.html.find("&lt;script&gt;alert(1)&lt;/script&gt;:1"), std::string::npos) << page.html;
+}
+
+TEST(DevClusterUnitsTest, RequestLogHidesTicketValues) {
+  EXPECT_EQ(RedactTickets("/vm/web-console?host=h&ticket=abc%2B&uuid=u"), "/vm/web-console?host=h&ticket=REDACTED&uuid=u");
+  EXPECT_EQ(RedactTickets("/apis?watch=true"), "/apis?watch=true");
+  EXPECT_EQ(RedactTickets("/x?myticket=1"), "/x?myticket=1");
+}
+
+TEST(DevClusterUnitsTest, CommandLine) {
+  auto o = ParseOptions({"--kubeconfig", "k", "--port=8443", "--fault", "no-port", "--machine-fault", "vm:delay:2s",
+                         "--proxy-addr", "self", "--stop-after", "1m"});
+  ASSERT_TRUE(o.has_value()) << o.error().message();
+  EXPECT_EQ(o->port, 8443);
+  EXPECT_TRUE(o->faults.no_port);
+  ASSERT_EQ(o->machine_faults.size(), 1u);
+  EXPECT_EQ(o->machine_faults[0], (std::pair<std::string, std::string>{"vm", "delay:2s"}));
+  EXPECT_EQ(o->allowed_namespaces, std::vector<std::string>{"default"});
+  EXPECT_EQ(*o->stop_after, 1min);
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+           {}, {"--kubeconfig"}, {"--kubeconfig", "k", "--port", "70000"}, {"--kubeconfig", "k", "--fault", "x"},
+           {"--kubeconfig", "k", "--proxy-addr", "http://x/"}, {"--kubeconfig", "k", "--namespace", "Bad"},
+           {"--kubeconfig", "k", "extra"}}) {
+    EXPECT_FALSE(ParseOptions(bad).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace orx::devcluster

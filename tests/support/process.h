@@ -1,0 +1,71 @@
+// Running programs from tests: arguments, environment and standard input in, standard output,
+// standard error and the exit status out, always within a time limit.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors/error.h"
+
+namespace orx::testsupport {
+
+// Changes to the environment: a value sets the variable, nothing removes it.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+// RunOptions({BinPath("vm"), "web-console", "web-1"}).Env(cluster.ClientEnv()).Timeout(30s)
+struct RunOptions {
+  explicit RunOptions(std::vector<std::string> argv = {}) : argv(std::move(argv)) {}
+
+  RunOptions& Env(EnvChanges v) { return env = std::move(v), *this; }
+  // Adds one change on top of those already set.
+  RunOptions& SetEnv(const std::string& name, std::optional<std::string> value) { return env[name] = std::move(value), *this; }
+  RunOptions& ClearEnv(bool v = true) { return clear_env = v, *this; }
+  RunOptions& Stdin(std::string v) { return stdin_data = std::move(v), *this; }
+  RunOptions& Cwd(std::string v) { return cwd = std::move(v), *this; }
+  RunOptions& Timeout(std::chrono::milliseconds v) { return timeout = v, *this; }
+
+  std::vector<std::string> argv;  // argv[0] is a path, or a name looked up in PATH
+  EnvChanges env;                 // applied on top of this process's environment
+  bool clear_env = false;         // start from an empty environment instead
+  std::string stdin_data;         // standard input, then end of file
+  std::string cwd;                // empty: this process's working directory
+  std::chrono::milliseconds timeout{60'000};
+};
+
+struct RunResult {
+  int exit_code = -1;  // -1 unless the program exited
+  int signal = 0;      // the signal that ended it, or 0
+  bool timed_out = false;
+  std::string out, err;
+  std::string error;  // why the program could not be started, or empty
+
+  bool ok() const { return exit_code == 0; }
+  // "exit 1", "signal 9", "timed out" and the captured streams, for failure messages.
+  std::string Describe() const;
+};
+
+// Runs the program to its end, or kills it and its children when the time limit passes.
+RunResult RunProgram(const RunOptions& options);
+
+// `<build>/bin/NAME`.
+std::string BinPath(std::string_view name);
+
+// The environment `changes` make of this process's one (or of an empty one).
+std::vector<std::string> BuildEnvironment(const EnvChanges& changes, bool clear_env);
+
+struct SpawnSpec {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+  std::string cwd;
+  int stdin_fd = -1, stdout_fd = -1, stderr_fd = -1;  // -1: /dev/null
+};
+// Starts the program in its own process group; it is killed if this process dies first.
+errors::Result<pid_t> Spawn(const SpawnSpec& spec);
+
+}  // namespace orx::testsupport
