@@ -1,5 +1,6 @@
 #include "cmd/plugin/vm/web_console_cmd.h"
 
+#include "cmd/plugin/vm/vm_completion.h"
 #include "cmd/plugin/vm/web_console_run.h"
 
 namespace orx::vm {
@@ -15,6 +16,7 @@ cli::CommandPtr newWebConsoleCmd() {
   // A failing run explains itself; the usage text would bury the reason.
   cmd->silence_usage = true;
   cmd->run = runWebConsole;
+  cmd->valid_args_function = completeVMNames;
   cmd->Flags().BoolVar(&shortOutput, "short", "", false, "Output the result in a shorter message");
   return cmd;
 }

@@ -1,10 +1,21 @@
 #include "cmd/plugin/vm/web_console_run.h"
 
+#include "cmd/plugin/vm/kube_setup.h"
+#include "cmd/plugin/vm/web_console.h"
+#include "runtime/log/log.h"
+
 namespace orx::vm {
 
-// The console flow is not part of this build yet; say so instead of pretending to succeed.
-errors::Status runWebConsole(cli::Command&, const cli::Args&) {
-  return errors::Fail("the web-console command is not available in this build");
+errors::Status runWebConsole(cli::Command&, const cli::Args& args) {
+  if (auto ok = setupKubeConfig(); !ok) {
+    log::Error(ok.error(), "Failed to set up required kube config before executing the command");
+    return ok;
+  }
+  if (auto ok = execVMSubcommands(args); !ok) {
+    log::Error(ok.error(), "Failed to execute VM sub commands");
+    return ok;
+  }
+  return {};
 }
 
 }  // namespace orx::vm

@@ -1,0 +1,38 @@
+#include "cmd/plugin/vm/vm_completion.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "api/v1alpha2/group_version.h"
+#include "cmd/plugin/vm/state.h"
+
+namespace orx::vm {
+
+std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, const std::string& to_complete) {
+  if (!args.empty()) return {};  // web-console takes one name
+  auto& loader = configFlags();
+  auto config = loader.ClientConfig();
+  auto ns = loader.Namespace();
+  if (!config || ns.name.empty() || ns.error) return {};
+  auto clientset = kube::Clientset::New(*config, loader.environment());
+  if (!clientset) return {};
+  auto result = (*clientset)
+                    ->rest()
+                    .Get()
+                    .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
+                    .Namespace(ns.name)
+                    .Resource(api::v1alpha2::kResourceVirtualMachines)
+                    .Do();
+  if (result.error) return {};
+  auto list = nlohmann::json::parse(result.body, nullptr, /*allow_exceptions=*/false);
+  if (!list.is_object() || !list.contains("items") || !list["items"].is_array()) return {};
+  std::vector<std::string> names;
+  for (const auto& item : list["items"]) {
+    if (!item.is_object() || !item.contains("metadata") || !item["metadata"].is_object()) continue;
+    const auto& name = item["metadata"].value("name", nlohmann::json());
+    if (name.is_string() && name.get<std::string>().starts_with(to_complete)) names.push_back(name.get<std::string>());
+  }
+  return names;
+}
+
+}  // namespace orx::vm
