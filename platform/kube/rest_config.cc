@@ -2,15 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "platform/net/url.h"
 #include "runtime/plugin/buildinfo/buildinfo.h"
 
 namespace orx::kube {
 
 std::string ServerBaseURL(const RESTConfig& config) {
   std::string host = config.host;
-  auto url = net::ParseUrl(host);
-  if (!url || url->scheme.empty() || url->host.empty()) {
+  // "10.0.0.1:6443" has no scheme; "https://" alone stays as it is and fails later as no URL.
+  if (host.find("://") == std::string::npos) {
     bool tls = !config.tls.ca_data.empty() || !config.tls.cert_data.empty() || config.tls.insecure;
     host = (tls ? "https://" : "http://") + host;
   }

@@ -131,8 +131,14 @@ struct Transport::Impl {
       cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
     } else {
       cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl_easy_strerror(t.result);
-      if (t.result == CURLE_PARTIAL_FILE || t.result == CURLE_RECV_ERROR || t.result == CURLE_HTTP2_STREAM) {
-        cause = "unexpected end of the response (" + cause + ")";
+      switch (t.result) {
+        case CURLE_PARTIAL_FILE: cause = "unexpected end of the response (" + cause + ")"; break;
+        case CURLE_RECV_ERROR: cause = "the response could not be read (" + cause + ")"; break;
+        case CURLE_HTTP2_STREAM: cause = "the HTTP/2 stream failed (" + cause + ")"; break;
+        case CURLE_GOT_NOTHING: cause = "the server closed the connection without answering"; break;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL: cause = "the server's answer is not HTTP (" + cause + ")"; break;
+        default: break;
       }
     }
     return errors::Error(RedactURLCredentials(fmt::format("{} {}: {}", MethodWord(t.method), text::Quote(t.display_url), cause)));
