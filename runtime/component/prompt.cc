@@ -24,10 +24,12 @@ PromptOpt WithStdio(term::Stdio stdio) {
   };
 }
 
-term::Question translatePromptConfig(const PromptSpec& spec) {
-  if (spec.Sensitive) return term::Password{spec.Message, spec.Help};
-  if (!spec.Options.empty()) return term::Select{spec.Message, spec.Options, spec.Default, spec.Help};
-  return term::Input{spec.Message, spec.Default, spec.Help};
+term::Question translatePromptConfig(const PromptSpec& question) {
+  if (question.Sensitive) return term::Password{question.Message, question.Help};
+  if (!question.Options.empty()) {
+    return term::Select{question.Message, question.Options, question.Default, question.Help};
+  }
+  return term::Input{question.Message, question.Default, question.Help};
 }
 
 PromptOptions defaultPromptOptions() {
@@ -57,13 +59,13 @@ std::vector<term::AskOpt> translatePromptOpts(const PromptOptions& options) {
   return opts;
 }
 
-errors::Status Prompt(const PromptSpec& spec, std::string* answer, const std::vector<PromptOpt>& opts) {
+errors::Status Prompt(const PromptSpec& question, std::string* answer, const std::vector<PromptOpt>& opts) {
   PromptOptions options = defaultPromptOptions();
   for (const auto& opt : opts) {
     if (!opt) continue;
     if (auto status = opt(&options); !status) return status;
   }
-  auto reply = term::Ask(translatePromptConfig(spec), translatePromptOpts(options));
+  auto reply = term::Ask(translatePromptConfig(question), translatePromptOpts(options));
   if (!reply) return std::unexpected(reply.error());
   if (answer != nullptr) *answer = term::AnswerText(*reply);
   return {};

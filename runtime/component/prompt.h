@@ -41,19 +41,19 @@ PromptOpt WithStdio(term::Stdio stdio);
 // asked), asks the question until every validator passes and stores the answer (a selection's
 // chosen option) in *answer. The facility's errors come back unchanged: "interrupt" for
 // Ctrl-C, "end of input" when the input ends first.
-errors::Status Prompt(const PromptSpec& spec, std::string* answer, const std::vector<PromptOpt>& opts);
+errors::Status Prompt(const PromptSpec& question, std::string* answer, const std::vector<PromptOpt>& opts);
 
 template <class... Opts>
   requires(std::is_constructible_v<PromptOpt, Opts &&> && ...)
-errors::Status Prompt(const PromptSpec& spec, std::string* answer, Opts&&... opts) {
-  return Prompt(spec, answer, std::vector<PromptOpt>{PromptOpt(std::forward<Opts>(opts))...});
+errors::Status Prompt(const PromptSpec& question, std::string* answer, Opts&&... opts) {
+  return Prompt(question, answer, std::vector<PromptOpt>{PromptOpt(std::forward<Opts>(opts))...});
 }
 
 // Whether a reply to a yes/no question counts as yes ("y" or "Y").
 bool IsOkResponse(std::string_view reply);
 
 // How Prompt builds its question and its settings.
-term::Question translatePromptConfig(const PromptSpec& spec);
+term::Question translatePromptConfig(const PromptSpec& question);
 PromptOptions defaultPromptOptions();
 std::vector<term::AskOpt> translatePromptOpts(const PromptOptions& options);
 

@@ -7,21 +7,21 @@
 #include "runtime/component/prompt.h"
 
 int main(int argc, char** argv) {
-  orx::component::PromptSpec spec;
+  orx::component::PromptSpec question;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--sensitive") == 0) {
-      spec.Sensitive = true;
+      question.Sensitive = true;
     } else if (std::strcmp(argv[i], "--option") == 0 && i + 1 < argc) {
-      spec.Options.push_back(argv[++i]);
+      question.Options.push_back(argv[++i]);
     } else if (positional++ == 0) {
-      spec.Message = argv[i];
+      question.Message = argv[i];
     } else {
-      spec.Default = argv[i];
+      question.Default = argv[i];
     }
   }
   std::string answer;
-  auto status = orx::component::Prompt(spec, &answer, orx::component::WithValidator(orx::component::Required),
+  auto status = orx::component::Prompt(question, &answer, orx::component::WithValidator(orx::component::Required),
                                        orx::component::WithValidator(orx::component::NoOnlySpaces));
   if (!status) {
     std::printf("error=%s\n", status.error().message().c_str());
