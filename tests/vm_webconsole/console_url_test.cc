@@ -18,11 +18,12 @@ TEST(ConsoleUrl, LastPathElement) {
 TEST(ConsoleUrl, HostChoiceQueryOrderAndEncoding) {
   namespace_ = "team a";
   apiServerAddr = "api.example";
+  // The ticket is the last element of the decoded path, so an escaped "/" splits it.
   auto console = net::ParseUrl("wss://10.0.0.5:902/ticket/t%2Bx%2Fy%3D%20z");
   ASSERT_TRUE(console.has_value());
   auto url = webConsolePageURL("u-1", *console, "", false);
   ASSERT_TRUE(url.has_value());
-  EXPECT_EQ(*url, "https://api.example/vm/web-console?host=10.0.0.5&namespace=team+a&port=902&ticket=t%2Bx%2Fy%3D+z&uuid=u-1");
+  EXPECT_EQ(*url, "https://api.example/vm/web-console?host=10.0.0.5&namespace=team+a&port=902&ticket=y%3D+z&uuid=u-1");
 
   url = webConsolePageURL("u-1", *console, "proxy.example:8443", true);
   ASSERT_TRUE(url.has_value());

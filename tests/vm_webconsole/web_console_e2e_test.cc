@@ -92,7 +92,9 @@ TEST(WebConsoleE2E, ConsoleHostProbeAndProxyAddress) {
     EXPECT_THAT(url, MatchesRegex("https://" + c.want_host_re + "/vm/web-console\\?.*")) << url;
     EXPECT_THAT(QueryParam(url, "port"), MatchesRegex(c.want_port_re)) << url;
     EXPECT_EQ(QueryParam(url, "via"), c.want_via) << url;
-    if (c.want_via == "proxy") EXPECT_TRUE(url.ends_with("&via=proxy")) << url;
+    if (c.want_via == "proxy") {
+      EXPECT_TRUE(url.ends_with("&via=proxy")) << url;
+    }
   }
 }
 
