@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/kube/base64.h"
+#include "platform/crypto/base64.h"
 #include "platform/kube/context_selection.h"
 #include "platform/kube/files.h"
 #include "platform/kube/header_values.h"
@@ -55,7 +55,7 @@ nlohmann::json ExecClusterInfo(const SelectedContext& s, const RESTConfig& confi
   nlohmann::json cluster = {{"server", config.host}};
   if (!config.tls.server_name.empty()) cluster["tls-server-name"] = config.tls.server_name;
   if (config.tls.insecure) cluster["insecure-skip-tls-verify"] = true;
-  if (!config.tls.ca_data.empty()) cluster["certificate-authority-data"] = EncodeBase64(config.tls.ca_data);
+  if (!config.tls.ca_data.empty()) cluster["certificate-authority-data"] = crypto::Base64Encode(config.tls.ca_data);
   if (!config.proxy_url.empty()) cluster["proxy-url"] = config.proxy_url;
   if (config.disable_compression) cluster["disable-compression"] = true;
   if (auto ext = s.cluster.extensions.find(kExecClusterExtension); ext != s.cluster.extensions.end()) {

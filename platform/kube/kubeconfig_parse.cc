@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/kube/base64.h"
+#include "platform/crypto/base64.h"
 #include "platform/kube/yaml_tree.h"
 #include "platform/text/quote.h"
 
@@ -45,7 +45,9 @@ class Fields {
   Status Data(std::string_view key, std::string* out) const {
     std::string encoded;
     if (auto s = Text(key, &encoded); !s) return s;
-    auto decoded = DecodeBase64(encoded);
+    // Line breaks may wrap the text, as the standard client's decoder accepts.
+    std::erase_if(encoded, [](char c) { return c == '\n' || c == '\r'; });
+    auto decoded = crypto::Base64Decode(encoded);
     if (!decoded) return Fail(fmt::format("{}.{}: {}", path_, key, decoded.error().message()));
     *out = std::move(*decoded);
     return {};

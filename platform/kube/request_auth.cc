@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/kube/base64.h"
+#include "platform/crypto/base64.h"
 #include "platform/kube/files.h"
 #include "platform/kube/header_values.h"
 #include "platform/text/unicode.h"
@@ -47,7 +47,7 @@ errors::Result<RequestCredentials> RequestAuth::Next() {
   if (!token->empty()) {
     out.headers.push_back("Authorization: Bearer " + *token);
   } else if (!username_.empty() || !password_.empty()) {
-    out.headers.push_back("Authorization: Basic " + EncodeBase64(username_ + ":" + password_));
+    out.headers.push_back("Authorization: Basic " + crypto::Base64Encode(username_ + ":" + password_));
   } else if (exec_) {
     auto cred = exec_->Get();
     if (!cred) return errors::Fail(cred.error());

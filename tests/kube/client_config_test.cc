@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/kube/base64.h"
+#include "platform/crypto/base64.h"
 #include "platform/kube/client_config.h"
 #include "platform/kube/config_flags.h"
 #include "platform/kube/in_cluster.h"
@@ -47,7 +47,7 @@ contexts:
                      context_extra);
 }
 
-std::string Data(const std::string& pem) { return EncodeBase64(pem); }
+std::string Data(const std::string& pem) { return crypto::Base64Encode(pem); }
 
 std::string EncryptedKey() {
   BIO* in = BIO_new_mem_buf(TestPki::Get().client.key_pem.data(), -1);

@@ -74,6 +74,12 @@ contexts:
   EXPECT_EQ(config->contexts.at("dev").namespace_, "team");
 }
 
+TEST(ParseKubeconfig, DataMayBeWrappedOverLines) {
+  auto config = ParseKubeconfig("clusters:\n- name: c\n  cluster:\n    certificate-authority-data: |\n      aGVs\n      bG8=\n", "f");
+  ASSERT_TRUE(config) << config.error().message();
+  EXPECT_EQ(config->clusters.at("c").certificate_authority_data, "hello");
+}
+
 TEST(ParseKubeconfig, EmptyAndNullDocumentsAreEmptyConfigs) {
   for (const char* text : {"", "\n", "# only a comment\n", "~\n", "clusters: null\nusers: []\n"}) {
     auto config = ParseKubeconfig(text, "f");

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "platform/kube/api_errors.h"
-#include "platform/kube/base64.h"
+#include "platform/crypto/base64.h"
 #include "platform/kube/clientset.h"
 #include "platform/kube/rest_client.h"
 #include "platform/kube/transport.h"
@@ -100,7 +100,7 @@ TEST_F(TransportTest, SendsCredentialsImpersonationAndUserAgent) {
   basic.username = "admin";
   basic.password = "pa:ss";
   ASSERT_TRUE(ClientFor(basic).Get().AbsPath({"/ok"}).Do().ok());
-  EXPECT_EQ(server_.requests().back().Header("Authorization"), "Basic " + EncodeBase64("admin:pa:ss"));
+  EXPECT_EQ(server_.requests().back().Header("Authorization"), "Basic " + crypto::Base64Encode("admin:pa:ss"));
 
   RESTConfig cert = ConfigFor(server_);
   cert.tls.cert_data = TestPki::Get().client.cert_pem;
@@ -221,7 +221,7 @@ TEST_F(TransportTest, ClusterProxyTunnelsTheConnection) {
   ASSERT_TRUE(result.ok()) << result.error->message();
   ASSERT_EQ(proxy.targets().size(), 1u);
   EXPECT_EQ(proxy.targets()[0], fmt::format("127.0.0.1:{}", server_.port()));
-  EXPECT_EQ(proxy.authorizations()[0], "Basic " + EncodeBase64("puser:ppass"));
+  EXPECT_EQ(proxy.authorizations()[0], "Basic " + crypto::Base64Encode("puser:ppass"));
   // The tunnel carries TLS end to end: the token reached the server, not the proxy's log.
   EXPECT_EQ(server_.requests().back().Header("Authorization"), "Bearer through-proxy");
 }
