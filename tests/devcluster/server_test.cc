@@ -1,5 +1,6 @@
 // The server as clients meet it: files it writes, discovery, authentication, machines.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/stat.h>
 #include <yaml-cpp/yaml.h>
 
@@ -126,6 +127,28 @@ TEST(DevClusterServerTest, ServesMachinesOnlyInAllowedNamespaces) {
       EXPECT_EQ(status["message"], f.message) << f.path;
     }
   }
+}
+
+TEST(DevClusterServerTest, WatchesWhoseClientLeftDoNotHoldWorkers) {
+  DevCluster cluster;
+  StartedCluster(cluster);
+  // More abandoned watches than the server has workers: each must be noticed and let go.
+  for (int i = 0; i < 80; ++i) {
+    httplib::SSLClient client("127.0.0.1", cluster.port());
+    client.set_ca_cert_path(cluster.ca_cert_path().c_str());
+    client.set_connection_timeout(3, 0);
+    client.set_read_timeout(0, 50'000);
+    auto r = client.Get(kRequests + "?watch=true", {{"Authorization", "Bearer " + cluster.token()}});
+    ASSERT_FALSE(r) << "the watch has nothing to say, so the client gives up";
+    ASSERT_EQ(r.error(), httplib::Error::Read) << "watch " << i << ": the server no longer takes connections";
+  }
+  httplib::SSLClient client("127.0.0.1", cluster.port());
+  client.set_ca_cert_path(cluster.ca_cert_path().c_str());
+  client.set_connection_timeout(3, 0);
+  client.set_read_timeout(5, 0);
+  auto r = client.Get("/version");
+  ASSERT_TRUE(r) << "a worker is free";
+  EXPECT_EQ(r->status, 200);
 }
 
 TEST(DevClusterServerTest, StopsByItselfAfterTheGivenTime) {
