@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/kube/header_values.h"
@@ -95,9 +96,20 @@ errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const
   SubprocessSpec spec;
   spec.program = provider.command;
   spec.args = provider.args;
-  spec.env = env.All();
-  for (const auto& var : provider.env) spec.env.push_back(var.name + "=" + var.value);
-  spec.env.push_back("KUBERNETES_EXEC_INFO=" + Input(provider));
+  // The plugin's own variables, then the request, replace what the process has under the same name.
+  std::vector<std::pair<std::string, std::string>> overrides;
+  for (const auto& var : provider.env) overrides.emplace_back(var.name, var.value);
+  overrides.emplace_back("KUBERNETES_EXEC_INFO", Input(provider));
+  for (const auto& entry : env.All()) {
+    std::string name = entry.substr(0, entry.find('='));
+    if (std::none_of(overrides.begin(), overrides.end(), [&](const auto& o) { return o.first == name; })) {
+      spec.env.push_back(entry);
+    }
+  }
+  for (const auto& [name, value] : overrides) {
+    std::erase_if(spec.env, [&](const std::string& e) { return e.starts_with(name + "="); });
+    spec.env.push_back(name + "=" + value);
+  }
   spec.timeout = provider.timeout;
   auto wrap = [](std::string message) { return errors::Fail("getting credentials: " + std::move(message)); };
 

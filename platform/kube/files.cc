@@ -60,8 +60,8 @@ errors::Result<std::string> Read(const std::string& path, std::size_t limit, int
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail("stat", errno);
   if (S_ISDIR(st.st_mode)) return fail("read", EISDIR);
-  if (!S_ISREG(st.st_mode)) return errors::Fail(fmt::format("read {}: not a regular file", path));
-  if (static_cast<std::size_t>(st.st_size) > limit) {
+  // Pipes (KUBECONFIG=<(...)) are read too; the bound below holds for them as for files.
+  if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > limit) {
     return errors::Fail(fmt::format("read {}: file is larger than {} bytes", path, limit));
   }
   std::string content;

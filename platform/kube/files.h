@@ -9,7 +9,7 @@
 
 namespace orx::kube::files {
 
-// The whole file, refused when larger than `limit` bytes or not a regular file. Errors read
+// The whole file (or pipe), refused when larger than `limit` bytes or a directory. Errors read
 // "open /path: No such file or directory"; `errno_out`, when given, receives the errno.
 errors::Result<std::string> Read(const std::string& path, std::size_t limit, int* errno_out = nullptr);
 

@@ -188,8 +188,10 @@ struct Transport::Impl {
       curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
     }
     if (connect_to) curl_easy_setopt(e, CURLOPT_CONNECT_TO, connect_to);
-    // An explicit proxy, or "" which also keeps curl from reading proxy variables on its own.
+    // The proxy was chosen above: "" keeps curl from reading proxy variables on its own, and an
+    // empty exception list keeps it from applying NO_PROXY to a kubeconfig's proxy-url.
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
     auto add = [&](const std::string& line) { t->headers = curl_slist_append(t->headers, line.c_str()); };

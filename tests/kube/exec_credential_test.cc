@@ -54,7 +54,9 @@ cat {0}/answer
   p.args = {"get-token", "--cluster=x"};
   p.env = {{"PLUGIN_MODE", "fast"}};
   p.cluster = {{"server", "https://h:1"}};
-  auto cred = RunExecPlugin(p, env_);
+  // The plugin's variables and its request replace what the process has under those names.
+  auto env = Environment::FromMap({{"PATH", "/usr/bin:/bin"}, {"PLUGIN_MODE", "slow"}, {"KUBERNETES_EXEC_INFO", "stale"}});
+  auto cred = RunExecPlugin(p, env);
   ASSERT_TRUE(cred) << cred.error().message();
   EXPECT_EQ(cred->token, "plugin-token");
   EXPECT_FALSE(cred->expiry);

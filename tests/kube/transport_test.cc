@@ -217,7 +217,10 @@ TEST_F(TransportTest, ClusterProxyTunnelsTheConnection) {
   RESTConfig config = ConfigFor(server_);
   config.bearer_token = "through-proxy";
   config.proxy_url = "http://puser:ppass@127.0.0.1:" + std::to_string(proxy.port());
+  // A kubeconfig's proxy-url holds whatever NO_PROXY says, as in the standard client.
+  ::setenv("NO_PROXY", "*", 1);
   auto result = ClientFor(config).Get().AbsPath({"/ok"}).Do();
+  ::unsetenv("NO_PROXY");
   ASSERT_TRUE(result.ok()) << result.error->message();
   ASSERT_EQ(proxy.targets().size(), 1u);
   EXPECT_EQ(proxy.targets()[0], fmt::format("127.0.0.1:{}", server_.port()));
