@@ -34,19 +34,9 @@ errors::Result<PublicKey> RequireRsa(EVP_PKEY* key, const unsigned char* end, co
 
 }  // namespace
 
-PublicKey::PublicKey(const PublicKey& other) : key_(other.key_) {
-  if (key_ != nullptr) EVP_PKEY_up_ref(key_);
-}
+namespace detail {
 
-PublicKey& PublicKey::operator=(const PublicKey& other) {
-  if (this != &other) {
-    PublicKey copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-PublicKey& PublicKey::operator=(PublicKey&& other) noexcept {
+OwnedKey& OwnedKey::operator=(OwnedKey&& other) noexcept {
   if (this != &other) {
     EVP_PKEY_free(key_);
     key_ = other.key_;
@@ -55,14 +45,25 @@ PublicKey& PublicKey::operator=(PublicKey&& other) noexcept {
   return *this;
 }
 
-PublicKey::~PublicKey() { EVP_PKEY_free(key_); }
+OwnedKey::~OwnedKey() { EVP_PKEY_free(key_); }
 
-int PublicKey::Bits() const { return KeyBits(key_); }
+}  // namespace detail
+
+PublicKey::PublicKey(const PublicKey& other) {
+  if (EVP_PKEY* key = other.key_.get(); key != nullptr && EVP_PKEY_up_ref(key) == 1) key_ = detail::OwnedKey(key);
+}
+
+PublicKey& PublicKey::operator=(const PublicKey& other) {
+  if (this != &other) *this = PublicKey(other);
+  return *this;
+}
+
+int PublicKey::Bits() const { return KeyBits(key_.get()); }
 
 errors::Result<std::uint64_t> PublicKey::PublicExponent() const {
-  if (key_ == nullptr) return errors::Fail("public exponent: empty key");
+  if (empty()) return errors::Fail("public exponent: empty key");
   BIGNUM* raw = nullptr;
-  if (EVP_PKEY_get_bn_param(key_, OSSL_PKEY_PARAM_RSA_E, &raw) != 1) return errors::Fail(OpenSslError("public exponent"));
+  if (EVP_PKEY_get_bn_param(key_.get(), OSSL_PKEY_PARAM_RSA_E, &raw) != 1) return errors::Fail(OpenSslError("public exponent"));
   std::unique_ptr<BIGNUM, BnFree> e(raw);
   if (BN_num_bits(e.get()) > 64) return errors::Fail("public exponent: larger than 64 bits");
   std::uint64_t value = 0;
@@ -74,33 +75,22 @@ errors::Result<std::uint64_t> PublicKey::PublicExponent() const {
 }
 
 errors::Result<std::string> PublicKey::Pkcs1Der() const {
-  if (key_ == nullptr) return errors::Fail("encode public key: empty key");
+  if (empty()) return errors::Fail("encode public key: empty key");
   unsigned char* der = nullptr;
-  int len = i2d_PublicKey(key_, &der);
+  int len = i2d_PublicKey(key_.get(), &der);
   if (len <= 0) return errors::Fail(OpenSslError("encode public key"));
   std::string out(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len));
   OPENSSL_free(der);
   return out;
 }
 
-PrivateKey& PrivateKey::operator=(PrivateKey&& other) noexcept {
-  if (this != &other) {
-    EVP_PKEY_free(key_);
-    key_ = other.key_;
-    other.key_ = nullptr;
-  }
-  return *this;
-}
-
-PrivateKey::~PrivateKey() { EVP_PKEY_free(key_); }
-
-int PrivateKey::Bits() const { return KeyBits(key_); }
+int PrivateKey::Bits() const { return KeyBits(key_.get()); }
 
 errors::Result<PublicKey> PrivateKey::Public() const {
-  if (key_ == nullptr) return errors::Fail("public key: empty key");
+  if (empty()) return errors::Fail("public key: empty key");
   // A round trip through the public DER form leaves the private numbers behind.
   unsigned char* der = nullptr;
-  int len = i2d_PublicKey(key_, &der);
+  int len = i2d_PublicKey(key_.get(), &der);
   if (len <= 0) return errors::Fail(OpenSslError("public key"));
   auto key = PublicKeyFromPkcs1Der(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
   OPENSSL_free(der);

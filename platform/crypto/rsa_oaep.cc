@@ -27,6 +27,21 @@ bool SetOaepSha512(EVP_PKEY_CTX* ctx) {
          EVP_PKEY_CTX_set_rsa_mgf1_md_name(ctx, "SHA512", nullptr) == 1;
 }
 
+// EVP_PKEY_encrypt and EVP_PKEY_decrypt: first asked for the output size, then run.
+using PkeyCipher = int (*)(EVP_PKEY_CTX*, unsigned char*, std::size_t*, const unsigned char*, std::size_t);
+
+errors::Result<std::string> Apply(EVP_PKEY_CTX* ctx, PkeyCipher cipher, std::string_view input, std::string_view what) {
+  const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+  std::size_t out_len = 0;
+  if (cipher(ctx, nullptr, &out_len, in, input.size()) != 1) return errors::Fail(OpenSslError(what));
+  std::string out(out_len, '\0');
+  if (cipher(ctx, reinterpret_cast<unsigned char*>(out.data()), &out_len, in, input.size()) != 1) {
+    return errors::Fail(OpenSslError(what));
+  }
+  out.resize(out_len);
+  return out;
+}
+
 }  // namespace
 
 std::size_t OaepSha512MaxPlaintext(const PublicKey& key) {
@@ -45,15 +60,7 @@ errors::Result<std::string> OaepSha512Encrypt(const PublicKey& key, std::string_
   if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 || !SetOaepSha512(ctx.get())) {
     return errors::Fail(OpenSslError("RSA-OAEP encrypt"));
   }
-  const auto* in = reinterpret_cast<const unsigned char*>(plaintext.data());
-  std::size_t out_len = 0;
-  if (EVP_PKEY_encrypt(ctx.get(), nullptr, &out_len, in, plaintext.size()) != 1) return errors::Fail(OpenSslError("RSA-OAEP encrypt"));
-  std::string out(out_len, '\0');
-  if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &out_len, in, plaintext.size()) != 1) {
-    return errors::Fail(OpenSslError("RSA-OAEP encrypt"));
-  }
-  out.resize(out_len);
-  return out;
+  return Apply(ctx.get(), EVP_PKEY_encrypt, plaintext, "RSA-OAEP encrypt");
 }
 
 errors::Result<std::string> OaepSha512Decrypt(const PrivateKey& key, std::string_view ciphertext) {
@@ -67,15 +74,7 @@ errors::Result<std::string> OaepSha512Decrypt(const PrivateKey& key, std::string
   if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 || !SetOaepSha512(ctx.get())) {
     return errors::Fail(OpenSslError("RSA-OAEP decrypt"));
   }
-  const auto* in = reinterpret_cast<const unsigned char*>(ciphertext.data());
-  std::size_t out_len = 0;
-  if (EVP_PKEY_decrypt(ctx.get(), nullptr, &out_len, in, ciphertext.size()) != 1) return errors::Fail(OpenSslError("RSA-OAEP decrypt"));
-  std::string out(out_len, '\0');
-  if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &out_len, in, ciphertext.size()) != 1) {
-    return errors::Fail(OpenSslError("RSA-OAEP decrypt"));
-  }
-  out.resize(out_len);
-  return out;
+  return Apply(ctx.get(), EVP_PKEY_decrypt, ciphertext, "RSA-OAEP decrypt");
 }
 
 }  // namespace orx::crypto
