@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/crypto/openssl_error.h"
+
 namespace orx::kube {
 
 namespace {
@@ -22,14 +24,6 @@ using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 
 Bio MemoryBio(std::string_view data) { return Bio(BIO_new_mem_buf(data.data(), static_cast<int>(data.size()))); }
-
-// The reason of the latest OpenSSL error, and the queue emptied.
-std::string OpenSSLReason() {
-  unsigned long code = ERR_peek_last_error();
-  std::string reason = code ? ERR_reason_error_string(code) ? ERR_reason_error_string(code) : "unknown error" : "unknown error";
-  ERR_clear_error();
-  return reason;
-}
 
 bool NoMorePEM() {
   unsigned long code = ERR_peek_last_error();
@@ -50,10 +44,10 @@ errors::Result<std::optional<Block>> NextBlock(BIO* bio) {
   long len = 0;
   if (PEM_read_bio(bio, &name, &header, &data, &len) != 1) {
     if (NoMorePEM()) {
-      ERR_clear_error();
+      crypto::ClearOpenSslErrors();
       return std::optional<Block>();
     }
-    return errors::Fail("malformed PEM data: " + OpenSSLReason());
+    return errors::Fail(crypto::OpenSslError("malformed PEM data"));
   }
   Block block{name, header, std::string(reinterpret_cast<char*>(data), static_cast<std::size_t>(len))};
   OPENSSL_free(name);
@@ -65,7 +59,7 @@ errors::Result<std::optional<Block>> NextBlock(BIO* bio) {
 errors::Result<X509Ptr> ParseCertificate(const std::string& der, int index) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-  if (!cert) return errors::Fail(fmt::format("certificate {} does not parse: {}", index, OpenSSLReason()));
+  if (!cert) return errors::Fail(crypto::OpenSslError(fmt::format("certificate {} does not parse", index)));
   return cert;
 }
 
@@ -113,9 +107,9 @@ errors::Status CheckKeyPair(std::string_view cert_pem, std::string_view key_pem)
   Bio key_bio = MemoryBio(key_pem);
   // The callback refuses any passphrase request, so nothing ever prompts on the terminal.
   KeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, [](char*, int, int, void*) { return -1; }, nullptr));
-  if (!key) return errors::Fail("client key does not parse: " + OpenSSLReason());
+  if (!key) return errors::Fail(crypto::OpenSslError("client key does not parse"));
   if (X509_check_private_key(cert.get(), key.get()) != 1) {
-    ERR_clear_error();
+    crypto::ClearOpenSslErrors();
     return errors::Fail("the client certificate and key do not belong together");
   }
   return {};

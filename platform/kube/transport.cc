@@ -3,11 +3,10 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "platform/kube/proxy.h"
 #include "platform/kube/redact.h"
 #include "platform/kube/request_auth.h"
+#include "platform/kube/transfer.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
 
@@ -17,92 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A whole answer is held in memory; nothing the API server sends for one object comes near this.
-constexpr std::size_t kMaxBodyBytes = 64 << 20;
-
 void GlobalInit() {
   static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
   (void)done;
-}
-
-// "Get", "Post": the form the standard client's messages use.
-std::string MethodWord(std::string_view method) {
-  std::string out(method);
-  for (std::size_t i = 1; i < out.size(); ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
-  return out;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-struct Transfer {
-  CURL* easy = nullptr;
-  curl_slist* headers = nullptr;
-  std::string method;
-  std::string display_url;
-  std::string request_body;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  HttpResponse response;
-  bool headers_done = false;
-  bool done = false;
-  bool attached = false;
-  CURLcode result = CURLE_OK;
-  bool overflow = false;
-  RequestCredentials credentials;
-  std::function<void(std::string_view)> sink;
-  std::function<bool()> full;
-  bool paused = false;
-
-  ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-  }
-  bool success_status() const { return response.status >= 200 && response.status < 300; }
-  void MarkHeadersDone() {
-    long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-    response.status = static_cast<int>(code);
-    headers_done = code >= 200;
-  }
-};
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    t->response.content_type.clear();
-  } else if (line == "\r\n" || line == "\n") {
-    t->MarkHeadersDone();
-  } else if (StartsWithNoCase(line, "content-type:")) {
-    auto value = line.substr(13);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-    t->response.content_type = std::string(value);
-  }
-  return size * count;
-}
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  std::size_t n = size * count;
-  if (!t->headers_done) t->MarkHeadersDone();
-  if (t->sink && t->success_status()) {
-    if (t->full && t->full()) {
-      t->paused = true;
-      return CURL_WRITEFUNC_PAUSE;
-    }
-    t->sink(std::string_view(data, n));
-    return n;
-  }
-  if (t->response.body.size() + n > kMaxBodyBytes) {
-    t->overflow = true;
-    return 0;
-  }
-  t->response.body.append(data, n);
-  return n;
 }
 
 }  // namespace
@@ -125,25 +41,6 @@ struct Transport::Impl {
     curl_slist_free_all(connect_to);
   }
 
-  errors::Error TransferError(const Transfer& t) const {
-    std::string cause;
-    if (t.overflow) {
-      cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
-    } else {
-      cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl_easy_strerror(t.result);
-      switch (t.result) {
-        case CURLE_PARTIAL_FILE: cause = "unexpected end of the response (" + cause + ")"; break;
-        case CURLE_RECV_ERROR: cause = "the response could not be read (" + cause + ")"; break;
-        case CURLE_HTTP2_STREAM: cause = "the HTTP/2 stream failed (" + cause + ")"; break;
-        case CURLE_GOT_NOTHING: cause = "the server closed the connection without answering"; break;
-        case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_UNSUPPORTED_PROTOCOL: cause = "the server's answer is not HTTP (" + cause + ")"; break;
-        default: break;
-      }
-    }
-    return errors::Error(RedactURLCredentials(fmt::format("{} {}: {}", MethodWord(t.method), text::Quote(t.display_url), cause)));
-  }
-
   errors::Result<std::unique_ptr<Transfer>> Start(const HttpRequest& request) {
     auto t = std::make_unique<Transfer>();
     t->method = request.method;
@@ -151,8 +48,7 @@ struct Transport::Impl {
     t->request_body = request.body;
     auto creds = auth->Next();
     if (!creds) {
-      return errors::Fail(RedactURLCredentials(
-          fmt::format("{} {}: {}", MethodWord(t->method), text::Quote(t->display_url), creds.error().message())));
+      return errors::Fail(RequestError(*t, creds.error().message()));
     }
     t->credentials = std::move(*creds);
     t->easy = curl_easy_init();
@@ -212,10 +108,7 @@ struct Transport::Impl {
       add("Expect:");
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    t->InstallCallbacks();
     return t;
   }
 
@@ -320,7 +213,7 @@ errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& request) {
   impl_->Attach(t);
   impl_->Drive(std::nullopt, [&] { return t.done; });
   impl_->Settle(t);
-  if (t.result != CURLE_OK) return errors::Fail(impl_->TransferError(t));
+  if (t.result != CURLE_OK) return errors::Fail(TransferError(t));
   return std::move(t.response);
 }
 
@@ -345,7 +238,7 @@ ResponseStream::Progress ResponseStream::Pump(Clock::time_point deadline, const 
   if (ready()) return Progress::kReady;
   if (t.done) {
     transport_->impl_->Settle(t);
-    if (t.result != CURLE_OK) state_->failure = transport_->impl_->TransferError(t);
+    if (t.result != CURLE_OK) state_->failure = TransferError(t);
     return Progress::kEnded;
   }
   return progress;
@@ -379,11 +272,11 @@ errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequ
   impl_->Drive(std::nullopt, [&] { return t.done || (t.headers_done && t.success_status()); });
   if (t.done) {
     impl_->Settle(t);
-    if (t.result != CURLE_OK && !t.headers_done) return errors::Fail(impl_->TransferError(t));
+    if (t.result != CURLE_OK && !t.headers_done) return errors::Fail(TransferError(t));
   }
   auto state = std::make_unique<ResponseStream::State>();
   state->transfer = std::move(*transfer);
-  if (state->transfer->done && state->transfer->result != CURLE_OK) state->failure = impl_->TransferError(*state->transfer);
+  if (state->transfer->done && state->transfer->result != CURLE_OK) state->failure = TransferError(*state->transfer);
   return std::unique_ptr<ResponseStream>(new ResponseStream(shared_from_this(), std::move(state)));
 }
 

@@ -1,0 +1,107 @@
+#include "platform/kube/transfer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/kube/redact.h"
+#include "platform/text/quote.h"
+
+namespace orx::kube {
+
+namespace {
+
+// "Get", "Post": the form the standard client's messages use.
+std::string MethodWord(std::string_view method) {
+  std::string out(method);
+  for (std::size_t i = 1; i < out.size(); ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    t->response.content_type.clear();
+  } else if (line == "\r\n" || line == "\n") {
+    t->MarkHeadersDone();
+  } else if (StartsWithNoCase(line, "content-type:")) {
+    auto value = line.substr(13);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+    t->response.content_type = std::string(value);
+  }
+  return size * count;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t n = size * count;
+  if (!t->headers_done) t->MarkHeadersDone();
+  if (t->sink && t->success_status()) {
+    if (t->full && t->full()) {
+      t->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    t->sink(std::string_view(data, n));
+    return n;
+  }
+  if (t->response.body.size() + n > kMaxBodyBytes) {
+    t->overflow = true;
+    return 0;
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+
+}  // namespace
+
+Transfer::~Transfer() {
+  if (easy) curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+}
+
+void Transfer::MarkHeadersDone() {
+  long code = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  response.status = static_cast<int>(code);
+  headers_done = code >= 200;
+}
+
+void Transfer::InstallCallbacks() {
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+}
+
+errors::Error RequestError(const Transfer& t, std::string_view cause) {
+  return errors::Error(RedactURLCredentials(fmt::format("{} {}: {}", MethodWord(t.method), text::Quote(t.display_url), cause)));
+}
+
+errors::Error TransferError(const Transfer& t) {
+  std::string cause;
+  if (t.overflow) {
+    cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
+  } else {
+    cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl_easy_strerror(t.result);
+    switch (t.result) {
+      case CURLE_PARTIAL_FILE: cause = "unexpected end of the response (" + cause + ")"; break;
+      case CURLE_RECV_ERROR: cause = "the response could not be read (" + cause + ")"; break;
+      case CURLE_HTTP2_STREAM: cause = "the HTTP/2 stream failed (" + cause + ")"; break;
+      case CURLE_GOT_NOTHING: cause = "the server closed the connection without answering"; break;
+      case CURLE_WEIRD_SERVER_REPLY:
+      case CURLE_UNSUPPORTED_PROTOCOL: cause = "the server's answer is not HTTP (" + cause + ")"; break;
+      default: break;
+    }
+  }
+  return RequestError(t, cause);
+}
+
+}  // namespace orx::kube

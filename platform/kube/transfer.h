@@ -1,0 +1,56 @@
+// One HTTP exchange of a Transport (internal to the transport): the curl handle, what came back
+// so far, and the callbacks that fill it in.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/errors/error.h"
+#include "platform/kube/request_auth.h"
+#include "platform/kube/transport.h"
+
+namespace orx::kube {
+
+// A whole answer is held in memory; nothing the API server sends for one object comes near this.
+inline constexpr std::size_t kMaxBodyBytes = 64 << 20;
+
+struct Transfer {
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::string method;
+  std::string display_url;  // credentials masked
+  std::string request_body;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  HttpResponse response;
+  bool headers_done = false;
+  bool done = false;
+  bool attached = false;  // in the multi handle
+  CURLcode result = CURLE_OK;
+  bool overflow = false;
+  RequestCredentials credentials;
+  // For streams: where the body of a 2xx answer goes, and when to pause.
+  std::function<void(std::string_view)> sink;
+  std::function<bool()> full;
+  bool paused = false;
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer();
+
+  bool success_status() const { return response.status >= 200 && response.status < 300; }
+  // Takes the final status from curl once the header block of a non-1xx answer is complete.
+  void MarkHeadersDone();
+  // Sets the header and body callbacks on the handle.
+  void InstallCallbacks();
+};
+
+// "Get \"URL\": cause", with any URL credentials masked.
+errors::Error RequestError(const Transfer& t, std::string_view cause);
+// The error of a transfer that failed, its curl cause put in plain words.
+errors::Error TransferError(const Transfer& t);
+
+}  // namespace orx::kube
