@@ -89,6 +89,8 @@ struct Transport::Impl {
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Our headers (the token among them) go to the API server only, never to a proxy.
+    curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
 
     auto add = [&](const std::string& line) { t->headers = curl_slist_append(t->headers, line.c_str()); };
     add("Accept: " + request.accept);

@@ -225,8 +225,9 @@ TEST_F(TransportTest, ClusterProxyTunnelsTheConnection) {
   ASSERT_EQ(proxy.targets().size(), 1u);
   EXPECT_EQ(proxy.targets()[0], fmt::format("127.0.0.1:{}", server_.port()));
   EXPECT_EQ(proxy.authorizations()[0], "Basic " + crypto::Base64Encode("puser:ppass"));
-  // The tunnel carries TLS end to end: the token reached the server, not the proxy's log.
+  // The tunnel carries TLS end to end: the token reaches the server, never the proxy.
   EXPECT_EQ(server_.requests().back().Header("Authorization"), "Bearer through-proxy");
+  EXPECT_EQ(proxy.heads()[0].find("through-proxy"), std::string::npos) << proxy.heads()[0];
 }
 
 TEST_F(TransportTest, ProxyFailuresNeverShowItsPassword) {

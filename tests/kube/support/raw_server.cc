@@ -102,6 +102,11 @@ std::vector<std::string> ConnectProxy::authorizations() const {
   return authorizations_;
 }
 
+std::vector<std::string> ConnectProxy::heads() const {
+  std::lock_guard lock(mutex_);
+  return heads_;
+}
+
 void ConnectProxy::Serve() {
   while (!stop_) {
     if (!Readable(listen_fd_)) continue;
@@ -122,6 +127,7 @@ void ConnectProxy::Tunnel(int client) {
     std::lock_guard lock(mutex_);
     targets_.push_back(target);
     authorizations_.push_back(auth);
+    heads_.push_back(head);
   }
   auto colon = target.rfind(':');
   // Only loopback targets: a test proxy must never reach out.

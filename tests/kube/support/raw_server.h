@@ -40,6 +40,8 @@ class ConnectProxy {
   // "host:port" of each CONNECT, and the Proxy-Authorization header sent with it.
   std::vector<std::string> targets() const;
   std::vector<std::string> authorizations() const;
+  // The whole request head of each CONNECT.
+  std::vector<std::string> heads() const;
 
  private:
   void Serve();
@@ -52,6 +54,7 @@ class ConnectProxy {
   mutable std::mutex mutex_;
   std::vector<std::string> targets_;
   std::vector<std::string> authorizations_;
+  std::vector<std::string> heads_;
 };
 
 }  // namespace orx::kubetest
