@@ -162,13 +162,13 @@ struct Transport::Impl {
   }
 };
 
-Transport::Transport(const RESTConfig&, const Environment&) : impl_(std::make_unique<Impl>()) {}
+Transport::Transport() : impl_(std::make_unique<Impl>()) {}
 
 Transport::~Transport() = default;
 
 errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& config, const Environment& env) {
   GlobalInit();
-  std::shared_ptr<Transport> t(new Transport(config, env));
+  std::shared_ptr<Transport> t(new Transport());
   Impl& impl = *t->impl_;
   impl.owner = t.get();
   std::string base = ServerBaseURL(config);

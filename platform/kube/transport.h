@@ -93,7 +93,7 @@ class Transport : public std::enable_shared_from_this<Transport> {
  private:
   friend class ResponseStream;
   struct Impl;
-  Transport(const RESTConfig& config, const Environment& env);
+  Transport();
 
   std::string base_url_;
   long connections_opened_ = 0;
