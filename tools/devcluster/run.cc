@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fmt/format.h>
 #include <httplib.h>
@@ -135,10 +136,17 @@ int Run(const Options& o) {
   }
 
   controller.Start();
-  std::thread serving([&server] { server.listen_after_bind(); });
-  while (!server.is_running()) {
-    if (!serving.joinable()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::atomic<bool> served{false};
+  std::thread serving([&server, &served] {
+    server.listen_after_bind();
+    served = true;
+  });
+  while (!server.is_running() && !served) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (served) {
+    Logf("cannot start: the server stopped at once");
+    serving.join();
+    state.store.Shutdown();
+    return 1;
   }
   Logf("serving https://{} with console host 127.0.0.1:{}", self, console.port());
   std::printf("https://%s\n", self.c_str());
