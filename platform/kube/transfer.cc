@@ -63,22 +63,22 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 Transfer::~Transfer() {
-  if (easy) curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
+  if (easy) curl::Get().easy_cleanup(easy);
+  curl::Get().slist_free_all(headers);
 }
 
 void Transfer::MarkHeadersDone() {
   long code = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  curl::Get().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   response.status = static_cast<int>(code);
   headers_done = code >= 200;
 }
 
 void Transfer::InstallCallbacks() {
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl::Get().easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl::Get().easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl::Get().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl::Get().easy_setopt(easy, CURLOPT_WRITEDATA, this);
 }
 
 errors::Error RequestError(const Transfer& t, std::string_view cause) {
@@ -90,7 +90,7 @@ errors::Error TransferError(const Transfer& t) {
   if (t.overflow) {
     cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
   } else {
-    cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl_easy_strerror(t.result);
+    cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl::Get().easy_strerror(t.result);
     switch (t.result) {
       case CURLE_PARTIAL_FILE: cause = "unexpected end of the response (" + cause + ")"; break;
       case CURLE_RECV_ERROR: cause = "the response could not be read (" + cause + ")"; break;

@@ -2,7 +2,7 @@
 // so far, and the callbacks that fill it in.
 #pragma once
 
-#include <curl/curl.h>
+#include "platform/kube/curl_api.h"
 
 #include <functional>
 #include <string>

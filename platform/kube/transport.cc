@@ -1,6 +1,6 @@
 #include "platform/kube/transport.h"
 
-#include <curl/curl.h>
+#include "platform/kube/curl_api.h"
 #include <fmt/format.h>
 
 #include "platform/kube/proxy.h"
@@ -15,11 +15,6 @@ namespace orx::kube {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void GlobalInit() {
-  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-  (void)done;
-}
 
 }  // namespace
 
@@ -37,8 +32,8 @@ struct Transport::Impl {
   std::unique_ptr<RequestAuth> auth;
 
   ~Impl() {
-    if (multi) curl_multi_cleanup(multi);
-    curl_slist_free_all(connect_to);
+    if (multi) curl::Get().multi_cleanup(multi);
+    curl::Get().slist_free_all(connect_to);
   }
 
   errors::Result<std::unique_ptr<Transfer>> Start(const HttpRequest& request) {
@@ -51,80 +46,80 @@ struct Transport::Impl {
       return errors::Fail(RequestError(*t, creds.error().message()));
     }
     t->credentials = std::move(*creds);
-    t->easy = curl_easy_init();
+    t->easy = curl::Get().easy_init();
     if (!t->easy) return errors::Fail("cannot create an HTTP transfer");
     CURL* e = t->easy;
     std::string url = curl_base_url + request.path;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
-    if (compression) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
+    curl::Get().easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl::Get().easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl::Get().easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
+    curl::Get().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl::Get().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::Get().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl::Get().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+    curl::Get().easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl::Get().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl::Get().easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    curl::Get().easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
+    if (compression) curl::Get().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl::Get().easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl::Get().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
+    curl::Get().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
     auto blob = [&](CURLoption option, const std::string& data) {
       curl_blob b{const_cast<char*>(data.data()), data.size(), CURL_BLOB_COPY};
-      curl_easy_setopt(e, option, &b);
+      curl::Get().easy_setopt(e, option, &b);
     };
     if (!tls.ca_data.empty()) blob(CURLOPT_CAINFO_BLOB, tls.ca_data);
     const std::string& cert = t->credentials.cert_data.empty() ? tls.cert_data : t->credentials.cert_data;
     const std::string& key = t->credentials.cert_data.empty() ? tls.key_data : t->credentials.key_data;
     if (!cert.empty()) {
       blob(CURLOPT_SSLCERT_BLOB, cert);
-      curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
+      curl::Get().easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
       blob(CURLOPT_SSLKEY_BLOB, key);
-      curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
+      curl::Get().easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
     }
-    if (connect_to) curl_easy_setopt(e, CURLOPT_CONNECT_TO, connect_to);
+    if (connect_to) curl::Get().easy_setopt(e, CURLOPT_CONNECT_TO, connect_to);
     // The proxy was chosen above: "" keeps curl from reading proxy variables on its own, and an
     // empty exception list keeps it from applying NO_PROXY to a kubeconfig's proxy-url.
-    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl::Get().easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+    curl::Get().easy_setopt(e, CURLOPT_NOPROXY, "");
+    curl::Get().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Our headers (the token among them) go to the API server only, never to a proxy.
-    curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl::Get().easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
 
-    auto add = [&](const std::string& line) { t->headers = curl_slist_append(t->headers, line.c_str()); };
+    auto add = [&](const std::string& line) { t->headers = curl::Get().slist_append(t->headers, line.c_str()); };
     add("Accept: " + request.accept);
     if (!host_header.empty()) add("Host: " + host_header);
     for (const auto& h : t->credentials.headers) add(h);
     if (request.method == "GET") {
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      curl::Get().easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else {
       if (request.method == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl::Get().easy_setopt(e, CURLOPT_POST, 1L);
       } else {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl::Get().easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
       }
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request_body.data());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request_body.size()));
+      curl::Get().easy_setopt(e, CURLOPT_POSTFIELDS, t->request_body.data());
+      curl::Get().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request_body.size()));
       add("Content-Type: " + request.content_type);
       add("Expect:");
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    curl::Get().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     t->InstallCallbacks();
     return t;
   }
 
   void Attach(Transfer& t) {
-    curl_multi_add_handle(multi, t.easy);
+    curl::Get().multi_add_handle(multi, t.easy);
     t.attached = true;
   }
 
   void Detach(Transfer& t) {
     if (!t.attached) return;
     long connects = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
+    curl::Get().easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
     owner->connections_opened_ += connects;
-    curl_multi_remove_handle(multi, t.easy);
+    curl::Get().multi_remove_handle(multi, t.easy);
     t.attached = false;
   }
 
@@ -137,12 +132,12 @@ struct Transport::Impl {
   ResponseStream::Progress Drive(std::optional<Clock::time_point> deadline, const std::function<bool()>& ready) {
     for (;;) {
       int running = 0;
-      curl_multi_perform(multi, &running);
+      curl::Get().multi_perform(multi, &running);
       int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      while (CURLMsg* msg = curl::Get().multi_info_read(multi, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         Transfer* t = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        curl::Get().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
         if (t) {
           t->done = true;
           t->result = msg->data.result;
@@ -157,7 +152,7 @@ struct Transport::Impl {
         wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
       }
       // Returns on socket activity or curl's own timers, whichever is first.
-      curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
+      curl::Get().multi_poll(multi, nullptr, 0, wait_ms, nullptr);
     }
   }
 };
@@ -167,7 +162,7 @@ Transport::Transport() : impl_(std::make_unique<Impl>()) {}
 Transport::~Transport() = default;
 
 errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& config, const Environment& env) {
-  GlobalInit();
+  if (auto loaded = curl::Load(); !loaded) return std::unexpected(loaded.error());
   std::shared_ptr<Transport> t(new Transport());
   Impl& impl = *t->impl_;
   impl.owner = t.get();
@@ -185,7 +180,7 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
     // Connect to the real address, but make TLS (SNI and verification) see the server name.
     std::string port = url->Port().empty() ? (url->scheme == "https" ? "443" : "80") : url->Port();
     std::string entry = fmt::format("{}:{}:{}:{}", config.tls.server_name, port, net::BracketIPv6(url->Hostname()), port);
-    impl.connect_to = curl_slist_append(nullptr, entry.c_str());
+    impl.connect_to = curl::Get().slist_append(nullptr, entry.c_str());
     impl.host_header = url->host;
     auto rest = base.substr(base.find("://") + 3);
     auto path_start = rest.find('/');
@@ -200,9 +195,9 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
   impl.compression = !config.disable_compression;
   impl.connect_timeout_ms = static_cast<long>(config.connect_timeout.count());
   impl.auth = std::make_unique<RequestAuth>(config, env);
-  impl.multi = curl_multi_init();
+  impl.multi = curl::Get().multi_init();
   if (!impl.multi) return errors::Fail("cannot create the HTTP client");
-  curl_multi_setopt(impl.multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  curl::Get().multi_setopt(impl.multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   return t;
 }
 
@@ -250,7 +245,7 @@ void ResponseStream::Resume() {
   Transfer& t = *state_->transfer;
   if (!t.paused || t.done || !t.attached) return;
   t.paused = false;
-  curl_easy_pause(t.easy, CURLPAUSE_CONT);
+  curl::Get().easy_pause(t.easy, CURLPAUSE_CONT);
 }
 
 void ResponseStream::Close() {

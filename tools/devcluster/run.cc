@@ -108,6 +108,9 @@ int Run(const Options& o) {
   }
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server.set_payload_max_length(1 << 20);
+  // Headers and body go out in separate writes; without this each answer waits for the client's
+  // delayed acknowledgement.
+  server.set_tcp_nodelay(true);
   state.port = o.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
   if (state.port <= 0) {
     Logf("cannot start: cannot listen on 127.0.0.1:{}", o.port);
