@@ -5,47 +5,10 @@
 #include <algorithm>
 
 #include "platform/net/url.h"
+#include "platform/path/clean.h"
 #include "platform/text/quote.h"
 
 namespace orx::kube {
-
-namespace {
-
-// Letters, digits, "-_.~" and the path's own "$&+,:;=@" stay; every other byte is "%XX".
-std::string EscapeSegment(std::string_view s) {
-  static constexpr std::string_view kKeep = "-_.~$&+,:;=@";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || kKeep.find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += fmt::format("%{:02X}", c);
-    }
-  }
-  return out;
-}
-
-// Lexical clean of a slash-separated path that starts with "/".
-std::string CleanPath(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    auto part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out;
-  for (auto p : parts) out += "/" + std::string(p);
-  return out.empty() ? "/" : out;
-}
-
-}  // namespace
 
 std::optional<errors::Error> CheckPathSegment(std::string_view what, std::string_view value) {
   if (value.empty()) return errors::Error(fmt::format("{} may not be empty", what));
@@ -66,7 +29,7 @@ void RequestPath::Check(std::string_view what, std::string_view value, bool allo
 RequestPath& RequestPath::Prefix(std::initializer_list<std::string_view> segments) {
   std::string joined;
   for (auto s : segments) joined += "/" + std::string(s);
-  prefix_ = CleanPath(joined);
+  prefix_ = path::Clean("/" + joined);
   return *this;
 }
 
@@ -100,7 +63,7 @@ errors::Result<std::string> RequestPath::Build() const {
   std::string path = prefix_;
   auto append = [&](std::string_view segment) {
     if (path.back() != '/') path += '/';
-    path += EscapeSegment(segment);
+    path += net::PathEscape(segment);
   };
   if (!namespace_.empty()) {
     append("namespaces");

@@ -135,6 +135,19 @@ errors::Result<Url> ParseUrl(std::string_view text) {
   return url;
 }
 
+std::string PathEscape(std::string_view segment) {
+  static constexpr std::string_view kKeep = "$&+,:;=@";
+  std::string out;
+  for (unsigned char c : segment) {
+    if (IsUnreserved(c) || kKeep.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out;
+}
+
 std::string QueryEscape(std::string_view s) {
   std::string out;
   for (unsigned char c : s) {

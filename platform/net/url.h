@@ -29,6 +29,9 @@ struct Url {
 // a port that is not a number are errors.
 errors::Result<Url> ParseUrl(std::string_view text);
 
+// One path segment: letters, digits, "-_.~" and "$&+,:;=@" stay; any other byte, "/" and "%"
+// included, becomes "%XX".
+std::string PathEscape(std::string_view segment);
 // Letters, digits, "-", "_", "." and "~" stay; a blank becomes "+"; any other byte "%XX".
 std::string QueryEscape(std::string_view s);
 // Pairs sorted by key in ascending byte order, written key=value and joined with "&".

@@ -10,9 +10,6 @@ namespace orx::log {
 // "dir/name" -> the lexically cleaned directory ("." when there is no "/") and the base name.
 std::pair<std::string, std::string> splitLogPath(std::string_view path);
 
-// Lexical clean of a slash-separated path: no empty, "." or resolvable ".." elements; "" -> ".".
-std::string cleanPath(std::string_view path);
-
 // Creates missing directories owner-only (0700), opens the file for appending (created 0600)
 // and writes the bytes in one write. On failure the message goes to `report` (no line feed)
 // and the process ends with status 1: a log that silently loses lines is worse than none.

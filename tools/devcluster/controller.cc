@@ -1,5 +1,7 @@
 #include "tools/devcluster/controller.h"
 
+#include "platform/net/url.h"
+
 #include <cctype>
 #include <fmt/format.h>
 
@@ -7,6 +9,7 @@
 #include "platform/crypto/public_key_pem.h"
 #include "platform/crypto/random.h"
 #include "platform/crypto/rsa_oaep.h"
+#include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 #include "tools/devcluster/log.h"
@@ -16,20 +19,6 @@ namespace {
 
 constexpr std::string_view kTicketAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kMinimumKeyBits = 2048;
-
-// Percent-encodes a path segment; letters, digits, "-._~" and the sub-delimiters stay.
-std::string PathEscape(std::string_view s) {
-  static constexpr std::string_view kKeep = "-._~!$&'()*+,;=:@";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || kKeep.find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += fmt::format("%{:02X}", c);
-    }
-  }
-  return out;
-}
 
 std::string FormatExpiry(std::chrono::system_clock::time_point t) {
   return text::FormatRFC3339UTC(std::chrono::time_point_cast<std::chrono::nanoseconds>(t));
@@ -153,7 +142,7 @@ void Controller::Answer(const std::string& ns, const std::string& name) {
   tickets_.Add(ticket, TicketGrant{ns, machine, name, uid, expiry});
 
   int port = f.unreachable_port ? config_.unreachable_port : config_.console_port;
-  std::string url = fmt::format("wss://127.0.0.1{}/ticket/{}", f.no_port ? "" : fmt::format(":{}", port), PathEscape(ticket));
+  std::string url = fmt::format("wss://127.0.0.1{}/ticket/{}", f.no_port ? "" : fmt::format(":{}", port), net::PathEscape(ticket));
   std::optional<crypto::PublicKey> target = f.wrong_key ? OtherKey() : std::move(key);
   if (!target) {
     Logf("request {}: cannot make the other key for fault wrong-key", id);
