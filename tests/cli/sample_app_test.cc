@@ -42,10 +42,10 @@ Outcome Shell(const std::string& command_line) {
   return r;
 }
 
-const std::string kApp = std::string(ORX_BIN_DIR) + "/cli_sample_app";
+const std::string kSampleProgram = std::string(ORX_BIN_DIR) + "/cli_sample_app";
 
 Outcome App(const std::vector<std::string>& args) {
-  std::string line = ShellQuote(kApp);
+  std::string line = ShellQuote(kSampleProgram);
   for (const auto& a : args) line += " " + ShellQuote(a);
   return Shell(line);
 }
@@ -96,8 +96,8 @@ TEST(SampleAppTest, BashScriptCompletesThroughTheProgram) {
   };
   for (const auto& c : cases) {
     const std::string script =
-        "source <(" + ShellQuote(kApp) + " completion bash) || exit 9\n"
-        "COMP_WORDS=(" + ShellQuote(kApp) + " " + c.words + ")\n"
+        "source <(" + ShellQuote(kSampleProgram) + " completion bash) || exit 9\n"
+        "COMP_WORDS=(" + ShellQuote(kSampleProgram) + " " + c.words + ")\n"
         "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
         "_vm_complete\n"
         "printf '%s\\n' \"${COMPREPLY[@]}\" | sed '/^$/d'\n";
