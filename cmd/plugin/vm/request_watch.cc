@@ -5,8 +5,7 @@
 #include "cmd/plugin/vm/state.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/rsa_oaep.h"
-#include "platform/kube/request_path.h"
-#include "platform/kube/transport.h"
+#include "platform/kube/resource_query.h"
 #include "platform/text/json.h"
 #include "platform/text/time.h"
 #include "runtime/log/log.h"
@@ -20,27 +19,14 @@ errors::Result<kube::Watch*> initKubeWatcher(const std::string& name, const std:
     log::V(5)->Outputf("Watcher is already initialized, returning early");
     return watcher.get();
   }
-  auto mapping = kubeClientset->discovery().ResourceFor("VirtualMachineWebConsoleRequests");
-  if (!mapping) {
+  kube::ResourceQuery query(*kubeClientset);
+  query.Namespace(namespace_).ResourceType("VirtualMachineWebConsoleRequests").Name(name);
+  if (auto mapping = query.Mapping(); !mapping) {
     log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
     return std::unexpected(mapping.error());
   }
-  auto path = kube::RequestPath()
-                  .Prefix({mapping->PathPrefix()})
-                  .Namespace(mapping->namespaced ? namespace_ : "")
-                  .Resource(mapping->resource)
-                  .Param("fieldSelector", "metadata.name=" + name)
-                  .Param("resourceVersion", resource_version)
-                  .Param("watch", "true")
-                  .Build();
-  if (!path) {
-    log::V(4)->Error(path.error(), "Failed to initialize the watcher");
-    return std::unexpected(path.error());
-  }
   log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, resource_version);
-  kube::HttpRequest request;
-  request.path = *path;
-  auto started = kube::Watch::Start(kubeClientset->rest().transport(), request);
+  auto started = query.Watch(resource_version);
   if (!started) return std::unexpected(started.error());
   watcher = std::move(*started);
   return watcher.get();
