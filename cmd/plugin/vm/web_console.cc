@@ -11,6 +11,7 @@
 #include "cmd/plugin/vm/state.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/kube/api_errors.h"
+#include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "platform/text/unicode.h"
 #include "runtime/component/prompt.h"
@@ -128,7 +129,7 @@ errors::Status checkVM(const std::string& name) {
     log::V(4)->Error(vm.error(), fmt::format("failed to unmarshal the virtual machine response data {}", result.body));
     return std::unexpected(vm.error());
   }
-  if (vm->spec.power_state == "PoweredOff") {
+  if (vm->IsPoweredOff()) {
     return errors::Fail("VM is in powered off state. Please power on the VM to generate a WebConsole URL");
   }
   return {};
