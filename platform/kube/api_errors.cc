@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 #include "platform/text/unicode.h"
 
@@ -53,7 +54,7 @@ std::string GenericMessage(int code, const std::string& server_text) {
 
 errors::Error ErrorFromResponse(const HttpResponse& response, std::string_view method, std::string_view resource,
                                 std::string_view name) {
-  auto body = nlohmann::json::parse(response.body, nullptr, false);
+  auto body = text::DecodeJson(response.body).value_or(nlohmann::json());
   if (body.is_object() && body.value("kind", nlohmann::json()) == "Status") {
     auto message = body.value("message", nlohmann::json());
     auto code = body.value("code", nlohmann::json());

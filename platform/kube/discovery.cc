@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/kube/api_errors.h"
+#include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 
 namespace orx::kube {
@@ -28,7 +29,9 @@ std::string Str(const json& object, const char* key) {
 
 // An APIGroupList; nothing when the document is not one.
 std::optional<std::vector<APIGroup>> DecodeGroups(std::string_view text) {
-  auto doc = json::parse(text, nullptr, false);
+  auto decoded = text::DecodeJson(text);
+  if (!decoded) return std::nullopt;
+  json& doc = *decoded;
   if (!doc.is_object() || !doc.contains("groups") || !doc["groups"].is_array()) return std::nullopt;
   std::vector<APIGroup> groups;
   for (const auto& g : doc["groups"]) {
@@ -46,7 +49,9 @@ std::optional<std::vector<APIGroup>> DecodeGroups(std::string_view text) {
 }
 
 std::optional<std::vector<APIResource>> DecodeResources(std::string_view text) {
-  auto doc = json::parse(text, nullptr, false);
+  auto decoded = text::DecodeJson(text);
+  if (!decoded) return std::nullopt;
+  json& doc = *decoded;
   if (!doc.is_object() || !doc.contains("resources") || !doc["resources"].is_array()) return std::nullopt;
   std::vector<APIResource> out;
   for (const auto& r : doc["resources"]) {
@@ -107,7 +112,7 @@ errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
   // Either prefix may be missing or closed to us; the other still counts.
   auto legacy = Fetch("/api");
   if (legacy.ok()) {
-    auto doc = json::parse(legacy.body, nullptr, false);
+    auto doc = text::DecodeJson(legacy.body).value_or(json());
     if (!doc.is_object() || !doc.contains("versions") || !doc["versions"].is_array()) return errors::Fail(DecodeError("/api"));
     ordered_json versions = ordered_json::array();
     for (const auto& v : doc["versions"]) {
@@ -122,7 +127,7 @@ errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
   }
   auto apis = Fetch("/apis");
   if (apis.ok()) {
-    auto doc = ordered_json::parse(apis.body, nullptr, false);
+    auto doc = text::DecodeOrderedJson(apis.body).value_or(ordered_json());
     if (!doc.is_object() || !DecodeGroups(apis.body)) return errors::Fail(DecodeError("/apis"));
     for (auto& g : doc["groups"]) list["groups"].push_back(std::move(g));
   } else if (!IsNotFound(*apis.error) && !IsForbidden(*apis.error)) {
@@ -144,7 +149,7 @@ errors::Result<std::vector<APIResource>> DiscoveryClient::ServerResources(const 
     if (group_version == "v1" && IsNotFound(*result.error)) return std::vector<APIResource>();
     return errors::Fail(*result.error);
   }
-  auto doc = ordered_json::parse(result.body, nullptr, false);
+  auto doc = text::DecodeOrderedJson(result.body).value_or(ordered_json());
   auto resources = DecodeResources(result.body);
   if (!doc.is_object() || !resources) return errors::Fail(DecodeError(url));
   doc["kind"] = "APIResourceList";

@@ -8,6 +8,7 @@
 #include "platform/kube/header_values.h"
 #include "platform/kube/subprocess.h"
 #include "platform/kube/tls_material.h"
+#include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 #include "platform/text/unicode.h"
@@ -23,7 +24,10 @@ constexpr std::size_t kMaxShownStderr = 4096;
 std::string Input(const ExecProvider& p) {
   json spec = {{"interactive", false}};
   if (!p.cluster.is_null()) spec["cluster"] = p.cluster;
-  return json{{"kind", "ExecCredential"}, {"apiVersion", p.api_version}, {"spec", spec}}.dump();
+  // The cluster's fields come from the kubeconfig and may hold bytes that are not UTF-8; those
+  // are replaced rather than stopping the program.
+  return json{{"kind", "ExecCredential"}, {"apiVersion", p.api_version}, {"spec", spec}}.dump(
+      -1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string StderrTail(const SubprocessResult& r) {
@@ -47,8 +51,11 @@ std::string Duration(std::chrono::milliseconds d) {
 }  // namespace
 
 errors::Result<ExecCredential> ParseExecCredential(std::string_view output, const std::string& api_version) {
-  json doc = json::parse(output, nullptr, false);
-  if (doc.is_discarded()) return errors::Fail("decoding stdout: the plugin did not print a JSON document");
+  auto decoded = text::DecodeJson(output);
+  if (!decoded) {
+    return errors::Fail(errors::Wrap("decoding stdout: the plugin did not print a JSON document", decoded.error()));
+  }
+  json& doc = *decoded;
   if (!doc.is_object()) return errors::Fail("decoding stdout: the plugin's answer is not a JSON object");
   auto version = doc.value("apiVersion", json()).is_string() ? doc["apiVersion"].get<std::string>() : std::string();
   if (version != api_version) {

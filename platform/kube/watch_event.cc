@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 
 namespace orx::kube {
@@ -27,8 +28,9 @@ bool LineSplitter::Feed(std::string_view piece, std::vector<std::string>& lines)
 }
 
 errors::Result<WatchEvent> DecodeWatchEvent(std::string_view line) {
-  auto doc = nlohmann::json::parse(line, nullptr, false);
-  if (doc.is_discarded()) return errors::Fail("the event is not JSON");
+  auto decoded = text::DecodeJson(line);
+  if (!decoded) return errors::Fail(errors::Wrap("the event is not JSON", decoded.error()));
+  nlohmann::json& doc = *decoded;
   if (!doc.is_object()) return errors::Fail("the event is not a JSON object");
   auto type = doc.find("type");
   if (type == doc.end() || !type->is_string()) return errors::Fail("the event has no type");

@@ -225,6 +225,26 @@ TEST_F(DiscoveryTest, GarbageDocumentsAndRefusalsAreErrors) {
             "vm.orx.dev/v1alpha2: the server's answer to GET /apis/vm.orx.dev/v1alpha2 is not a discovery document");
 }
 
+// A valid document with one member nested a million levels deep once overflowed the stack when
+// it was written to the cache.
+TEST_F(DiscoveryTest, DeeplyNestedDocumentsAreRefusedBeforeTheyAreBuilt) {
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  std::string resources = kVmResources;
+  resources.insert(resources.size() - 1, R"(,"extra":)" + deep);
+  api_.Set("/apis/vm.orx.dev/v1alpha2", resources);
+  auto result = Client().ResourceFor("virtualmachines");
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().message().find("the server's answer to GET /apis/vm.orx.dev/v1alpha2 is not a discovery document"),
+            std::string::npos)
+      << result.error().message();
+  std::string group = kVmGroup;
+  group.insert(group.size() - 1, R"(,"extra":)" + deep);
+  api_.Set("/apis", R"({"groups":[)" + group + "]}");
+  result = Client().ResourceFor("virtualmachines");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "the server's answer to GET /apis is not a discovery document");
+}
+
 TEST_F(DiscoveryTest, ResourceQueryWatchesTheNamedObjectOnTheSameConnection) {
   api_.server().routes().Get("/apis/vm.orx.dev/v1alpha2/namespaces/team/virtualmachinewebconsolerequests",
                              [](const httplib::Request&, httplib::Response& res) {

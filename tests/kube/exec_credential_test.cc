@@ -68,6 +68,19 @@ cat {0}/answer
                             {"spec", {{"interactive", false}, {"cluster", {{"server", "https://h:1"}}}}}}));
 }
 
+// Kubeconfig text that is not UTF-8 once ended the program with an uncaught encoder exception
+// when the cluster was handed to the plugin.
+TEST_F(ExecPluginTest, ClusterInfoWithBytesThatAreNotUtf8ReachesThePlugin) {
+  testsupport::WriteFile(dir_.Join("answer"), Credential({{"token", "plugin-token"}}));
+  ExecProvider p = Provider(Script("plugin", fmt::format("printf '%s' \"$KUBERNETES_EXEC_INFO\" > {0}/info\ncat {0}/answer\n",
+                                                         dir_.path())));
+  p.cluster = {{"server", "https://h\x85:1"}, {"config", {{"k\xff", "v\xc3"}}}};
+  auto cred = RunExecPlugin(p, env_);
+  ASSERT_TRUE(cred) << cred.error().message();
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(dir_.Join("info")))["spec"]["cluster"],
+            (nlohmann::json{{"server", "https://h\ufffd:1"}, {"config", {{"k\ufffd", "v\ufffd"}}}}));
+}
+
 TEST_F(ExecPluginTest, ClientCertificatePlugin) {
   const auto& pki = kubetest::TestPki::Get();
   testsupport::WriteFile(dir_.Join("answer"),
@@ -110,6 +123,9 @@ TEST_F(ExecPluginTest, FailuresAreClearAndNeverShowStandardOutput) {
       {"echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\",\"expirationTimestamp\":\"soon\"}}'",
        "status.expirationTimestamp"},
       {"head -c 2000000 /dev/zero", "is too large"},
+      {"printf '{\"token\":\"leaked\\377\"}'", "did not print a JSON document: parse error at line 1, column 17: "
+                                                "syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+      {"head -c 600 /dev/zero | tr '\\0' '['", "did not print a JSON document: nesting deeper than 512 levels"},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -52,8 +52,11 @@ TEST(DecodeWatchEvent, TypesAndFaults) {
     const char* line;
     const char* want;
   } bad[] = {
-      {"garbage", "the event is not JSON"},
-      {"{\"type\":\"MODIFIED\",\"object\":{\"a\":", "the event is not JSON"},
+      {"garbage", "the event is not JSON: parse error at line 1, column 1: syntax error while parsing value - "
+                  "invalid literal"},
+      {"{\"type\":\"MODIFIED\",\"object\":{\"a\":", "the event is not JSON: parse error at line 1, column 34: "
+                                                    "syntax error while parsing value - unexpected end of input; "
+                                                    "expected '[', '{', or a literal"},
       {"[1,2]", "the event is not a JSON object"},
       {"{\"object\":{}}", "the event has no type"},
       {"{\"type\":\"RENAMED\",\"object\":{}}", "got invalid watch event type: \"RENAMED\""},

@@ -109,7 +109,24 @@ TEST_F(WatchTest, UndecodableLineIsAnErrorEventAndTheEnd) {
   auto events = Drain(*watch);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].type, "ERROR");
-  EXPECT_EQ(events[1].object["message"], "unable to decode an event from the watch stream: the event is not JSON");
+  EXPECT_EQ(events[1].object["message"],
+            "unable to decode an event from the watch stream: the event is not JSON: parse error at line 1, column 2: "
+            "syntax error while parsing value - invalid literal");
+}
+
+// A line of a few megabytes that nests a million levels deep once overflowed the stack when the
+// event was copied; it must be refused before any of it is built.
+TEST_F(WatchTest, DeeplyNestedEventIsAnErrorEvent) {
+  std::string deep = R"({"type":"MODIFIED","object":{"status":)" + std::string(1'000'000, '[') +
+                     std::string(1'000'000, ']') + "}}\n";
+  Stream({Event("ADDED", "r-1"), deep, Event("MODIFIED", "r-1")});
+  auto watch = Open();
+  ASSERT_TRUE(watch);
+  auto events = Drain(*watch);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].type, "ERROR");
+  EXPECT_EQ(events[1].object["message"],
+            "unable to decode an event from the watch stream: the event is not JSON: nesting deeper than 512 levels");
 }
 
 TEST_F(WatchTest, EventComesAtOnceThenASilentStreamTimesOutAtTheDeadline) {

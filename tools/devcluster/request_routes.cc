@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/crypto/random.h"
+#include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 #include "tools/devcluster/http_answers.h"
@@ -84,10 +85,11 @@ std::expected<Json, ApiError> Decode(const httplib::Request& req, const std::str
   if (!content_type.empty() && !content_type.starts_with("application/json")) {
     return std::unexpected(UnsupportedMediaType(content_type));
   }
-  Json body = Json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
+  auto decoded = text::DecodeOrderedJson(req.body);
+  if (!decoded || !decoded->is_object()) {
     return std::unexpected(BadRequest("couldn't get version/kind; json parse error: the body is not a JSON object"));
   }
+  Json& body = *decoded;
   if (body.contains("kind") && body["kind"] != kKind) {
     return std::unexpected(BadRequest(fmt::format("the kind in the data ({}) does not match {}", body["kind"].dump(), kKind)));
   }
@@ -103,7 +105,7 @@ std::expected<Json, ApiError> Decode(const httplib::Request& req, const std::str
   if (*object_ns && **object_ns != ns) {
     return std::unexpected(BadRequest("the namespace of the provided object does not match the namespace sent on the request"));
   }
-  return body;
+  return std::move(body);
 }
 
 // The object as stored: the members the resource declares, in their order, and server fields.

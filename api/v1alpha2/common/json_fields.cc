@@ -3,25 +3,14 @@
 #include <fmt/format.h>
 #include <limits>
 
+#include "platform/text/json_decode.h"
+
 namespace orx::api::v1alpha2::common {
 
-namespace {
-
-struct TooDeep {};
-
-}  // namespace
-
 errors::Result<Json> ParseJson(std::string_view text) {
-  try {
-    return Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
-      if (depth > kMaxJsonDepth) throw TooDeep{};
-      return true;
-    });
-  } catch (const TooDeep&) {
-    return errors::Fail(fmt::format("invalid JSON: nesting deeper than {} levels", kMaxJsonDepth));
-  } catch (const Json::exception& e) {
-    return errors::Fail(fmt::format("invalid JSON: {}", e.what()));
-  }
+  auto json = text::DecodeOrderedJson(text);
+  if (!json) return errors::Fail(errors::Wrap("invalid JSON", json.error()));
+  return json;
 }
 
 std::string JsonKindName(const Json& value) {

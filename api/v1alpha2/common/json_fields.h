@@ -18,9 +18,7 @@ namespace orx::api::v1alpha2::common {
 
 using Json = nlohmann::ordered_json;
 
-// Nesting beyond this fails parsing, so that no body can exhaust the stack of later walks.
-inline constexpr int kMaxJsonDepth = 512;
-
+// Bounded in depth, so that no body can exhaust the stack of later walks.
 errors::Result<Json> ParseJson(std::string_view text);
 
 // "null", "a boolean", "a number", "a string", "an array", "an object".

@@ -5,6 +5,7 @@
 
 #include "api/v1alpha2/group_version.h"
 #include "cmd/plugin/vm/state.h"
+#include "platform/text/json_decode.h"
 
 namespace orx::vm {
 
@@ -24,7 +25,7 @@ std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, c
                     .Resource(api::v1alpha2::kResourceVirtualMachines)
                     .Do();
   if (result.error) return {};
-  auto list = nlohmann::json::parse(result.body, nullptr, /*allow_exceptions=*/false);
+  auto list = text::DecodeJson(result.body).value_or(nlohmann::json());
   if (!list.is_object() || !list.contains("items") || !list["items"].is_array()) return {};
   std::vector<std::string> names;
   for (const auto& item : list["items"]) {
