@@ -80,6 +80,12 @@ void RequestStore::PublishError(const std::string& ns, const std::string& name, 
   RecordLocked({v, "ERROR", ns, name, std::move(status), false});
 }
 
+void RequestStore::PublishLine(const std::string& ns, const std::string& name, std::string line) {
+  std::lock_guard lock(mu_);
+  std::uint64_t v = ++version_;
+  RecordLocked({v, "MODIFIED", ns, name, Json(), false, std::move(line)});
+}
+
 RequestStore::Wait RequestStore::WaitForEvents(std::uint64_t& after, const WatchFilter& filter,
                                                std::chrono::milliseconds max_wait, std::vector<WatchEvent>* out) {
   std::unique_lock lock(mu_);
