@@ -151,9 +151,9 @@ std::expected<SelectedContext, SelectionError> SelectCurrentContext(const Loaded
   }
   s.user_name = s.context.user;
   if (!s.user_name.empty()) {
-    if (auto user = config.users.find(s.user_name); user == config.users.end()) {
-      faults.emplace_back(fmt::format("user {} of context {} does not exist", Quote(s.user_name), Quote(s.context_name)));
-    } else {
+    // The standard client reads a user that no file defines as one without credentials, and
+    // stored kubeconfigs rely on that; a missing cluster stays an error.
+    if (auto user = config.users.find(s.user_name); user != config.users.end()) {
       s.user = user->second;
       CheckUser(faults, s.user_name, s.user);
     }

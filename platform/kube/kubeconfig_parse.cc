@@ -14,32 +14,46 @@ namespace {
 
 using errors::Fail;
 using errors::Status;
-using YAML::Node;
+using yaml::Node;
+using Kind = yaml::Node::Kind;
+
+bool IsNull(const Node& n) { return n.kind == Kind::kNull; }
+bool IsScalar(const Node& n) { return n.kind == Kind::kScalar; }
 
 // Reads the typed members of one mapping; `path` ("clusters[0].cluster") leads every message.
 class Fields {
  public:
   Fields(const Node& map, std::string path) : map_(map), path_(std::move(path)) {}
 
+  static std::optional<bool> ParseBool(std::string_view s) {
+    // The words YAML 1.1 reads as booleans, as the standard client's decoder takes them.
+    for (std::string_view t : {"y", "Y", "yes", "Yes", "YES", "true", "True", "TRUE", "on", "On", "ON"}) {
+      if (s == t) return true;
+    }
+    for (std::string_view f : {"n", "N", "no", "No", "NO", "false", "False", "FALSE", "off", "Off", "OFF"}) {
+      if (s == f) return false;
+    }
+    return std::nullopt;
+  }
+
   Status Text(std::string_view key, std::string* out) const {
     auto node = yaml::Find(map_, key);
-    if (!node || node->IsNull()) return {};
-    if (!node->IsScalar()) return Wrong(*node, key, "a text");
-    *out = node->Scalar();
+    if (!node || IsNull(**node)) return {};
+    if (!IsScalar(**node)) return Wrong(**node, key, "a text");
+    *out = (*node)->value;
     return {};
   }
 
   Status Bool(std::string_view key, bool* out) const {
     auto node = yaml::Find(map_, key);
-    if (!node || node->IsNull()) return {};
-    if (node->IsScalar() && node->Tag() != "!") {
-      try {
-        *out = node->as<bool>();
+    if (!node || IsNull(**node)) return {};
+    if (IsScalar(**node) && (*node)->tag != "!") {
+      if (auto b = ParseBool((*node)->value)) {
+        *out = *b;
         return {};
-      } catch (const YAML::Exception&) {
       }
     }
-    return Wrong(*node, key, "true or false");
+    return Wrong(**node, key, "true or false");
   }
 
   Status Data(std::string_view key, std::string* out) const {
@@ -55,30 +69,30 @@ class Fields {
 
   Status TextList(std::string_view key, std::vector<std::string>* out) const {
     auto node = yaml::Find(map_, key);
-    if (!node || node->IsNull()) return {};
-    if (!node->IsSequence()) return Wrong(*node, key, "a list");
-    for (std::size_t i = 0; i < node->size(); ++i) {
-      const Node item = (*node)[i];
-      if (!item.IsScalar() && !item.IsNull()) return Wrong(item, fmt::format("{}[{}]", key, i), "a text");
-      out->push_back(item.IsNull() ? std::string() : item.Scalar());
+    if (!node || IsNull(**node)) return {};
+    if ((*node)->kind != Kind::kSequence) return Wrong(**node, key, "a list");
+    for (std::size_t i = 0; i < (*node)->children.size(); ++i) {
+      const Node& item = *(*node)->children[i];
+      if (!IsScalar(item) && !IsNull(item)) return Wrong(item, fmt::format("{}[{}]", key, i), "a text");
+      out->push_back(IsNull(item) ? std::string() : item.value);
     }
     return {};
   }
 
   // A mapping member; nothing when it is absent or null.
-  Status Map(std::string_view key, std::optional<Node>* out) const {
+  Status Map(std::string_view key, const Node** out) const {
     auto node = yaml::Find(map_, key);
-    if (!node || node->IsNull()) return {};
-    if (!node->IsMap()) return Wrong(*node, key, "a mapping");
-    *out = *node;
+    if (!node || IsNull(**node)) return {};
+    if ((*node)->kind != Kind::kMapping) return Wrong(**node, key, "a mapping");
+    *out = node->get();
     return {};
   }
 
-  Status List(std::string_view key, std::optional<Node>* out) const {
+  Status List(std::string_view key, const Node** out) const {
     auto node = yaml::Find(map_, key);
-    if (!node || node->IsNull()) return {};
-    if (!node->IsSequence()) return Wrong(*node, key, "a list");
-    *out = *node;
+    if (!node || IsNull(**node)) return {};
+    if ((*node)->kind != Kind::kSequence) return Wrong(**node, key, "a list");
+    *out = node->get();
     return {};
   }
 
@@ -90,7 +104,7 @@ class Fields {
     return Fail(fmt::format("{}: {} must be {}, not {}", yaml::Where(node), where, wanted, yaml::KindName(node)));
   }
 
-  Node map_;
+  const Node& map_;
   std::string path_;
 };
 
@@ -102,16 +116,16 @@ Status Collect(std::initializer_list<Status> results) {
 }
 
 Status ParseExtensions(const Fields& f, std::map<std::string, nlohmann::json>* out) {
-  std::optional<Node> list;
+  const Node* list = nullptr;
   if (auto s = f.List("extensions", &list); !s) return s;
-  for (std::size_t i = 0; list && i < list->size(); ++i) {
-    const Node item = (*list)[i];
+  for (std::size_t i = 0; list && i < list->children.size(); ++i) {
+    const Node& item = *list->children[i];
     std::string path = fmt::format("{}[{}]", f.Path("extensions"), i);
-    if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    if (item.kind != Kind::kMapping) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     std::string name;
     if (auto s = Fields(item, path).Text("name", &name); !s) return s;
     auto value = yaml::Find(item, "extension");
-    auto json = value ? yaml::ToJson(*value) : errors::Result<nlohmann::json>(nlohmann::json(nullptr));
+    auto json = value ? yaml::ToJson(**value) : errors::Result<nlohmann::json>(nlohmann::json(nullptr));
     if (!json) return Fail(fmt::format("{}.extension: {}", path, json.error().message()));
     (*out)[name] = std::move(*json);
   }
@@ -138,12 +152,12 @@ Status ParseExec(const Fields& f, ExecConfig* e) {
       !s) {
     return s;
   }
-  std::optional<Node> env;
+  const Node* env = nullptr;
   if (auto s = f.List("env", &env); !s) return s;
-  for (std::size_t i = 0; env && i < env->size(); ++i) {
-    const Node item = (*env)[i];
+  for (std::size_t i = 0; env && i < env->children.size(); ++i) {
+    const Node& item = *env->children[i];
     std::string path = fmt::format("{}[{}]", f.Path("env"), i);
-    if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    if (item.kind != Kind::kMapping) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     ExecEnvVar var;
     Fields vf(item, path);
     if (auto s = Collect({vf.Text("name", &var.name), vf.Text("value", &var.value)}); !s) return s;
@@ -167,25 +181,26 @@ Status ParseAuthInfo(const Fields& f, AuthInfo* u) {
       !s) {
     return s;
   }
-  std::optional<Node> extra;
+  const Node* extra = nullptr;
   if (auto s = f.Map("as-user-extra", &extra); !s) return s;
   if (extra) {
-    for (auto it = extra->begin(); it != extra->end(); ++it) {
-      if (!it->first.IsScalar()) {
-        return Fail(fmt::format("{}: {} keys must be texts", yaml::Where(it->first), f.Path("as-user-extra")));
+    for (std::size_t i = 0; i + 1 < extra->children.size(); i += 2) {
+      const Node& k = *extra->children[i];
+      if (!IsScalar(k)) {
+        return Fail(fmt::format("{}: {} keys must be texts", yaml::Where(k), f.Path("as-user-extra")));
       }
-      std::string key = it->first.Scalar();
+      const std::string& key = k.value;
       if (auto s = Fields(*extra, f.Path("as-user-extra")).TextList(key, &u->impersonate_user_extra[key]); !s) return s;
     }
   }
-  std::optional<Node> provider;
+  const Node* provider = nullptr;
   if (auto s = f.Map("auth-provider", &provider); !s) return s;
   if (provider) {
     AuthProviderConfig p;
     if (auto s = Fields(*provider, f.Path("auth-provider")).Text("name", &p.name); !s) return s;
     u->auth_provider = std::move(p);
   }
-  std::optional<Node> exec;
+  const Node* exec = nullptr;
   if (auto s = f.Map("exec", &exec); !s) return s;
   if (exec) {
     ExecConfig e;
@@ -203,15 +218,15 @@ Status ParseContext(const Fields& f, Context* c) {
 template <class T>
 Status ParseNamed(const Fields& root, std::string_view list_key, std::string_view body_key, const std::string& origin,
                   std::map<std::string, T>* out, const std::function<Status(const Fields&, T*)>& parse) {
-  std::optional<Node> list;
+  const Node* list = nullptr;
   if (auto s = root.List(list_key, &list); !s) return s;
-  for (std::size_t i = 0; list && i < list->size(); ++i) {
-    const Node item = (*list)[i];
+  for (std::size_t i = 0; list && i < list->children.size(); ++i) {
+    const Node& item = *list->children[i];
     std::string path = fmt::format("{}[{}]", list_key, i);
-    if (!item.IsMap()) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    if (item.kind != Kind::kMapping) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     Fields f(item, path);
     std::string name;
-    std::optional<Node> body;
+    const Node* body = nullptr;
     if (auto s = Collect({f.Text("name", &name), f.Map(body_key, &body)}); !s) return s;
     if (out->contains(name)) {
       return Fail(fmt::format("{}: duplicate name {} in {}", yaml::Where(item), text::Quote(name), list_key));
@@ -232,9 +247,11 @@ errors::Result<Config> ParseKubeconfig(std::string_view text, const std::string&
   auto root = yaml::Parse(text);
   if (!root) return Fail(root.error());
   Config config;
-  if (!root->IsDefined() || root->IsNull()) return config;
-  if (!root->IsMap()) return Fail(fmt::format("the document must be a mapping, not {}", yaml::KindName(*root)));
-  Fields f(*root, "");
+  if (IsNull(**root)) return config;
+  if ((*root)->kind != Kind::kMapping) {
+    return Fail(fmt::format("the document must be a mapping, not {}", yaml::KindName(**root)));
+  }
+  Fields f(**root, "");
   std::string kind, api_version;
   if (auto s = Collect({f.Text("kind", &kind), f.Text("apiVersion", &api_version)}); !s) return Fail(s.error());
   if (!kind.empty() && kind != "Config") return Fail(fmt::format("kind {} is not a kubeconfig (want \"Config\")", text::Quote(kind)));

@@ -2,20 +2,19 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <regex>
 #include <set>
 
 #include "platform/text/quote.h"
+#include "platform/yaml/json.h"
+#include "platform/yaml/parse.h"
 
 namespace orx::kube::yaml {
 
 namespace {
 
-// Aliases let a small document name the same subtree many times; walking it is bounded.
-constexpr std::size_t kMaxNodes = 200000;
-constexpr int kMaxDepth = 200;
+// Kubeconfigs are read up to 16 MiB; aliases let a small document name the same subtree many
+// times, so the expanded size is bounded too.
+constexpr orx::yaml::Limits kLimits{.max_bytes = 16u << 20, .max_depth = 200, .max_nodes = 200'000};
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -23,107 +22,67 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-errors::Status CheckKeys(const YAML::Node& node, int depth, std::size_t& visited) {
-  if (++visited > kMaxNodes) return errors::Fail("document too large or too deeply aliased");
-  if (depth > kMaxDepth) return errors::Fail(fmt::format("{}: nesting deeper than {} levels", Where(node), kMaxDepth));
-  if (node.IsSequence()) {
-    for (const auto& item : node) {
-      if (auto s = CheckKeys(item, depth + 1, visited); !s) return s;
-    }
-  } else if (node.IsMap()) {
-    std::set<std::string> seen;
-    for (const auto& member : node) {
-      if (member.first.IsScalar() && !seen.insert(Lower(member.first.Scalar())).second) {
-        return errors::Fail(fmt::format("{}: key {} is repeated", Where(member.first), text::Quote(member.first.Scalar())));
+bool IsText(const Node& node) { return node.kind == Node::Kind::kScalar || node.kind == Node::Kind::kNull; }
+
+// Every mapping's own keys are unique without regard to case; nodes shared through aliases are
+// checked once.
+errors::Status CheckKeys(const Node& node, std::set<const Node*>& seen) {
+  if (node.kind == Node::Kind::kScalar || node.kind == Node::Kind::kNull || !seen.insert(&node).second) return {};
+  if (node.kind == Node::Kind::kMapping) {
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i + 1 < node.own_children; i += 2) {
+      const Node& key = *node.children[i];
+      if (IsText(key) && !keys.insert(Lower(key.value)).second) {
+        return errors::Fail(fmt::format("{}: key {} is repeated", Where(key), text::Quote(key.value)));
       }
-      if (auto s = CheckKeys(member.second, depth + 1, visited); !s) return s;
     }
+  }
+  for (const auto& child : node.children) {
+    if (auto s = CheckKeys(*child, seen); !s) return s;
   }
   return {};
 }
 
-bool IsPlain(const YAML::Node& node) { return node.Tag() != "!"; }
-
-nlohmann::json PlainScalar(const std::string& s) {
-  static const std::regex kInt(R"([-+]?(0|[1-9][0-9]*))");
-  static const std::regex kFloat(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
-  if (s == "true" || s == "True" || s == "TRUE") return true;
-  if (s == "false" || s == "False" || s == "FALSE") return false;
-  if (std::regex_match(s, kInt)) {
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    if (errno == 0) return v;
-  }
-  if (std::regex_match(s, kFloat)) return std::strtod(s.c_str(), nullptr);
-  return s;
-}
-
-errors::Result<nlohmann::json> Convert(const YAML::Node& node, int depth, std::size_t& visited) {
-  if (++visited > kMaxNodes) return errors::Fail("document too large or too deeply aliased");
-  if (depth > kMaxDepth) return errors::Fail(fmt::format("{}: nesting deeper than {} levels", Where(node), kMaxDepth));
-  if (!node.IsDefined() || node.IsNull()) return nlohmann::json(nullptr);
-  if (node.IsScalar()) return IsPlain(node) ? PlainScalar(node.Scalar()) : nlohmann::json(node.Scalar());
-  if (node.IsSequence()) {
-    auto out = nlohmann::json::array();
-    for (const auto& item : node) {
-      auto v = Convert(item, depth + 1, visited);
-      if (!v) return v;
-      out.push_back(std::move(*v));
-    }
-    return out;
-  }
-  auto out = nlohmann::json::object();
-  for (const auto& member : node) {
-    if (!member.first.IsScalar()) return errors::Fail(fmt::format("{}: a key must be a text", Where(member.first)));
-    auto v = Convert(member.second, depth + 1, visited);
-    if (!v) return v;
-    out[member.first.Scalar()] = std::move(*v);
-  }
-  return out;
-}
-
 }  // namespace
 
-errors::Result<YAML::Node> Parse(std::string_view text) {
-  YAML::Node root;
-  try {
-    root = YAML::Load(std::string(text));
-  } catch (const YAML::Exception& e) {
-    // The mark is 0-based; the message names the fault, never the text around it.
-    return errors::Fail(fmt::format("yaml: line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
-  } catch (const std::exception& e) {
-    return errors::Fail(fmt::format("yaml: {}", e.what()));
+errors::Result<orx::yaml::NodePtr> Parse(std::string_view text) {
+  auto document = orx::yaml::Parse(text, kLimits);
+  if (!document) return errors::Fail("yaml: " + document.error().message());
+  if (!document->root) return std::make_shared<const Node>();
+  std::set<const Node*> seen;
+  if (auto s = CheckKeys(*document->root, seen); !s) return errors::Fail(s.error());
+  return orx::yaml::NodePtr(document->root);
+}
+
+std::string Where(const Node& node) {
+  if (node.line == 0) return "(unknown position)";
+  return fmt::format("line {}, column {}", node.line, node.column);
+}
+
+std::string KindName(const Node& node) {
+  switch (node.kind) {
+    case Node::Kind::kNull:
+      return "null";
+    case Node::Kind::kMapping:
+      return "a mapping";
+    case Node::Kind::kSequence:
+      return "a list";
+    case Node::Kind::kScalar:
+      break;
   }
-  std::size_t visited = 0;
-  if (auto s = CheckKeys(root, 0, visited); !s) return errors::Fail(s.error());
-  return root;
-}
-
-std::string Where(const YAML::Node& node) {
-  auto mark = node.Mark();
-  if (mark.is_null()) return "(unknown position)";
-  return fmt::format("line {}, column {}", mark.line + 1, mark.column + 1);
-}
-
-std::string KindName(const YAML::Node& node) {
-  if (!node.IsDefined() || node.IsNull()) return "null";
-  if (node.IsMap()) return "a mapping";
-  if (node.IsSequence()) return "a list";
   return "a text";
 }
 
-std::optional<YAML::Node> Find(const YAML::Node& map, std::string_view key) {
-  if (!map.IsMap()) return std::nullopt;
+std::optional<orx::yaml::NodePtr> Find(const Node& map, std::string_view key) {
+  if (map.kind != Node::Kind::kMapping) return std::nullopt;
   std::string wanted = Lower(key);
-  for (const auto& member : map) {
-    if (member.first.IsScalar() && Lower(member.first.Scalar()) == wanted) return member.second;
+  for (std::size_t i = 0; i + 1 < map.children.size(); i += 2) {
+    const Node& k = *map.children[i];
+    if (IsText(k) && Lower(k.value) == wanted) return map.children[i + 1];
   }
   return std::nullopt;
 }
 
-errors::Result<nlohmann::json> ToJson(const YAML::Node& node) {
-  std::size_t visited = 0;
-  return Convert(node, 0, visited);
-}
+errors::Result<nlohmann::json> ToJson(const Node& node) { return orx::yaml::ToJson(node); }
 
 }  // namespace orx::kube::yaml

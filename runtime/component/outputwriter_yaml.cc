@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
-#include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
-
-#include "runtime/component/outputwriter_text.h"
+#include "platform/yaml/emit.h"
 
 namespace orx::component {
 
@@ -15,70 +11,21 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-void emitText(YAML::Emitter& e, std::string_view s) {
-  std::string text = validUtf8(s);
-  if (yamlNeedsQuotes(text)) e << YAML::DoubleQuoted;
-  e << text;
-}
-
-void emitFloat(YAML::Emitter& e, double d) {
-  if (std::isnan(d)) {
-    e << ".nan";
-  } else if (std::isinf(d)) {
-    e << (d > 0 ? ".inf" : "-.inf");
-  } else {
-    e << fmt::format("{}", d);  // the shortest form that reads back as the same number
+// The same tree with every mapping's keys in natural order.
+nlohmann::ordered_json sortedKeys(const nlohmann::ordered_json& v) {
+  if (v.is_array()) {
+    auto out = nlohmann::ordered_json::array();
+    for (const auto& item : v) out.push_back(sortedKeys(item));
+    return out;
   }
-}
-
-void emit(YAML::Emitter& e, const nlohmann::ordered_json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::object: {
-      if (v.empty()) {
-        e << YAML::Flow << YAML::BeginMap << YAML::EndMap;
-        return;
-      }
-      std::vector<std::pair<const std::string*, const nlohmann::ordered_json*>> entries;
-      for (auto it = v.begin(); it != v.end(); ++it) entries.emplace_back(&it.key(), &it.value());
-      std::stable_sort(entries.begin(), entries.end(),
-                       [](const auto& a, const auto& b) { return naturalLess(*a.first, *b.first); });
-      e << YAML::BeginMap;
-      for (const auto& [key, value] : entries) {
-        e << YAML::Key;
-        emitText(e, *key);
-        e << YAML::Value;
-        emit(e, *value);
-      }
-      e << YAML::EndMap;
-      return;
-    }
-    case nlohmann::json::value_t::array:
-      if (v.empty()) {
-        e << YAML::Flow << YAML::BeginSeq << YAML::EndSeq;
-        return;
-      }
-      e << YAML::BeginSeq;
-      for (const auto& item : v) emit(e, item);
-      e << YAML::EndSeq;
-      return;
-    case nlohmann::json::value_t::string:
-      emitText(e, v.get_ref<const std::string&>());
-      return;
-    case nlohmann::json::value_t::boolean:
-      e << (v.get<bool>() ? "true" : "false");
-      return;
-    case nlohmann::json::value_t::number_integer:
-      e << fmt::format("{}", v.get<std::int64_t>());
-      return;
-    case nlohmann::json::value_t::number_unsigned:
-      e << fmt::format("{}", v.get<std::uint64_t>());
-      return;
-    case nlohmann::json::value_t::number_float:
-      emitFloat(e, v.get<double>());
-      return;
-    default:
-      e << YAML::Null;
-  }
+  if (!v.is_object()) return v;
+  std::vector<std::pair<const std::string*, const nlohmann::ordered_json*>> entries;
+  for (auto it = v.begin(); it != v.end(); ++it) entries.emplace_back(&it.key(), &it.value());
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return naturalLess(*a.first, *b.first); });
+  auto out = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : entries) out[*key] = sortedKeys(*value);
+  return out;
 }
 
 }  // namespace
@@ -132,16 +79,15 @@ bool yamlNeedsQuotes(std::string_view s) {
 
 errors::Result<std::string> encodeYAML(const std::vector<nlohmann::ordered_json>& items) {
   if (items.empty()) return std::string("[]\n");
-  YAML::Emitter e;
-  e.SetIndent(4);
-  e.SetNullFormat(YAML::LowerNull);
-  e << YAML::BeginSeq;
-  for (const auto& item : items) emit(e, item);
-  e << YAML::EndSeq;
-  if (!e.good()) return errors::Fail(e.GetLastError());
-  std::string doc = e.c_str();
-  if (doc.empty() || doc.back() != '\n') doc += '\n';
-  return doc;
+  auto list = nlohmann::ordered_json::array();
+  for (const auto& item : items) list.push_back(sortedKeys(item));
+  yaml::EmitOptions options;
+  options.indent = 4;
+  options.inline_empty = true;
+  options.null_text = "null";
+  options.shortest_floats = true;
+  options.must_quote = yamlNeedsQuotes;
+  return yaml::Emit(list, options);
 }
 
 }  // namespace orx::component

@@ -7,22 +7,25 @@
 #include "platform/crypto/base64.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
-#include "runtime/config/yaml_scalar.h"
+#include "platform/yaml/scalar.h"
+#include "platform/yaml/timestamp.h"
 
 namespace orx::config {
 
 namespace {
 
 using errors::Status;
-using Kind = YamlNode::Kind;
+using Kind = yaml::Node::Kind;
+using yaml::KindName;
+using yaml::PositionPrefix;
 using namespace types;
 
 // Messages never quote a value: the file holds tokens and keys.
-std::unexpected<errors::Error> fail(const YamlNode& node, const std::string& path, std::string_view what) {
+std::unexpected<errors::Error> fail(const yaml::Node& node, const std::string& path, std::string_view what) {
   return errors::Fail(fmt::format("{}{}{}{}", PositionPrefix(node), path, path.empty() ? "" : ": ", what));
 }
 
-std::unexpected<errors::Error> wrongKind(const YamlNode& node, const std::string& path, std::string_view expected) {
+std::unexpected<errors::Error> wrongKind(const yaml::Node& node, const std::string& path, std::string_view expected) {
   return fail(node, path, fmt::format("expected {}, found {}", expected, KindName(node.kind)));
 }
 
@@ -34,12 +37,13 @@ std::string item(const std::string& path, std::size_t index) { return fmt::forma
 
 // Every mapping of the document, ignored parts included, must name each key once. Nodes shared
 // through aliases are checked once.
-Status checkRepeatedKeys(const YamlNode& node, std::unordered_set<const YamlNode*>& seen) {
+Status checkRepeatedKeys(const yaml::Node& node, std::unordered_set<const yaml::Node*>& seen) {
   if (node.kind == Kind::kScalar || node.kind == Kind::kNull || !seen.insert(&node).second) return {};
   if (node.kind == Kind::kMapping) {
-    std::map<std::string, const YamlNode*> keys;
-    for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
-      const YamlNode& key = *node.children[i];
+    std::map<std::string, const yaml::Node*> keys;
+    // Keys that merge keys brought in may repeat the mapping's own: those give way.
+    for (std::size_t i = 0; i + 1 < node.own_children; i += 2) {
+      const yaml::Node& key = *node.children[i];
       if (key.kind != Kind::kScalar && key.kind != Kind::kNull) continue;
       auto [it, fresh] = keys.emplace(key.value, &key);
       if (!fresh) {
@@ -54,15 +58,15 @@ Status checkRepeatedKeys(const YamlNode& node, std::unordered_set<const YamlNode
   return {};
 }
 
-using Field = std::function<Status(const YamlNode& value, const std::string& path)>;
+using Field = std::function<Status(const yaml::Node& value, const std::string& path)>;
 using Fields = std::initializer_list<std::pair<std::string_view, Field>>;
 
 // A record: a mapping whose declared keys go to their fields; null leaves the record empty.
-Status decodeRecord(const YamlNode& node, const std::string& path, Fields fields) {
+Status decodeRecord(const yaml::Node& node, const std::string& path, Fields fields) {
   if (node.kind == Kind::kNull) return {};
   if (node.kind != Kind::kMapping) return wrongKind(node, path, "a mapping");
   for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
-    const YamlNode& key = *node.children[i];
+    const yaml::Node& key = *node.children[i];
     if (key.kind != Kind::kScalar) continue;  // cannot name a declared member
     for (const auto& [name, decode] : fields) {
       if (key.value != name) continue;
@@ -73,19 +77,19 @@ Status decodeRecord(const YamlNode& node, const std::string& path, Fields fields
   return {};
 }
 
-Status decodeText(const YamlNode& node, const std::string& path, std::string* out) {
+Status decodeText(const yaml::Node& node, const std::string& path, std::string* out) {
   if (node.kind == Kind::kMapping || node.kind == Kind::kSequence) return wrongKind(node, path, "a text");
   *out = node.kind == Kind::kNull ? "" : node.value;
   return {};
 }
 
 Field text(std::string* out) {
-  return [out](const YamlNode& n, const std::string& p) { return decodeText(n, p, out); };
+  return [out](const yaml::Node& n, const std::string& p) { return decodeText(n, p, out); };
 }
 
 // Text as it stands, or Base64 when tagged !!binary.
 Field bytes(std::string* out) {
-  return [out](const YamlNode& n, const std::string& p) -> Status {
+  return [out](const yaml::Node& n, const std::string& p) -> Status {
     if (auto ok = decodeText(n, p, out); !ok) return ok;
     if (n.tag != "tag:yaml.org,2002:binary") return {};
     // Block scalars wrap the text over lines.
@@ -98,15 +102,16 @@ Field bytes(std::string* out) {
 }
 
 Field timestamp(std::optional<text::TimePoint>* out) {
-  return [out](const YamlNode& n, const std::string& p) -> Status {
+  return [out](const yaml::Node& n, const std::string& p) -> Status {
     std::string s;
     if (auto ok = decodeText(n, p, &s); !ok) return ok;
     if (n.kind == Kind::kNull) {
       out->reset();
       return {};
     }
-    auto t = text::ParseRFC3339(s);
-    if (!t) return fail(n, p, "expected an RFC 3339 time");
+    // Every form a YAML timestamp may take, as the usual Go decoders accept them.
+    auto t = yaml::ParseTimestamp(s);
+    if (!t) return fail(n, p, "expected a time such as 2006-01-02T15:04:05Z");
     *out = *t;
     return {};
   };
@@ -114,14 +119,14 @@ Field timestamp(std::optional<text::TimePoint>* out) {
 
 // A list; null items are skipped when skip_null is set, else decoded like any other.
 template <class T>
-Field list(std::vector<T>* out, std::function<Status(const YamlNode&, const std::string&, T*)> decodeItem,
+Field list(std::vector<T>* out, std::function<Status(const yaml::Node&, const std::string&, T*)> decodeItem,
            bool skip_null) {
-  return [=](const YamlNode& n, const std::string& p) -> Status {
+  return [=](const yaml::Node& n, const std::string& p) -> Status {
     out->clear();
     if (n.kind == Kind::kNull) return {};
     if (n.kind != Kind::kSequence) return wrongKind(n, p, "a sequence");
     for (std::size_t i = 0; i < n.children.size(); ++i) {
-      const YamlNode& child = *n.children[i];
+      const yaml::Node& child = *n.children[i];
       if (skip_null && child.kind == Kind::kNull) continue;
       T value{};
       if (auto ok = decodeItem(child, item(p, i), &value); !ok) return ok;
@@ -134,8 +139,8 @@ Field list(std::vector<T>* out, std::function<Status(const YamlNode&, const std:
 Field textList(std::vector<std::string>* out) { return list<std::string>(out, decodeText, false); }
 
 template <class V>
-Status decodeMap(const YamlNode& n, const std::string& p, std::map<std::string, V>* out,
-                 const std::function<Status(const YamlNode&, const std::string&, V*)>& decodeValue) {
+Status decodeMap(const yaml::Node& n, const std::string& p, std::map<std::string, V>* out,
+                 const std::function<Status(const yaml::Node&, const std::string&, V*)>& decodeValue) {
   out->clear();
   if (n.kind == Kind::kNull) return {};
   if (n.kind != Kind::kMapping) return wrongKind(n, p, "a mapping");
@@ -150,14 +155,14 @@ Status decodeMap(const YamlNode& n, const std::string& p, std::map<std::string, 
 }
 
 template <class V>
-Field map(std::map<std::string, V>* out, std::function<Status(const YamlNode&, const std::string&, V*)> decodeValue) {
-  return [=](const YamlNode& n, const std::string& p) { return decodeMap(n, p, out, decodeValue); };
+Field map(std::map<std::string, V>* out, std::function<Status(const yaml::Node&, const std::string&, V*)> decodeValue) {
+  return [=](const yaml::Node& n, const std::string& p) { return decodeMap(n, p, out, decodeValue); };
 }
 
 template <class V>
 Field optionalMap(std::optional<std::map<std::string, V>>* out,
-                  std::function<Status(const YamlNode&, const std::string&, V*)> decodeValue) {
-  return [=](const YamlNode& n, const std::string& p) -> Status {
+                  std::function<Status(const yaml::Node&, const std::string&, V*)> decodeValue) {
+  return [=](const yaml::Node& n, const std::string& p) -> Status {
     out->reset();
     if (n.kind == Kind::kNull) return {};
     std::map<std::string, V> values;
@@ -169,8 +174,8 @@ Field optionalMap(std::optional<std::map<std::string, V>>* out,
 
 // A record held optionally: null or absent leaves it unset.
 template <class T>
-Field optional(std::optional<T>* out, Status (*decode)(const YamlNode&, const std::string&, T*)) {
-  return [=](const YamlNode& n, const std::string& p) -> Status {
+Field optional(std::optional<T>* out, Status (*decode)(const yaml::Node&, const std::string&, T*)) {
+  return [=](const yaml::Node& n, const std::string& p) -> Status {
     out->reset();
     if (n.kind == Kind::kNull) return {};
     T value{};
@@ -181,11 +186,11 @@ Field optional(std::optional<T>* out, Status (*decode)(const YamlNode&, const st
 }
 
 // Any YAML value, typed as its scalars resolve.
-Status decodeAny(const YamlNode& n, const std::string& p, nlohmann::json* out) {
+Status decodeAny(const yaml::Node& n, const std::string& p, nlohmann::json* out) {
   switch (n.kind) {
     case Kind::kNull:
     case Kind::kScalar: {
-      auto v = ResolveScalar(n);
+      auto v = yaml::ResolveScalar(n);
       if (!v) return fail(n, p, v.error().message());
       *out = std::move(*v);
       return {};
@@ -210,7 +215,7 @@ Status decodeAny(const YamlNode& n, const std::string& p, nlohmann::json* out) {
   return {};
 }
 
-Status decodeAuth(const YamlNode& n, const std::string& p, GlobalServerAuth* out) {
+Status decodeAuth(const yaml::Node& n, const std::string& p, GlobalServerAuth* out) {
   return decodeRecord(n, p,
                       {{"issuer", text(&out->issuer)},
                        {"userName", text(&out->user_name)},
@@ -222,16 +227,16 @@ Status decodeAuth(const YamlNode& n, const std::string& p, GlobalServerAuth* out
                        {"type", text(&out->type)}});
 }
 
-Status decodeGlobalServer(const YamlNode& n, const std::string& p, GlobalServer* out) {
+Status decodeGlobalServer(const yaml::Node& n, const std::string& p, GlobalServer* out) {
   return decodeRecord(n, p, {{"endpoint", text(&out->endpoint)}, {"auth", optional(&out->auth, decodeAuth)}});
 }
 
-Status decodeClusterServer(const YamlNode& n, const std::string& p, ClusterServer* out) {
+Status decodeClusterServer(const yaml::Node& n, const std::string& p, ClusterServer* out) {
   return decodeRecord(
       n, p, {{"endpoint", text(&out->endpoint)}, {"path", text(&out->path)}, {"context", text(&out->context)}});
 }
 
-Status decodeContext(const YamlNode& n, const std::string& p, ContextPtr* out) {
+Status decodeContext(const yaml::Node& n, const std::string& p, ContextPtr* out) {
   auto ctx = std::make_shared<Context>();
   auto ok = decodeRecord(n, p,
                          {{"name", text(&ctx->name)},
@@ -244,26 +249,26 @@ Status decodeContext(const YamlNode& n, const std::string& p, ContextPtr* out) {
   return {};
 }
 
-Status decodeFeatureMap(const YamlNode& n, const std::string& p, FeatureMap* out) {
+Status decodeFeatureMap(const yaml::Node& n, const std::string& p, FeatureMap* out) {
   return decodeMap<std::string>(n, p, out, decodeText);
 }
 
-Status decodeClientOptions(const YamlNode& n, const std::string& p, ClientOptions* out) {
+Status decodeClientOptions(const yaml::Node& n, const std::string& p, ClientOptions* out) {
   return decodeRecord(n, p,
                       {{"features", optionalMap<FeatureMap>(&out->features, decodeFeatureMap)},
                        {"env", optionalMap<std::string>(&out->env, decodeText)}});
 }
 
-Status decodeOCI(const YamlNode& n, const std::string& p, OCIDiscovery* out) {
+Status decodeOCI(const yaml::Node& n, const std::string& p, OCIDiscovery* out) {
   return decodeRecord(n, p, {{"name", text(&out->name)}, {"image", text(&out->image)}});
 }
 
-Status decodeREST(const YamlNode& n, const std::string& p, GenericRESTDiscovery* out) {
+Status decodeREST(const yaml::Node& n, const std::string& p, GenericRESTDiscovery* out) {
   return decodeRecord(
       n, p, {{"name", text(&out->name)}, {"endpoint", text(&out->endpoint)}, {"basePath", text(&out->base_path)}});
 }
 
-Status decodeK8s(const YamlNode& n, const std::string& p, KubernetesDiscovery* out) {
+Status decodeK8s(const yaml::Node& n, const std::string& p, KubernetesDiscovery* out) {
   return decodeRecord(n, p,
                       {{"name", text(&out->name)},
                        {"path", text(&out->path)},
@@ -272,11 +277,11 @@ Status decodeK8s(const YamlNode& n, const std::string& p, KubernetesDiscovery* o
                        {"version", text(&out->version)}});
 }
 
-Status decodeLocal(const YamlNode& n, const std::string& p, LocalDiscovery* out) {
+Status decodeLocal(const yaml::Node& n, const std::string& p, LocalDiscovery* out) {
   return decodeRecord(n, p, {{"name", text(&out->name)}, {"path", text(&out->path)}});
 }
 
-Status decodeDiscovery(const YamlNode& n, const std::string& p, PluginDiscovery* out) {
+Status decodeDiscovery(const yaml::Node& n, const std::string& p, PluginDiscovery* out) {
   return decodeRecord(n, p,
                       {{"oci", optional(&out->oci, decodeOCI)},
                        {"rest", optional(&out->rest, decodeREST)},
@@ -284,11 +289,11 @@ Status decodeDiscovery(const YamlNode& n, const std::string& p, PluginDiscovery*
                        {"local", optional(&out->local, decodeLocal)}});
 }
 
-Status decodeTelemetry(const YamlNode& n, const std::string& p, TelemetryOptions* out) {
+Status decodeTelemetry(const yaml::Node& n, const std::string& p, TelemetryOptions* out) {
   return decodeRecord(n, p, {{"source", text(&out->source)}});
 }
 
-Status decodeCli(const YamlNode& n, const std::string& p, CoreCliOptions* out) {
+Status decodeCli(const yaml::Node& n, const std::string& p, CoreCliOptions* out) {
   return decodeRecord(n, p,
                       {{"zaltOptIn", text(&out->zalt_opt_in)},
                        {"cliId", text(&out->cli_id)},
@@ -296,7 +301,7 @@ Status decodeCli(const YamlNode& n, const std::string& p, CoreCliOptions* out) {
                        {"telemetry", optional(&out->telemetry, decodeTelemetry)}});
 }
 
-Status decodeCert(const YamlNode& n, const std::string& p, Cert* out) {
+Status decodeCert(const yaml::Node& n, const std::string& p, Cert* out) {
   return decodeRecord(n, p,
                       {{"host", text(&out->host)},
                        {"caCertData", text(&out->ca_cert_data)},
@@ -306,11 +311,11 @@ Status decodeCert(const YamlNode& n, const std::string& p, Cert* out) {
 
 }  // namespace
 
-errors::Result<ClientConfig> DecodeClientConfig(const YamlDocument& document) {
+errors::Result<ClientConfig> DecodeClientConfig(const yaml::Document& document) {
   ClientConfig config;
   if (!document.root) return config;
-  const YamlNode& root = *document.root;
-  std::unordered_set<const YamlNode*> seen;
+  const yaml::Node& root = *document.root;
+  std::unordered_set<const yaml::Node*> seen;
   if (auto ok = checkRepeatedKeys(root, seen); !ok) return errors::Fail(ok.error());
   if (root.kind == Kind::kSequence) return fail(root, "", "the document's root is a sequence; expected a mapping");
   auto ok = decodeRecord(root, "",

@@ -4,11 +4,12 @@
 
 #include "platform/errors/error.h"
 #include "runtime/config/types/client_config.h"
-#include "runtime/config/yaml_document.h"
+#include "platform/yaml/node.h"
+#include "platform/yaml/parse.h"
 
 namespace orx::config {
 
 // A missing root reads as an empty configuration.
-errors::Result<types::ClientConfig> DecodeClientConfig(const YamlDocument& document);
+errors::Result<types::ClientConfig> DecodeClientConfig(const yaml::Document& document);
 
 }  // namespace orx::config

@@ -11,6 +11,12 @@
 
 namespace orx::config {
 
+namespace {
+
+constexpr std::size_t kMaxConfigBytes = yaml::Limits{}.max_bytes;
+
+}  // namespace
+
 errors::Result<std::string> readConfigFile(const std::string& path) {
   if (path.empty()) return std::string();
   // Non-blocking open, so that a FIFO without a writer cannot stall us; reads block again below.
@@ -35,18 +41,18 @@ errors::Result<std::string> readConfigFile(const std::string& path) {
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
     // Bounded, so that a huge file or an endless device cannot exhaust memory.
-    if (data.size() > kMaxYamlBytes) {
+    if (data.size() > kMaxConfigBytes) {
       ::close(fd);
-      return errors::Fail(fmt::format("the file {} is larger than the limit of {} bytes", path, kMaxYamlBytes));
+      return errors::Fail(fmt::format("the file {} is larger than the limit of {} bytes", path, kMaxConfigBytes));
     }
   }
   ::close(fd);
   return data;
 }
 
-errors::Result<YamlDocument> newClientConfigNode() { return convertObjectToNode(types::ClientConfig{}); }
+errors::Result<yaml::Document> newClientConfigNode() { return convertObjectToNode(types::ClientConfig{}); }
 
-errors::Result<YamlDocument> getConfigNodeNoLock() {
+errors::Result<yaml::Document> getConfigNodeNoLock() {
   auto path = ClientConfigPath();
   if (!path) return errors::Fail(errors::Wrap("failed getting client config path", path.error()));
   auto bytes = readConfigFile(*path);
@@ -56,34 +62,35 @@ errors::Result<YamlDocument> getConfigNodeNoLock() {
     if (!empty) return errors::Fail(errors::Wrap("failed to create new client config", empty.error()));
     return empty;
   }
-  auto document = ParseYamlDocument(*bytes);
+  auto document = yaml::Parse(*bytes);
   if (!document) return errors::Fail(errors::Wrap("failed to construct struct from config data", document.error()));
   return document;
 }
 
-errors::Result<YamlDocument> prepareClientConfigNode(const YamlDocument& document) {
-  if (document.root && document.root->kind == YamlNode::Kind::kSequence) return document;
+errors::Result<yaml::Document> prepareClientConfigNode(const yaml::Document& document) {
+  if (document.root && document.root->kind == yaml::Node::Kind::kSequence) return document;
   auto prepared = newClientConfigNode();
   if (!prepared) return errors::Fail(errors::Wrap("failed to create new client config node", prepared.error()));
-  if (document.root && document.root->kind == YamlNode::Kind::kMapping) {
+  if (document.root && document.root->kind == yaml::Node::Kind::kMapping) {
     for (const auto& child : document.root->children) prepared->root->children.push_back(child);
+    prepared->root->own_children = prepared->root->children.size();
   }
   return prepared;
 }
 
-errors::Result<YamlDocument> getClientConfigNodeNoLock() {
+errors::Result<yaml::Document> getClientConfigNodeNoLock() {
   auto document = getConfigNodeNoLock();
   if (!document) return document;
   return prepareClientConfigNode(*document);
 }
 
-errors::Result<types::ClientConfig> convertNodeToClientConfig(const YamlDocument& document) {
+errors::Result<types::ClientConfig> convertNodeToClientConfig(const yaml::Document& document) {
   auto config = DecodeClientConfig(document);
   if (!config) return errors::Fail(errors::Wrap("failed to convert node to ClientConfig", config.error()));
   return config;
 }
 
-errors::Result<types::ActiveContextMap> getAllActiveContextsMap(const YamlDocument& document) {
+errors::Result<types::ActiveContextMap> getAllActiveContextsMap(const yaml::Document& document) {
   auto config = convertNodeToClientConfig(document);
   if (!config) return errors::Fail(config.error());
   // The map's contexts are shared with the record, so they outlive it.

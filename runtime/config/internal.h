@@ -8,7 +8,8 @@
 #include "platform/errors/error.h"
 #include "runtime/config/client_config_encode.h"
 #include "runtime/config/types/client_config.h"
-#include "runtime/config/yaml_document.h"
+#include "platform/yaml/node.h"
+#include "platform/yaml/parse.h"
 
 namespace orx::config {
 
@@ -21,25 +22,25 @@ errors::Result<std::string> localDirPath(std::string_view dir_name);
 std::string joinPath(std::string_view a, std::string_view b);
 
 // The file's bytes; "" when it cannot be read at all (missing, no permission, a directory, an
-// empty path). A file larger than kMaxYamlBytes is an error rather than a silent empty read.
+// empty path). A file larger than kMaxConfigBytes is an error rather than a silent empty read.
 errors::Result<std::string> readConfigFile(const std::string& path);
 
 // The document as read from the file, or the empty configuration when there is nothing to read.
-errors::Result<YamlDocument> getConfigNodeNoLock();
-errors::Result<YamlDocument> newClientConfigNode();
-errors::Result<YamlDocument> getClientConfigNodeNoLock();
+errors::Result<yaml::Document> getConfigNodeNoLock();
+errors::Result<yaml::Document> newClientConfigNode();
+errors::Result<yaml::Document> getClientConfigNodeNoLock();
 // A fresh mapping root carrying the document root's keys and values. A scalar root, or none,
 // gives an empty configuration; a sequence root is kept so that decoding rejects it.
-errors::Result<YamlDocument> prepareClientConfigNode(const YamlDocument& document);
-errors::Result<types::ClientConfig> convertNodeToClientConfig(const YamlDocument& document);
-errors::Result<types::ActiveContextMap> getAllActiveContextsMap(const YamlDocument& document);
+errors::Result<yaml::Document> prepareClientConfigNode(const yaml::Document& document);
+errors::Result<types::ClientConfig> convertNodeToClientConfig(const yaml::Document& document);
+errors::Result<types::ActiveContextMap> getAllActiveContextsMap(const yaml::Document& document);
 
 // Any record with a ToYaml overload, as a document tree.
 template <class T>
-errors::Result<YamlDocument> convertObjectToNode(const T& object) {
+errors::Result<yaml::Document> convertObjectToNode(const T& object) {
   auto yaml = ToYaml(object);
   if (!yaml) return errors::Fail(errors::Wrap("failed to convert obj to node", yaml.error()));
-  auto document = ParseYamlDocument(*yaml);
+  auto document = yaml::Parse(*yaml);
   if (!document) return errors::Fail(errors::Wrap("failed to unmarshal bytes to node", document.error()));
   return document;
 }

@@ -10,7 +10,7 @@ namespace {
 using namespace types;
 
 errors::Result<ClientConfig> decode(std::string_view text) {
-  auto document = ParseYamlDocument(text);
+  auto document = yaml::Parse(text);
   if (!document) return errors::Fail(document.error());
   return DecodeClientConfig(*document);
 }
@@ -148,7 +148,7 @@ TEST(ClientConfigDecode, WrongKindsAndRepeatedKeysFailWithPositionAndPath) {
       {"contexts: [{globalOpts: {auth: {permissions: {a: b}}}}]\n",
        "contexts[0].globalOpts.auth.permissions: expected a sequence, found a mapping"},
       {"contexts: [{globalOpts: {auth: {expiration: tomorrow}}}]\n",
-       "contexts[0].globalOpts.auth.expiration: expected an RFC 3339 time"},
+       "contexts[0].globalOpts.auth.expiration: expected a time such as 2006-01-02T15:04:05Z"},
       {"contexts: [{additionalMetadata: [a]}]\n", "contexts[0].additionalMetadata: expected a mapping, found a sequence"},
       {"contexts: [{additionalMetadata: {n: !!int x}}]\n",
        "contexts[0].additionalMetadata.n: the value cannot be read as !!int"},
@@ -175,7 +175,7 @@ TEST(ClientConfigDecode, ErrorsNeverQuoteValues) {
 }
 
 TEST(ClientConfigDecode, ActiveContextsSurviveTheirRecord) {
-  auto document = ParseYamlDocument(
+  auto document = yaml::Parse(
       "contexts: [{name: a, contextType: kubernetes}]\ncurrentContext: {kubernetes: a, brevant: a, other: a}\n");
   ASSERT_TRUE(document.has_value());
   auto active = getAllActiveContextsMap(*prepareClientConfigNode(*document));
@@ -183,6 +183,62 @@ TEST(ClientConfigDecode, ActiveContextsSurviveTheirRecord) {
   ASSERT_EQ(active->size(), 2u);
   EXPECT_EQ(active->at("kubernetes"), active->at("brevant"));
   EXPECT_EQ(active->at("kubernetes")->name, "a");
+}
+
+}  // namespace
+}  // namespace orx::config
+
+namespace orx::config {
+namespace {
+
+TEST(ClientConfigDecode, ExpirationTakesEveryYamlTimestampForm) {
+  const struct {
+    std::string written, utc;
+  } cases[] = {
+      {"2024-05-06T07:08:09Z", "2024-05-06T07:08:09Z"},
+      {"'2024-05-06T07:08:09+02:00'", "2024-05-06T05:08:09Z"},
+      {"2024-05-06", "2024-05-06T00:00:00Z"},
+      {"2024-5-6", "2024-05-06T00:00:00Z"},
+      {"2024-05-06 07:08:09", "2024-05-06T07:08:09Z"},
+      {"2024-05-06 07:08:09.5 -5", "2024-05-06T12:08:09Z"},
+      {"2024-05-06t07:08:09z", "2024-05-06T07:08:09Z"},
+      {"2024-05-06T7:8:9.123456789Z", "2024-05-06T07:08:09Z"},
+  };
+  for (const auto& c : cases) {
+    auto config = decode("contexts: [{globalOpts: {auth: {expiration: " + c.written + "}}}]\n");
+    ASSERT_TRUE(config.has_value()) << c.written << ": " << config.error().message();
+    const auto& expiration = config->contexts.at(0)->global_opts->auth->expiration;
+    ASSERT_TRUE(expiration.has_value()) << c.written;
+    EXPECT_EQ(text::FormatRFC3339UTC(*expiration), c.utc) << c.written;
+  }
+  for (const char* wrong : {"tomorrow", "2024-13-01", "2024-02-30", "2024-05-06T25:00:00Z", "2024-05-06T07:08:09+2:0",
+                            "24-05-06", "2024-05-06Z"}) {
+    EXPECT_FALSE(decode(std::string("contexts: [{globalOpts: {auth: {expiration: '") + wrong + "'}}}]\n").has_value())
+        << wrong;
+  }
+}
+
+TEST(ClientConfigDecode, MergeKeysFillContexts) {
+  auto config = decode(R"(
+defaults: &k8s
+  contextType: kubernetes
+  clusterOpts: {endpoint: https://shared, context: main}
+contexts:
+  - <<: *k8s
+    name: a
+  - <<: *k8s
+    name: b
+    clusterOpts: {endpoint: https://own}
+currentContext: {kubernetes: b}
+)");
+  ASSERT_TRUE(config.has_value()) << config.error().message();
+  ASSERT_EQ(config->contexts.size(), 2u);
+  EXPECT_EQ(config->contexts[0]->context_type, "kubernetes");
+  EXPECT_EQ(config->contexts[0]->cluster_opts->endpoint, "https://shared");
+  EXPECT_EQ(config->contexts[1]->context_type, "kubernetes");
+  // The context's own clusterOpts replaces the merged one whole.
+  EXPECT_EQ(config->contexts[1]->cluster_opts->endpoint, "https://own");
+  EXPECT_EQ(config->contexts[1]->cluster_opts->context, "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "runtime/config/config.h"
 #include "runtime/config/internal.h"
 #include "tests/plugin/scoped_env.h"
+#include "tests/support/yaml_test_suite.h"
 
 namespace orx::config {
 namespace {
@@ -162,10 +163,34 @@ TEST_F(ConfigFileTest, AnUnreadableFileReadsAsEmpty) {
 }
 
 TEST_F(ConfigFileTest, OnlyTheFirstDocumentIsRead) {
-  writeConfig(std::string(kOneKubernetesContext) + "---\ncurrentContext: {kubernetes: other}\n---\n[unclosed\n");
+  writeConfig(std::string(kOneKubernetesContext) + "---\ncurrentContext: {kubernetes: other}\n---\n[a, *undefined]\n");
   auto active = GetAllActiveContextsMap();
   ASSERT_TRUE(active.has_value()) << active.error().message();
   EXPECT_EQ(active->at("kubernetes")->name, "dev");
+  // The later documents are not read, but the text as a whole must still be YAML: a broken
+  // stream is no configuration whatever its first document says.
+  writeConfig(std::string(kOneKubernetesContext) + "---\n[unclosed\n");
+  active = GetAllActiveContextsMap();
+  ASSERT_FALSE(active.has_value());
+  EXPECT_TRUE(active.error().message().starts_with("failed to construct struct from config data: line 10, column 1: "))
+      << active.error().message();
+}
+
+TEST_F(ConfigFileTest, EveryInvalidTextOfTheYamlTestSuiteIsUnreadable) {
+  std::string error;
+  auto suite = testsupport::LoadYamlTestSuite(&error);
+  ASSERT_TRUE(error.empty()) << error;
+  int invalid = 0;
+  for (const auto& c : suite) {
+    if (!c.fail) continue;
+    ++invalid;
+    writeConfig(c.yaml);
+    auto active = GetAllActiveContextsMap();
+    ASSERT_FALSE(active.has_value()) << c.id << " (" << c.name << ") was read";
+    EXPECT_TRUE(active.error().message().starts_with("failed to construct struct from config data: line "))
+        << c.id << ": " << active.error().message();
+  }
+  EXPECT_EQ(invalid, 94);
 }
 
 TEST_F(ConfigFileTest, FailuresCarryTheirContextMessages) {
@@ -194,7 +219,7 @@ TEST_F(ConfigFileTest, FailuresCarryTheirContextMessages) {
 }
 
 TEST_F(ConfigFileTest, AFileBeyondTheSizeLimitIsAnErrorNotAnEmptyConfiguration) {
-  writeConfig("# " + std::string(kMaxYamlBytes, 'x') + "\n");
+  writeConfig("# " + std::string(yaml::Limits{}.max_bytes, 'x') + "\n");
   auto active = GetAllActiveContextsMap();
   ASSERT_FALSE(active.has_value());
   EXPECT_NE(active.error().message().find("is larger than the limit of"), std::string::npos)
@@ -212,12 +237,12 @@ TEST_F(ConfigFileTest, TheEmptyConfigurationDocumentIsAnEmptyMapping) {
   auto document = newClientConfigNode();
   ASSERT_TRUE(document.has_value()) << document.error().message();
   ASSERT_NE(document->root, nullptr);
-  EXPECT_EQ(document->root->kind, YamlNode::Kind::kMapping);
+  EXPECT_EQ(document->root->kind, yaml::Node::Kind::kMapping);
   EXPECT_TRUE(document->root->children.empty());
 }
 
 TEST_F(ConfigFileTest, PreparingKeepsTheRootsKeysAndRejectsSequences) {
-  auto mapping = ParseYamlDocument("currentContext: {kubernetes: a}\nextra: 1\n");
+  auto mapping = yaml::Parse("currentContext: {kubernetes: a}\nextra: 1\n");
   ASSERT_TRUE(mapping.has_value());
   auto prepared = prepareClientConfigNode(*mapping);
   ASSERT_TRUE(prepared.has_value());
@@ -225,7 +250,7 @@ TEST_F(ConfigFileTest, PreparingKeepsTheRootsKeysAndRejectsSequences) {
   EXPECT_EQ(prepared->root->children, mapping->root->children);
 
   // A sequence's items would otherwise pair up into keys and values.
-  auto sequence = ParseYamlDocument("- currentContext\n- {kubernetes: a}\n- odd\n");
+  auto sequence = yaml::Parse("- currentContext\n- {kubernetes: a}\n- odd\n");
   ASSERT_TRUE(sequence.has_value());
   auto converted = getAllActiveContextsMap(*prepareClientConfigNode(*sequence));
   ASSERT_FALSE(converted.has_value());

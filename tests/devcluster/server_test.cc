@@ -2,18 +2,21 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/stat.h>
-#include <yaml-cpp/yaml.h>
 
 #include <thread>
 
+#include "platform/yaml/json.h"
+#include "platform/yaml/parse.h"
 #include "tests/devcluster/api_client.h"
 #include "tests/support/dev_cluster.h"
+#include "tests/support/temp_dir.h"
 
 namespace orx::devcluster::testing {
 namespace {
 
 using testsupport::DevCluster;
 using testsupport::DevClusterOptions;
+using testsupport::ReadFile;
 
 DevCluster& StartedCluster(DevCluster& cluster) {
   auto started = cluster.Start();
@@ -29,17 +32,22 @@ TEST(DevClusterServerTest, WritesPrivateClientFilesThatPointAtIt) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
   }
-  YAML::Node kube = YAML::LoadFile(cluster.kubeconfig_path());
-  EXPECT_EQ(kube["current-context"].as<std::string>(), "devcluster");
-  EXPECT_EQ(kube["clusters"][0]["cluster"]["server"].as<std::string>(), cluster.address());
-  EXPECT_EQ(kube["contexts"][0]["context"]["namespace"].as<std::string>(), "team-a");
+  auto read = [](const std::string& path) {
+    auto document = yaml::Parse(ReadFile(path));
+    EXPECT_TRUE(document && document->root) << path;
+    return document && document->root ? yaml::ToJson(*document->root).value_or(nlohmann::json()) : nlohmann::json();
+  };
+  nlohmann::json kube = read(cluster.kubeconfig_path());
+  EXPECT_EQ(kube["current-context"], "devcluster");
+  EXPECT_EQ(kube["clusters"][0]["cluster"]["server"], cluster.address());
+  EXPECT_EQ(kube["contexts"][0]["context"]["namespace"], "team-a");
   EXPECT_GE(cluster.token().size(), 32u);
 
-  YAML::Node orx = YAML::LoadFile(cluster.orx_config_path());
+  nlohmann::json orx = read(cluster.orx_config_path());
   ASSERT_EQ(orx["contexts"].size(), 1u);
-  EXPECT_EQ(orx["contexts"][0]["contextType"].as<std::string>(), "kubernetes");
-  EXPECT_EQ(orx["currentContext"]["kubernetes"].as<std::string>(), orx["contexts"][0]["name"].as<std::string>());
-  EXPECT_EQ(orx["contexts"][0]["clusterOpts"]["path"].as<std::string>(), cluster.kubeconfig_path());
+  EXPECT_EQ(orx["contexts"][0]["contextType"], "kubernetes");
+  EXPECT_EQ(orx["currentContext"]["kubernetes"], orx["contexts"][0]["name"]);
+  EXPECT_EQ(orx["contexts"][0]["clusterOpts"]["path"], cluster.kubeconfig_path());
 }
 
 TEST(DevClusterServerTest, ServesClassicDiscoveryAsPlainJson) {

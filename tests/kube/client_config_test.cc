@@ -185,9 +185,6 @@ TEST_F(ClientConfigTest, UnusableConfigurationsAreClearErrors) {
       {"current-context: ctx\ncontexts: [{name: ctx, context: {user: u}}]\n", "context \"ctx\" names no cluster"},
       {"current-context: ctx\ncontexts: [{name: ctx, context: {cluster: gone}}]\n",
        "cluster \"gone\" of context \"ctx\" does not exist"},
-      {"current-context: ctx\nclusters: [{name: c, cluster: {server: https://h}}]\n"
-       "contexts: [{name: ctx, context: {cluster: c, user: nobody}}]\n",
-       "user \"nobody\" of context \"ctx\" does not exist"},
       {Kubeconfig("    insecure-skip-tls-verify: true"), "no server found for cluster \"c\""},
       {Kubeconfig("    server: https://h:1\n    certificate-authority: /no/such/ca.pem"),
        "unable to read certificate-authority /no/such/ca.pem for cluster \"c\": No such file or directory"},
@@ -232,6 +229,18 @@ TEST_F(ClientConfigTest, UnusableConfigurationsAreClearErrors) {
     EXPECT_NE(config.error().message().find(c.want), std::string::npos) << c.kubeconfig << "\n  got: " << config.error().message();
     EXPECT_EQ(config.error().message().find(":pw@"), std::string::npos);
   }
+}
+
+TEST_F(ClientConfigTest, AUserNoFileDefinesMeansNoCredentials) {
+  auto config = Load("current-context: ctx\nclusters: [{name: c, cluster: {server: https://h:1}}]\n"
+                     "users: [{name: u, user: {token: t}}]\n"
+                     "contexts: [{name: ctx, context: {cluster: c, user: nobody}}]\n");
+  ASSERT_TRUE(config) << config.error().message();
+  EXPECT_EQ(config->host, "https://h:1");
+  EXPECT_EQ(config->bearer_token, "");
+  EXPECT_EQ(config->username, "");
+  EXPECT_FALSE(config->exec.has_value());
+  EXPECT_EQ(config->tls.cert_data, "");
 }
 
 TEST_F(ClientConfigTest, SeveralFaultsAreReportedTogether) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/kube/kubeconfig_parse.h"
+#include "tests/support/yaml_test_suite.h"
 
 namespace orx::kube {
 namespace {
@@ -131,6 +132,58 @@ TEST(ParseKubeconfig, SecretsNeverAppearInErrors) {
   EXPECT_EQ(config.error().message().find("hunter2"), std::string::npos);
 }
 
+TEST(ParseKubeconfig, EveryInvalidTextOfTheYamlTestSuiteIsRefused) {
+  std::string error;
+  auto suite = testsupport::LoadYamlTestSuite(&error);
+  ASSERT_TRUE(error.empty()) << error;
+  int invalid = 0;
+  for (const auto& c : suite) {
+    if (!c.fail) continue;
+    ++invalid;
+    auto config = ParseKubeconfig(c.yaml, "f");
+    ASSERT_FALSE(config) << c.id << " (" << c.name << ") was read";
+    EXPECT_TRUE(config.error().message().starts_with("yaml: line ")) << c.id << ": " << config.error().message();
+  }
+  EXPECT_EQ(invalid, 94);
+}
+
+TEST(ParseKubeconfig, BrokenTextIsRefusedWithoutItsContent) {
+  const std::string rest = "users:\n- name: u\n  user: {token: s3cr3t-token}\n";
+  const struct {
+    std::string text, want;
+  } cases[] = {
+      {"apiVersion: '\n" + rest, "yaml: line 1, column 13: "},
+      {"current-context: \"\n" + rest, "yaml: line 1, column 18: "},
+      {"preferences:\n  colors: true\n  stray\n" + rest, "yaml: line 3, column 3: "},
+      {"clusters:\n- name: c\n  cluster: {server: \"https://h\x85\"}\n" + rest,
+       "yaml: line 3, column 31: the text holds a byte that is not UTF-8 (0x85)"},
+  };
+  for (const auto& c : cases) {
+    auto config = ParseKubeconfig(c.text, "f");
+    ASSERT_FALSE(config) << c.text;
+    EXPECT_TRUE(config.error().message().starts_with(c.want)) << config.error().message();
+    EXPECT_EQ(config.error().message().find("s3cr3t"), std::string::npos) << config.error().message();
+  }
+}
+
+TEST(ParseKubeconfig, MergeKeysShareSettings) {
+  auto config = ParseKubeconfig(R"(
+x-cluster: &cluster {server: https://shared:6443, insecure-skip-tls-verify: true}
+clusters:
+- name: a
+  cluster: {<<: *cluster}
+- name: b
+  cluster:
+    <<: *cluster
+    server: https://b:6443
+)", "f");
+  ASSERT_TRUE(config) << config.error().message();
+  EXPECT_EQ(config->clusters.at("a").server, "https://shared:6443");
+  EXPECT_TRUE(config->clusters.at("a").insecure_skip_tls_verify);
+  EXPECT_EQ(config->clusters.at("b").server, "https://b:6443");
+  EXPECT_TRUE(config->clusters.at("b").insecure_skip_tls_verify);
+}
+
 TEST(ParseKubeconfig, AliasBombIsRefusedNotExpanded) {
   std::string text = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   char prev = 'a';
@@ -141,7 +194,8 @@ TEST(ParseKubeconfig, AliasBombIsRefusedNotExpanded) {
   }
   auto config = ParseKubeconfig(text, "f");
   ASSERT_FALSE(config);
-  EXPECT_NE(config.error().message().find("too large"), std::string::npos) << config.error().message();
+  EXPECT_NE(config.error().message().find("more than 200000 nodes, aliases expanded"), std::string::npos)
+      << config.error().message();
 }
 
 TEST(ParseKubeconfig, BinaryGarbageNeverCrashes) {

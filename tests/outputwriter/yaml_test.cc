@@ -1,9 +1,10 @@
 #include "runtime/component/outputwriter_yaml.h"
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <limits>
+
+#include "platform/yaml/parse.h"
 
 namespace orx::component {
 namespace {
@@ -65,19 +66,28 @@ TEST(YamlTest, TextThatWouldReadAsAnotherTypeIsQuoted) {
   auto doc = encodeYAML({row});
   ASSERT_TRUE(doc.has_value());
   // Read back: every text is still the same text and is not a plain scalar a reader would type.
-  YAML::Node back = YAML::Load(*doc)[0];
+  auto parsed = yaml::Parse(*doc);
+  ASSERT_TRUE(parsed && parsed->root) << *doc;
+  const yaml::Node& back = *parsed->root->children.at(0);
+  auto member = [&](const std::string& key) -> const yaml::Node& {
+    for (std::size_t i = 0; i + 1 < back.children.size(); i += 2) {
+      if (back.children[i]->value == key) return *back.children[i + 1];
+    }
+    ADD_FAILURE() << key << " missing";
+    return back;
+  };
   for (std::size_t i = 0; i < quoted.size(); ++i) {
-    auto node = back["q" + std::to_string(i)];
-    EXPECT_EQ(node.as<std::string>(), quoted[i]);
-    EXPECT_EQ(node.Tag(), "!") << '"' << quoted[i] << "\" was written plain";
+    const yaml::Node& node = member("q" + std::to_string(i));
+    EXPECT_EQ(node.value, quoted[i]);
+    EXPECT_EQ(node.tag, "!") << '"' << quoted[i] << "\" was written plain";
   }
   for (std::size_t i = 0; i < plain.size(); ++i) {
-    EXPECT_EQ(back["p" + std::to_string(i)].as<std::string>(), plain[i]);
-    EXPECT_EQ(back["p" + std::to_string(i)].Tag(), "?") << plain[i];
+    EXPECT_EQ(member("p" + std::to_string(i)).value, plain[i]);
+    EXPECT_EQ(member("p" + std::to_string(i)).tag, "?") << plain[i];
   }
-  EXPECT_EQ(back["number"].Tag(), "?");
-  EXPECT_EQ(back["number"].as<int>(), 123);
-  EXPECT_EQ(back["nan"].as<std::string>(), ".nan");
+  EXPECT_EQ(member("number").tag, "?");
+  EXPECT_EQ(member("number").value, "123");
+  EXPECT_EQ(member("nan").value, ".nan");
 }
 
 TEST(YamlTest, InvalidUtf8BecomesReplacementCharacter) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +14,10 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+
+#include "platform/yaml/emit.h"
+#include "platform/yaml/json.h"
+#include "platform/yaml/parse.h"
 
 namespace orx::testsupport {
 namespace {
@@ -47,21 +50,15 @@ void Untrack(pid_t pid) {
 }
 
 std::string SeedYaml(const DevClusterOptions& o) {
-  YAML::Emitter out;
-  out << YAML::BeginMap << YAML::Key << "machines" << YAML::Value << YAML::BeginSeq;
+  auto machines = nlohmann::ordered_json::array();
   for (const auto& m : o.machines) {
-    out << YAML::BeginMap << YAML::Key << "name" << YAML::Value << m.name;
-    if (!m.namespace_name.empty()) out << YAML::Key << "namespace" << YAML::Value << m.namespace_name;
-    out << YAML::Key << "powerState" << YAML::Value << m.power_state;
-    if (!m.faults.empty()) {
-      out << YAML::Key << "faults" << YAML::Value << YAML::BeginSeq;
-      for (const auto& f : m.faults) out << f;
-      out << YAML::EndSeq;
-    }
-    out << YAML::EndMap;
+    nlohmann::ordered_json machine = {{"name", m.name}};
+    if (!m.namespace_name.empty()) machine["namespace"] = m.namespace_name;
+    machine["powerState"] = m.power_state;
+    if (!m.faults.empty()) machine["faults"] = m.faults;
+    machines.push_back(std::move(machine));
   }
-  out << YAML::EndSeq << YAML::EndMap;
-  return std::string(out.c_str()) + "\n";
+  return yaml::Emit({{"machines", machines}});
 }
 
 // Waits for the process to end within `limit`; its wait status, or nothing.
@@ -171,12 +168,12 @@ errors::Status DevCluster::Stop() {
 }
 
 std::string DevCluster::token() const {
-  try {
-    YAML::Node config = YAML::LoadFile(kubeconfig_path());
-    return config["users"][0]["user"]["token"].as<std::string>();
-  } catch (const YAML::Exception&) {
-    return "";
-  }
+  auto document = yaml::Parse(ReadFile(kubeconfig_path()));
+  if (!document || !document->root) return "";
+  auto tree = yaml::ToJson(*document->root);
+  if (!tree) return "";
+  auto token = tree->value("/users/0/user/token"_json_pointer, nlohmann::json());
+  return token.is_string() ? token.get<std::string>() : "";
 }
 
 EnvChanges DevCluster::ClientEnv() const {

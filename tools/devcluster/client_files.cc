@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "platform/crypto/base64.h"
 #include "platform/text/quote.h"
+#include "platform/yaml/emit.h"
 
 namespace orx::devcluster {
 namespace {
@@ -23,48 +23,27 @@ errors::Error SystemError(std::string_view what, const std::string& path) {
 }  // namespace
 
 std::string KubeconfigYaml(const ClientEndpoint& e) {
-  YAML::Emitter out;
-  out << YAML::BeginMap;
-  out << YAML::Key << "apiVersion" << YAML::Value << "v1";
-  out << YAML::Key << "kind" << YAML::Value << "Config";
-  out << YAML::Key << "clusters" << YAML::Value << YAML::BeginSeq << YAML::BeginMap;
-  out << YAML::Key << "name" << YAML::Value << kContextName;
-  out << YAML::Key << "cluster" << YAML::Value << YAML::BeginMap;
-  out << YAML::Key << "certificate-authority-data" << YAML::Value << crypto::Base64Encode(e.ca_pem);
-  out << YAML::Key << "server" << YAML::Value << e.server;
-  out << YAML::EndMap << YAML::EndMap << YAML::EndSeq;
-  out << YAML::Key << "users" << YAML::Value << YAML::BeginSeq << YAML::BeginMap;
-  out << YAML::Key << "name" << YAML::Value << kUserName;
-  out << YAML::Key << "user" << YAML::Value << YAML::BeginMap << YAML::Key << "token" << YAML::Value << e.token
-      << YAML::EndMap;
-  out << YAML::EndMap << YAML::EndSeq;
-  out << YAML::Key << "contexts" << YAML::Value << YAML::BeginSeq << YAML::BeginMap;
-  out << YAML::Key << "name" << YAML::Value << kContextName;
-  out << YAML::Key << "context" << YAML::Value << YAML::BeginMap;
-  out << YAML::Key << "cluster" << YAML::Value << kContextName;
-  out << YAML::Key << "user" << YAML::Value << kUserName;
-  out << YAML::Key << "namespace" << YAML::Value << e.namespace_name;
-  out << YAML::EndMap << YAML::EndMap << YAML::EndSeq;
-  out << YAML::Key << "current-context" << YAML::Value << kContextName;
-  out << YAML::EndMap;
-  return std::string(out.c_str()) + "\n";
+  using Json = nlohmann::ordered_json;
+  Json cluster = {{"certificate-authority-data", crypto::Base64Encode(e.ca_pem)}, {"server", e.server}};
+  Json context = {{"cluster", kContextName}, {"user", kUserName}, {"namespace", e.namespace_name}};
+  Json config = {{"apiVersion", "v1"},
+                 {"kind", "Config"},
+                 {"clusters", Json::array({{{"name", kContextName}, {"cluster", cluster}}})},
+                 {"users", Json::array({{{"name", kUserName}, {"user", {{"token", e.token}}}}})},
+                 {"contexts", Json::array({{{"name", kContextName}, {"context", context}}})},
+                 {"current-context", kContextName}};
+  return yaml::Emit(config);
 }
 
 std::string OrxConfigYaml(const ClientEndpoint& e, const std::string& kubeconfig_path) {
-  YAML::Emitter out;
-  out << YAML::BeginMap;
-  out << YAML::Key << "contexts" << YAML::Value << YAML::BeginSeq << YAML::BeginMap;
-  out << YAML::Key << "name" << YAML::Value << kContextName;
-  out << YAML::Key << "contextType" << YAML::Value << "kubernetes";
-  out << YAML::Key << "clusterOpts" << YAML::Value << YAML::BeginMap;
-  out << YAML::Key << "endpoint" << YAML::Value << e.server;
-  out << YAML::Key << "path" << YAML::Value << std::filesystem::absolute(kubeconfig_path).lexically_normal().string();
-  out << YAML::Key << "context" << YAML::Value << kContextName;
-  out << YAML::EndMap << YAML::EndMap << YAML::EndSeq;
-  out << YAML::Key << "currentContext" << YAML::Value << YAML::BeginMap;
-  out << YAML::Key << "kubernetes" << YAML::Value << kContextName;
-  out << YAML::EndMap << YAML::EndMap;
-  return std::string(out.c_str()) + "\n";
+  using Json = nlohmann::ordered_json;
+  Json cluster_opts = {{"endpoint", e.server},
+                       {"path", std::filesystem::absolute(kubeconfig_path).lexically_normal().string()},
+                       {"context", kContextName}};
+  Json config = {
+      {"contexts", Json::array({{{"name", kContextName}, {"contextType", "kubernetes"}, {"clusterOpts", cluster_opts}}})},
+      {"currentContext", {{"kubernetes", kContextName}}}};
+  return yaml::Emit(config);
 }
 
 errors::Status WriteFileAtomically(const std::string& path, const std::string& content, unsigned mode) {

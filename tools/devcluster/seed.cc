@@ -1,27 +1,36 @@
 #include "tools/devcluster/seed.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <fmt/format.h>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "platform/text/quote.h"
+#include "platform/yaml/parse.h"
 #include "tools/devcluster/options.h"
 
 namespace orx::devcluster {
 namespace {
 
-errors::Result<std::string> ScalarAt(const YAML::Node& node, const char* key, std::size_t index) {
-  YAML::Node value = node[key];
-  if (!value) return std::string();
-  if (!value.IsScalar()) return errors::Fail(fmt::format("machines[{}].{}: want a text", index, key));
-  return value.as<std::string>();
+using yaml::Node;
+
+// The value under `key` in a mapping, or null.
+const Node* Member(const Node& map, std::string_view key) {
+  for (std::size_t i = 0; i + 1 < map.children.size(); i += 2) {
+    if (map.children[i]->kind == Node::Kind::kScalar && map.children[i]->value == key) return map.children[i + 1].get();
+  }
+  return nullptr;
 }
 
-errors::Result<SeedMachine> ParseMachine(const YAML::Node& node, std::size_t index, const std::string& default_namespace) {
-  if (!node.IsMap()) return errors::Fail(fmt::format("machines[{}]: want a mapping", index));
+errors::Result<std::string> ScalarAt(const Node& node, const char* key, std::size_t index) {
+  const Node* value = Member(node, key);
+  if (value == nullptr || value->kind == Node::Kind::kNull) return std::string();
+  if (value->kind != Node::Kind::kScalar) return errors::Fail(fmt::format("machines[{}].{}: want a text", index, key));
+  return value->value;
+}
+
+errors::Result<SeedMachine> ParseMachine(const Node& node, std::size_t index, const std::string& default_namespace) {
+  if (node.kind != Node::Kind::kMapping) return errors::Fail(fmt::format("machines[{}]: want a mapping", index));
   SeedMachine m;
   for (const char* key : {"name", "namespace", "powerState", "imageName", "className"}) {
     auto value = ScalarAt(node, key, index);
@@ -38,15 +47,15 @@ errors::Result<SeedMachine> ParseMachine(const YAML::Node& node, std::size_t ind
     return errors::Fail(fmt::format("machines[{}]: invalid namespace {}", index, text::Quote(m.namespace_name)));
   }
   for (const char* key : {"fault", "faults"}) {
-    YAML::Node faults = node[key];
-    if (!faults) continue;
+    const Node* faults = Member(node, key);
+    if (faults == nullptr) continue;
     std::vector<std::string> modes;
-    if (faults.IsScalar()) {
-      modes.push_back(faults.as<std::string>());
-    } else if (faults.IsSequence()) {
-      for (const auto& f : faults) {
-        if (!f.IsScalar()) return errors::Fail(fmt::format("machines[{}].{}: want texts", index, key));
-        modes.push_back(f.as<std::string>());
+    if (faults->kind == Node::Kind::kScalar) {
+      modes.push_back(faults->value);
+    } else if (faults->kind == Node::Kind::kSequence) {
+      for (const auto& f : faults->children) {
+        if (f->kind != Node::Kind::kScalar) return errors::Fail(fmt::format("machines[{}].{}: want texts", index, key));
+        modes.push_back(f->value);
       }
     } else {
       return errors::Fail(fmt::format("machines[{}].{}: want a text or a list", index, key));
@@ -62,24 +71,22 @@ errors::Result<SeedMachine> ParseMachine(const YAML::Node& node, std::size_t ind
 
 errors::Result<std::vector<SeedMachine>> ParseSeed(const std::string& yaml, const std::string& default_namespace) {
   std::vector<SeedMachine> machines;
-  try {
-    YAML::Node root = YAML::Load(yaml);
-    if (!root || root.IsNull()) return machines;
-    if (!root.IsMap()) return errors::Fail("seed: want a mapping with \"machines\"");
-    YAML::Node list = root["machines"];
-    if (!list || list.IsNull()) return machines;
-    if (!list.IsSequence()) return errors::Fail("seed: \"machines\" must be a list");
-    std::set<std::pair<std::string, std::string>> seen;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      auto m = ParseMachine(list[i], i, default_namespace);
-      if (!m) return errors::Fail(errors::Wrap("seed", m.error()));
-      if (!seen.emplace(m->namespace_name, m->name).second) {
-        return errors::Fail(fmt::format("seed: machine {}/{} appears twice", m->namespace_name, m->name));
-      }
-      machines.push_back(std::move(*m));
+  auto document = yaml::Parse(yaml);
+  if (!document) return errors::Fail(fmt::format("seed: {}", document.error().message()));
+  if (!document->root || document->root->kind == Node::Kind::kNull) return machines;
+  const Node& root = *document->root;
+  if (root.kind != Node::Kind::kMapping) return errors::Fail("seed: want a mapping with \"machines\"");
+  const Node* list = Member(root, "machines");
+  if (list == nullptr || list->kind == Node::Kind::kNull) return machines;
+  if (list->kind != Node::Kind::kSequence) return errors::Fail("seed: \"machines\" must be a list");
+  std::set<std::pair<std::string, std::string>> seen;
+  for (std::size_t i = 0; i < list->children.size(); ++i) {
+    auto m = ParseMachine(*list->children[i], i, default_namespace);
+    if (!m) return errors::Fail(errors::Wrap("seed", m.error()));
+    if (!seen.emplace(m->namespace_name, m->name).second) {
+      return errors::Fail(fmt::format("seed: machine {}/{} appears twice", m->namespace_name, m->name));
     }
-  } catch (const YAML::Exception& e) {
-    return errors::Fail(fmt::format("seed: {}", e.what()));
+    machines.push_back(std::move(*m));
   }
   return machines;
 }

@@ -1,19 +1,33 @@
 #include "runtime/plugin/lint/lint.h"
 
 #include <fmt/core.h>
-#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 
 #include "platform/text/unicode.h"
+#include "platform/yaml/parse.h"
 
 namespace orx::plugin::lint {
 namespace {
 
-std::vector<std::string> ReadList(const YAML::Node& root, const char* key) {
-  const YAML::Node node = root[key];
-  if (!node || node.IsNull()) return {};
-  return node.as<std::vector<std::string>>();
+// The texts of the sequence under `key`; none when it is absent or null.
+errors::Result<std::vector<std::string>> ReadList(const yaml::Node& root, std::string_view key) {
+  for (std::size_t i = 0; i + 1 < root.children.size(); i += 2) {
+    if (root.children[i]->value != key) continue;
+    const yaml::Node& list = *root.children[i + 1];
+    if (list.kind == yaml::Node::Kind::kNull) return std::vector<std::string>();
+    std::vector<std::string> words;
+    bool texts = list.kind == yaml::Node::Kind::kSequence;
+    for (std::size_t k = 0; texts && k < list.children.size(); ++k) {
+      texts = list.children[k]->kind == yaml::Node::Kind::kScalar;
+      if (texts) words.push_back(list.children[k]->value);
+    }
+    if (!texts) {
+      return errors::Fail(fmt::format("yaml: {}{} must be a sequence of texts", yaml::PositionPrefix(list), key));
+    }
+    return words;
+  }
+  return std::vector<std::string>();
 }
 
 bool HasCommandAnnotation(const cli::Command& command) {
@@ -42,23 +56,27 @@ std::string rawUse(const std::string& usage) {
 }
 
 errors::Result<pexoTerms> parsePluginWords(cli::Command& command, std::string_view yaml_text) {
-  try {
-    const YAML::Node root = YAML::Load(std::string(yaml_text));
-    if (root && !root.IsNull() && !root.IsMap()) {
-      throw YAML::Exception(root.Mark(), "the word list is not a mapping");
-    }
-    pexoTerms terms;
-    if (root && root.IsMap()) {
-      terms.Nouns = ReadList(root, "nouns");
-      terms.Verbs = ReadList(root, "verbs");
-      terms.GlobalFlags = ReadList(root, "global-flags");
-      terms.CmdFlags = ReadList(root, "command-flags");
-    }
-    return terms;
-  } catch (const YAML::Exception& e) {
-    command.Print(fmt::format("Unmarshal: {}", e.what()));
-    return errors::Fail(e.what());
+  auto fail = [&](std::string message) -> errors::Result<pexoTerms> {
+    command.Print(fmt::format("Unmarshal: {}", message));
+    return errors::Fail(std::move(message));
+  };
+  auto document = yaml::Parse(yaml_text);
+  if (!document) return fail("yaml: " + document.error().message());
+  pexoTerms terms;
+  if (!document->root || document->root->kind == yaml::Node::Kind::kNull) return terms;
+  const yaml::Node& root = *document->root;
+  if (root.kind != yaml::Node::Kind::kMapping) {
+    return fail(fmt::format("yaml: {}the word list is not a mapping", yaml::PositionPrefix(root)));
   }
+  std::pair<std::string_view, std::vector<std::string>*> lists[] = {
+      {"nouns", &terms.Nouns}, {"verbs", &terms.Verbs}, {"global-flags", &terms.GlobalFlags},
+      {"command-flags", &terms.CmdFlags}};
+  for (auto& [key, out] : lists) {
+    auto words = ReadList(root, key);
+    if (!words) return fail(words.error().message());
+    *out = std::move(*words);
+  }
+  return terms;
 }
 
 errors::Result<pexoTerms> loadPluginWords(cli::Command& command) {

@@ -1,4 +1,4 @@
-#include "runtime/config/yaml_scalar.h"
+#include "platform/yaml/scalar.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace orx::config {
+namespace orx::yaml {
 
 namespace {
 
@@ -109,8 +109,8 @@ nlohmann::json resolvePlain(std::string_view s) {
 
 }  // namespace
 
-errors::Result<nlohmann::json> ResolveScalar(const YamlNode& node) {
-  if (node.kind == YamlNode::Kind::kNull) return nullptr;
+errors::Result<nlohmann::json> ResolveScalar(const Node& node) {
+  if (node.kind == Node::Kind::kNull) return nullptr;
   const std::string& s = node.value;
   if (node.tag == "?") return resolvePlain(s);
   if (!node.tag.starts_with(kCoreTagPrefix)) return s;  // quoted ("!") or an application tag
@@ -139,4 +139,4 @@ bool PlainScalarIsText(std::string_view text) {
   return !isSpecialFloat(text) && resolvePlain(text).is_string();
 }
 
-}  // namespace orx::config
+}  // namespace orx::yaml

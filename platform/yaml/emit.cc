@@ -1,0 +1,273 @@
+#include "platform/yaml/emit.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "platform/text/unicode.h"
+
+namespace orx::yaml {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Keys longer than this cannot be implicit keys and are written after "? ".
+constexpr std::size_t kMaxSimpleKey = 1024;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    int n = text::DecodeUtf8(s, i, &cp);
+    if (n < 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    out.append(s.substr(i, static_cast<std::size_t>(n)));
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+// Code points that keep a text from standing plain.
+bool notPlain(char32_t cp) {
+  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F && cp != 0x85) || cp == 0xFEFF || cp == 0xFFFE ||
+         cp == 0xFFFF;
+}
+
+// Code points written as escapes inside double quotes; the next line is one of them.
+bool needsEscape(char32_t cp) { return notPlain(cp) || cp == 0x85; }
+
+bool canBePlain(std::string_view s) {
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return false;
+  char first = s.front();
+  if (isBlank(first) || std::string_view(",[]{}#&*!|>'\"%@`\n\r").find(first) != std::string_view::npos) return false;
+  if ((first == '-' || first == '?' || first == ':') && (s.size() == 1 || isBlank(s[1]))) return false;
+  // A document marker at the start of a line would end the document.
+  if ((s.starts_with("---") || s.starts_with("...")) && (s.size() == 3 || isBlank(s[3]))) return false;
+  if (s.back() == ' ') return false;
+  for (std::size_t i = 0; i < s.size();) {
+    char c = s[i];
+    if (c == ':' && (i + 1 == s.size() || isBlank(s[i + 1]) || s[i + 1] == '\n' || s[i + 1] == '\r')) return false;
+    if (c == '#' && i > 0 && isBlank(s[i - 1])) return false;
+    if (c == '\t' || c == '\n' || c == '\r') return false;
+    char32_t cp = 0;
+    int n = text::DecodeUtf8(s, i, &cp);
+    if (n < 0) return false;
+    if (notPlain(cp)) return false;
+    i += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string doubleQuoted(std::string_view s) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    int n = text::DecodeUtf8(s, i, &cp);
+    std::size_t len = static_cast<std::size_t>(n);
+    switch (cp) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        if (cp <= 0xFF && needsEscape(cp)) {
+          out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
+        } else if (needsEscape(cp)) {
+          out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+        } else {
+          out.append(s.substr(i, len));
+        }
+    }
+    i += len;
+  }
+  return out + "\"";
+}
+
+class Writer {
+ public:
+  explicit Writer(const EmitOptions& options) : o_(options) {}
+
+  std::string document(const Json& v) {
+    if (isBlockCollection(v)) {
+      if (v.is_object()) {
+        mapBody(v, 0, true);
+      } else {
+        seqBody(v, 0, true);
+      }
+    } else {
+      leaf(v);
+    }
+    out_ += '\n';
+    return std::move(out_);
+  }
+
+ private:
+  static bool isBlockCollection(const Json& v) { return (v.is_object() || v.is_array()) && !v.empty(); }
+
+  void newline(int column) {
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(column), ' ');
+    column_ = column;
+  }
+
+  void write(std::string_view s) {
+    out_ += s;
+    column_ += static_cast<int>(s.size());
+  }
+
+  // At least one blank, and enough to reach the column.
+  void padTo(int column) {
+    int blanks = std::max(1, column - column_);
+    write(std::string(static_cast<std::size_t>(blanks), ' '));
+  }
+
+  std::string text(const std::string& raw) const {
+    std::string s = validUtf8(raw);
+    if ((o_.must_quote && o_.must_quote(s)) || !canBePlain(s)) return doubleQuoted(s);
+    return s;
+  }
+
+  std::string number(const Json& v) const {
+    if (!v.is_number_float() || !o_.shortest_floats) return v.dump();
+    double d = v.get<double>();
+    if (std::isnan(d)) return ".nan";
+    if (std::isinf(d)) return d > 0 ? ".inf" : "-.inf";
+    return fmt::format("{}", d);
+  }
+
+  // A scalar, or an empty collection in flow form.
+  void leaf(const Json& v) {
+    switch (v.type()) {
+      case Json::value_t::object:
+        write("{}");
+        break;
+      case Json::value_t::array:
+        write("[]");
+        break;
+      case Json::value_t::string:
+        write(text(v.get_ref<const std::string&>()));
+        break;
+      case Json::value_t::boolean:
+        write(v.get<bool>() ? "true" : "false");
+        break;
+      case Json::value_t::number_integer:
+      case Json::value_t::number_unsigned:
+      case Json::value_t::number_float:
+        write(number(v));
+        break;
+      case Json::value_t::binary:
+        if (o_.binary_text) {
+          write("!!binary ");
+          write(text(o_.binary_text(v.get_binary())));
+        } else {
+          write(o_.null_text);
+        }
+        break;
+      default:
+        write(o_.null_text);
+    }
+  }
+
+  // The value after "key:" (or the "-" of an item, when `item`) whose key starts at `column`.
+  void valueAfterIndicator(const Json& v, int column, bool item) {
+    int child = column + o_.indent;
+    if (isBlockCollection(v)) {
+      if (v.is_object() && item) {
+        padTo(child);
+        mapBody(v, child, true);
+      } else if (v.is_object()) {
+        mapBody(v, child, false);
+      } else {
+        seqBody(v, child, false);
+      }
+      return;
+    }
+    bool empty_collection = v.is_object() || v.is_array();
+    // An empty mapping stands after a dash; every other empty collection goes below its
+    // indicator unless asked to stand inline.
+    if (empty_collection && !o_.inline_empty && !(item && v.is_object())) {
+      newline(child);
+    } else {
+      padTo(child);
+    }
+    leaf(v);
+  }
+
+  void seqBody(const Json& seq, int column, bool first_in_place) {
+    bool first = true;
+    for (const auto& item : seq) {
+      if (!(first && first_in_place)) newline(column);
+      first = false;
+      write("-");
+      valueAfterIndicator(item, column, true);
+    }
+  }
+
+  void mapBody(const Json& map, int column, bool first_in_place) {
+    bool first = true;
+    for (const auto& [key, value] : map.items()) {
+      if (!(first && first_in_place)) newline(column);
+      first = false;
+      if (key.size() > kMaxSimpleKey) {
+        write("? ");
+        write(text(key));
+        newline(column);
+        write(":");
+        // Scalars follow after one blank; collections start at the next indentation.
+        if (value.is_object() || value.is_array()) {
+          padTo(column + o_.indent);
+        } else {
+          write(" ");
+        }
+        if (isBlockCollection(value)) {
+          if (value.is_object()) {
+            mapBody(value, column + o_.indent, true);
+          } else {
+            seqBody(value, column + o_.indent, true);
+          }
+        } else {
+          leaf(value);
+        }
+        continue;
+      }
+      write(text(key));
+      write(":");
+      valueAfterIndicator(value, column, false);
+    }
+  }
+
+  const EmitOptions& o_;
+  std::string out_;
+  int column_ = 0;
+};
+
+}  // namespace
+
+std::string Emit(const nlohmann::ordered_json& tree, const EmitOptions& options) { return Writer(options).document(tree); }
+
+}  // namespace orx::yaml
