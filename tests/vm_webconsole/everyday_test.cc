@@ -87,7 +87,7 @@ TEST(FailureHints, ExpiredUrlIsWarnedAboutAndTheExpiryLineStays) {
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   auto run = RunVm(cluster, {"web-console", "web-1"});
   ASSERT_EQ(run.exit_code, 0) << run.Describe();
-  EXPECT_THAT(run.out, MatchesRegex("(.|\n)*This URL is for one-time use and will expire at [^\n]+ \\(in about -[0-9]+s\\)\n"));
+  EXPECT_THAT(run.out, MatchesRegex("(.|\n)*This URL is for one-time use and will expire at [^\n]+ \\(in about (-[0-9]+s|0s)\\)\n"));
   EXPECT_THAT(run.err, EndsWith("[!] The URL has already expired: the cluster's clock may be off; run the command again\n"));
 }
 

@@ -43,7 +43,7 @@ TEST(Readme, DevelopmentClusterBlockPrintsAUrlOnTheFirstTry) {
   auto run = RunProgram(RunOptions({"bash", "--norc", "--noprofile", "-e", "-c",
                                     "make() { [[ $* == build ]]; }\n" + block})
                             .Cwd(checkout.path())
-                            .Env({{"KUBECONFIG", std::nullopt}, {"ORX_CONFIG", std::nullopt}, {"HOME", checkout.path()},
+                            .Env({{"KUBECONFIG", std::nullopt}, {"ORX_CONFIG", std::nullopt}, {"HOME", checkout.path()}, {"TMPDIR", checkout.path()},
                                   {"KUBECACHEDIR", checkout.Join("cache")}})
                             .Timeout(std::chrono::seconds(60)));
   // The cluster went to the background; it is stopped here, and by itself in any case.

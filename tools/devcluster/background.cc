@@ -47,6 +47,7 @@ std::optional<int> GoToBackground() {
     return 1;
   }
   std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
   std::fprintf(stderr, "devcluster: serving in the background as process %d; stop it with: kill %d\n",
                static_cast<int>(child), static_cast<int>(child));
   return 0;
