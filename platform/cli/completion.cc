@@ -84,6 +84,22 @@ Answer Positional(Command& cmd, const Args& args, const std::string& partial) {
   return answer;
 }
 
+// The flag whose value the word before the partial one asks for ("--name" or "-n").
+const Flag* ValueFlag(const FlagSet& flags, const std::string& word) {
+  if (word.starts_with("--")) return flags.Lookup(word.substr(2));
+  return flags.ShorthandLookup(word.substr(word.size() - 1));
+}
+
+Answer FlagValues(const Flag* flag, const std::string& prefix, const std::string& partial) {
+  Answer answer;
+  if (flag == nullptr || !flag->complete_value) return answer;  // the shell's own file names
+  answer.directive = kCompNoFileComp;
+  for (const auto& candidate : flag->complete_value(partial)) {
+    if (candidate.starts_with(partial)) answer.candidates.push_back(prefix + candidate);
+  }
+  return answer;
+}
+
 std::string DirectiveNames(int directive) {
   if (directive == kCompDefault) return "Default";
   std::string out;
@@ -116,14 +132,18 @@ void RunCompletionRequest(Command& root, const Args& argv) {
   Answer answer;
   std::string problem;
   if (!flags_ended && !rest.empty() && detail::TakesNextWord(cmd->Flags(), rest.back())) {
-    answer.directive = kCompDefault;  // a flag's value: the shell's own completion of files
+    answer = FlagValues(ValueFlag(cmd->Flags(), rest.back()), "", partial);
   } else if (auto args = cmd->Flags().Parse(rest); !args) {
     answer.directive = kCompError;
     problem = args.error().message();
   } else if (!flags_ended && partial.starts_with("-") && partial.find('=') == std::string::npos) {
     answer = FlagNames(cmd->Flags(), partial);
+  } else if (!flags_ended && partial.starts_with("--")) {
+    const auto eq = partial.find('=');
+    answer = FlagValues(cmd->Flags().Lookup(partial.substr(2, eq - 2)), partial.substr(0, eq + 1),
+                        partial.substr(eq + 1));
   } else if (!flags_ended && partial.starts_with("-")) {
-    answer.directive = kCompDefault;  // "--flag=..." completes as a value
+    answer.directive = kCompDefault;  // "-n=..." completes as a value
   } else {
     answer = Positional(*cmd, *args, partial);
   }

@@ -53,7 +53,7 @@ std::string Fill(std::string script, const std::string& program, bool descriptio
   return script;
 }
 
-constexpr const char* kBash = R"(# bash completion for @PROGRAM@
+constexpr const char* kBash = R"SH(# bash completion for @PROGRAM@
 
 _@IDENT@_complete() {
     local cur words cword
@@ -80,20 +80,41 @@ _@IDENT@_complete() {
         compopt +o default 2>/dev/null
     fi
 
-    COMPREPLY=()
+    local -a values descs
+    local value longest=0
     while IFS= read -r line; do
-        line=${line%%$'\t'*}
-        if [[ -n $line && $line == "$cur"* ]]; then
-            COMPREPLY+=("$line")
-        fi
+        value=${line%%$'\t'*}
+        [[ -n $value && $value == "$cur"* ]] || continue
+        values+=("$value")
+        if [[ $line == *$'\t'* ]]; then descs+=("${line#*$'\t'}"); else descs+=(""); fi
+        (( ${#value} > longest )) && longest=${#value}
     done <<< "$out"
+
+    # A single candidate goes in as it is. Several are listed as "value  (description)", cut to
+    # the terminal's width; their common beginning is still only the values' own.
+    COMPREPLY=()
+    if (( ${#values[@]} == 1 )); then
+        COMPREPLY=("${values[0]}")
+    else
+        local i entry cols=${COLUMNS:-80}
+        for i in "${!values[@]}"; do
+            entry=${values[i]}
+            if [[ -n ${descs[i]} ]]; then
+                printf -v entry '%-*s  (%s)' "$longest" "${values[i]}" "${descs[i]}"
+                if (( ${#entry} > cols - 2 && cols > longest + 10 )); then
+                    entry="${entry:0:cols-6}...)"
+                fi
+            fi
+            COMPREPLY+=("$entry")
+        done
+    fi
     if declare -F __ltrim_colon_completions >/dev/null 2>&1; then
         __ltrim_colon_completions "$cur"
     fi
 }
 
 complete -o default -F _@IDENT@_complete @QUOTED@
-)";
+)SH";
 
 constexpr const char* kZsh = R"(#compdef @PROGRAM@
 # zsh completion for @PROGRAM@

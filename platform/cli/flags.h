@@ -38,6 +38,9 @@ struct Flag {
   bool changed = false;       // set by parsing
   std::string deprecated;     // non-empty: parsing warns with this text
   std::map<std::string, std::vector<std::string>> annotations;  // e.g. "no-lint"
+  // The candidates for a partly typed value ("value" or "value\tdescription"). Set, it also
+  // keeps the shell from offering file names for the value.
+  std::function<std::vector<std::string>(const std::string& to_complete)> complete_value;
 };
 
 class FlagSet {

@@ -6,8 +6,6 @@
 namespace orx::plugin {
 namespace {
 
-constexpr const char* kHostTool = "  orx";
-
 bool HasMappedSource(const std::optional<InvocationContext>& context) {
   return context && !context->MappedSourceCommandPath().empty();
 }
@@ -101,11 +99,11 @@ std::string formatUsageHelpSection(cli::Command& command) {
   const auto context = GetInvocationContext();
   std::string out = component::Bold("Usage:") + "\n";
   if (command.Runnable()) {
-    out += buildInvocationString({kHostTool, useLineEx(command, context)}) + "\n";
+    out += buildInvocationString({"  " + HostToolName(), useLineEx(command, context)}) + "\n";
   }
   if (command.HasAvailableSubCommands()) {
     if (command.Runnable()) out += "\n";
-    out += buildInvocationString({kHostTool, commandPathEx(command, context), "[command]"}) + "\n";
+    out += buildInvocationString({"  " + HostToolName(), commandPathEx(command, context), "[command]"}) + "\n";
   }
   return out;
 }
@@ -117,7 +115,7 @@ std::string formatHelpFooter(cli::Command& command) {
   if (component::BeginsWith(command.CommandPath(), "orx ")) {
     line = "Use \"" + path;
   } else {
-    line = buildInvocationString({"Use \"orx", path});
+    line = buildInvocationString({"Use \"" + HostToolName(), path});
   }
   return "\n" + line + " [command] --help\" for more information about a command.\n";
 }

@@ -22,7 +22,19 @@ std::string JoinWords(const std::vector<std::string>& words) {
   return out;
 }
 
+std::string& StandaloneHostTool() {
+  static std::string name;
+  return name;
+}
+
 }  // namespace
+
+void SetStandaloneHostTool(std::string name) { StandaloneHostTool() = std::move(name); }
+
+std::string HostToolName() {
+  if (StandaloneHostTool().empty() || GetInvocationContext()) return "orx";
+  return StandaloneHostTool();
+}
 
 std::string buildInvocationString(const std::vector<std::string>& pieces) {
   std::string out;

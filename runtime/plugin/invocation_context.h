@@ -42,6 +42,11 @@ class InvocationContext {
 // Read from the environment at every call; none when both group and command are empty.
 std::optional<InvocationContext> GetInvocationContext();
 
+// The command that help, usage and hints put before the plugin's name: "orx", unless the program
+// was started as another tool's plugin (kubectl-vm) and the invocation variables are unset.
+void SetStandaloneHostTool(std::string name);
+std::string HostToolName();
+
 // Joins the pieces that are not blank with one blank, each piece kept as it is.
 std::string buildInvocationString(const std::vector<std::string>& pieces);
 

@@ -16,7 +16,8 @@ struct App {
   std::ostringstream out, err;
 
   App() {
-    root->PersistentFlags().Int32Var(nullptr, "verbose", "", 0, "Sets the log level");
+    root->PersistentFlags().Int32Var(nullptr, "verbose", "", 0, "Sets the log level").complete_value =
+        [](const std::string&) { return std::vector<std::string>{"1", "2\tmore", "12"}; };
     console->short_help = "Access a VM's web console.\nMore text.";
     console->run = [](Command&, const Args&) -> errors::Status { return {}; };
     console->Flags().BoolVar(nullptr, "short", "s", false, "Output the result in a shorter message");
@@ -65,6 +66,11 @@ TEST(CompletionTest, AnswersWithCandidatesAndADirective) {
       {{"__complete", "generate-docs", "--docs-dir", ""}, ":0\n"},
       {{"__complete", "generate-docs", "-d", "x"}, ":0\n"},
       {{"__complete", "generate-docs", "--docs-dir=o"}, ":0\n"},
+      // A flag that completes its values: they, filtered by the partial one, and never files.
+      {{"__complete", "web-console", "--verbose", ""}, "1\n2\tmore\n12\n:4\n"},
+      {{"__complete", "--verbose", "1"}, "1\n12\n:4\n"},
+      {{"__complete", "--verbose=1"}, "--verbose=1\n--verbose=12\n:4\n"},
+      {{"__complete", "web-console", "--verbose", "7"}, ":4\n"},
       // Hidden commands still complete below themselves; no function means files.
       {{"__complete", "generate-docs", ""}, ":0\n"},
       {{"__complete", "completion", ""},

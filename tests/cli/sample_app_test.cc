@@ -89,10 +89,11 @@ TEST(SampleAppTest, BashScriptCompletesThroughTheProgram) {
     std::string reply;  // COMPREPLY, one per line
   } cases[] = {
       {"web-c", "web-console\n"},
-      {"web-console v", "vm-a\nvm-b\n"},
+      // Several candidates are listed with their descriptions; a single one goes in bare.
+      {"web-console v", "vm-a  (a virtual machine)\nvm-b  (a virtual machine)\n"},
       {"web-console --verbose 3 o", "other\n"},
       {"web-console --v", "--verbose\n"},
-      {"''", "help\nweb-console\n"},
+      {"''", "help         (Help about any command)\nweb-console  (Access a VM's web console.)\n"},
   };
   for (const auto& c : cases) {
     const std::string script =

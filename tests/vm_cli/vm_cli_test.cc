@@ -63,6 +63,7 @@ TEST(VmCliTest, WebConsoleHelp) {
             "\n"
             "Flags:\n"
             "  -h, --help    help for web-console\n"
+            "      --open    Open the URL in the web browser ($BROWSER, else xdg-open)\n"
             "      --short   Output the result in a shorter message\n"
             "\n"
             "Global Flags:\n" +
@@ -112,6 +113,7 @@ TEST(VmCliTest, GenerateDocsWritesThePluginPages) {
             "```\norx vm web-console <VM_NAME>\n```\n\n"
             "### Options\n\n```\n"
             "  -h, --help    help for web-console\n"
+            "      --open    Open the URL in the web browser ($BROWSER, else xdg-open)\n"
             "      --short   Output the result in a shorter message\n"
             "```\n\n"
             "### Options inherited from parent commands\n\n```\n" +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/devcluster/background.h"
 #include "tools/devcluster/options.h"
 #include "tools/devcluster/run.h"
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::fputs(orx::devcluster::Usage().c_str(), stdout);
     return 0;
+  }
+  if (options->background) {
+    if (auto parent_status = orx::devcluster::GoToBackground()) return *parent_status;
   }
   return orx::devcluster::Run(*options);
 }

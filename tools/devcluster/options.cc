@@ -73,6 +73,8 @@ std::string Usage() {
          "  --fault MODE                a fault for every machine (repeatable)\n"
          "  --machine-fault NAME:MODE   a fault for one machine (repeatable)\n"
          "  --stop-after DURATION       stop by itself after this time\n"
+         "  --background                return once it accepts connections and go on serving in the\n"
+         "                              background (it prints its process id to stop it with)\n"
          "  --request-log PATH          append one line per request: connection, method, target\n"
          "  --help                      show this text\n"
          "\n"
@@ -92,6 +94,10 @@ errors::Result<Options> ParseOptions(const std::vector<std::string>& args) {
     }
     if (flag == "--help" || flag == "-h") {
       o.help = true;
+      continue;
+    }
+    if (flag == "--background" && !has_value) {
+      o.background = true;
       continue;
     }
     if (!flag.starts_with("--")) return errors::Fail(fmt::format("unexpected argument {}", text::Quote(flag)));

@@ -28,6 +28,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> machine_faults;  // machine name, mode
   std::optional<std::chrono::milliseconds> stop_after;
   bool help = false;
+  bool background = false;  // return once serving; see background.h
 };
 
 errors::Result<Options> ParseOptions(const std::vector<std::string>& args);

@@ -9,6 +9,7 @@
 
 #include "platform/crypto/random.h"
 #include "tools/devcluster/api_server.h"
+#include "tools/devcluster/background.h"
 #include "tools/devcluster/client_files.h"
 #include "tools/devcluster/cluster_state.h"
 #include "tools/devcluster/console_listener.h"
@@ -154,6 +155,7 @@ int Run(const Options& o) {
   Logf("serving https://{} with console host 127.0.0.1:{}", self, console.port());
   std::printf("https://%s\n", self.c_str());
   std::fflush(stdout);
+  if (o.background) ReleaseStreams();
 
   WaitForStop(o);
   state.store.Shutdown();

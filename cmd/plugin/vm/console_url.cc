@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "cmd/plugin/vm/browser.h"
 #include "cmd/plugin/vm/state.h"
+#include "cmd/plugin/vm/wait_progress.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/net/dial.h"
 #include "platform/text/quote.h"
@@ -59,6 +61,7 @@ errors::Status printWebConsoleURL(const std::string& uid, const net::Url& consol
   }
   auto url = webConsolePageURL(uid, console_url, status.proxy_addr, via_proxy);
   if (!url) return std::unexpected(url.error());
+  stopWaitSpinner();
   log::Outputf("WebConsole URL: {}", *url);
   if (!shortOutput && status.expiry_time) {
     auto left = *status.expiry_time - std::chrono::system_clock::now();
@@ -66,6 +69,10 @@ errors::Status printWebConsoleURL(const std::string& uid, const net::Url& consol
                  text::FormatRFC3339Local(*status.expiry_time),
                  text::FormatSeconds(text::RoundToSeconds(std::chrono::duration_cast<std::chrono::nanoseconds>(left))));
   }
+  if (status.expiry_time && *status.expiry_time <= std::chrono::system_clock::now()) {
+    log::PackageLogger().Warning("The URL has already expired: the cluster's clock may be off; run the command again");
+  }
+  if (openURL) openInBrowser(*url);
   return {};
 }
 

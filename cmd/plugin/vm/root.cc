@@ -1,7 +1,10 @@
 #include "cmd/plugin/vm/root.h"
 
+#include "cmd/plugin/vm/failure_hint.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
+#include "platform/cli/completion.h"
 #include "runtime/log/log.h"
+#include "runtime/plugin/invocation_context.h"
 
 namespace orx::vm {
 
@@ -20,11 +23,20 @@ errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor)
   return p;
 }
 
+cli::Args adoptProgramName(const std::string& argv0, cli::Args args) {
+  const std::string name = argv0.substr(argv0.rfind('/') + 1);
+  if (name == "kubectl-vm" || name == "kubectl_complete-vm") plugin::SetStandaloneHostTool("kubectl");
+  // kubectl hands its completion helper the words after "kubectl vm", the last one partial.
+  if (name == "kubectl_complete-vm") args.insert(args.begin(), cli::kCompleteRequest);
+  return args;
+}
+
 int runVm(plugin::PluginDescriptor& descriptor, const cli::Args& args) {
   auto p = newVmPlugin(descriptor);
   if (!p) log::Fatal(p.error(), "Failed creating plugin descriptor");
   if (!p->Execute(args)) {
-    log::Info("Run 'orx vm --help' for usage");
+    if (!failureHint().empty()) log::Info(failureHint());
+    log::Info("Run '" + plugin::HostToolName() + " vm --help' for usage");
     return 1;
   }
   return 0;

@@ -14,6 +14,11 @@ errors::Status applyVerbosity(cli::Command& cmd, const cli::Args& args);
 // Fails only when the descriptor does not validate.
 errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor);
 
+// The arguments to run for a program started as `argv0`: as kubectl's plugin (kubectl-vm) help
+// and hints name `kubectl vm`; as its completion helper (kubectl_complete-vm) the words are a
+// completion request.
+cli::Args adoptProgramName(const std::string& argv0, cli::Args args);
+
 // The entry: builds the plugin (a descriptor that does not validate ends the process with
 // status 1), runs the command line and returns the exit status.
 int runVm(plugin::PluginDescriptor& descriptor, const cli::Args& args);

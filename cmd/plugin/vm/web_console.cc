@@ -1,14 +1,18 @@
 #include "cmd/plugin/vm/web_console.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
 #include "api/v1alpha2/virtual_machine.h"
+#include "cmd/plugin/vm/browser.h"
 #include "cmd/plugin/vm/console_request.h"
 #include "cmd/plugin/vm/console_url.h"
+#include "cmd/plugin/vm/failure_hint.h"
 #include "cmd/plugin/vm/request_watch.h"
 #include "cmd/plugin/vm/state.h"
+#include "cmd/plugin/vm/wait_progress.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/kube/api_errors.h"
 #include "platform/net/url.h"
@@ -36,6 +40,7 @@ errors::Status portalRoad(const std::string& name, const config::types::Context&
     auto [answer, status] = promptField("Provide the project name of the namespace", "");
     if (!status) {
       log::V(4)->Error(status.error(), "No project name provided for the namespace of the VM");
+      if (::isatty(STDIN_FILENO) != 1) setFailureHint(projectNameHint(context.name));
       return status;
     }
     if (answer.empty()) {
@@ -47,6 +52,7 @@ errors::Status portalRoad(const std::string& name, const config::types::Context&
   auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n", net::BracketIPv6(apiServerAddr),
                          project, namespace_, name);
   log::Outputf("WebConsole URL: {}", url);
+  if (openURL) openInBrowser(url.substr(0, url.size() - 1));
   return {};
 }
 
@@ -66,13 +72,16 @@ errors::Status consoleRequestRoad(const std::string& name) {
                  namespace_);
     log::Outputf("Waiting for the above WebConsoleRequest to be processed...");
   }
+  WaitSpinner spinner("Waiting for the console URL");
   auto status = waitForWcrStatusChange(created->metadata.name, created->metadata.resource_version);
   if (!status) {
+    spinner.Stop();
     log::V(4)->Error(status.error(), "Failed waiting at Wcr status change");
     return std::unexpected(status.error());
   }
   auto url = decryptWebConsoleResponse(status->response, keys->private_key);
   if (!url) {
+    spinner.Stop();
     log::V(4)->Error(url.error(), "Failed while decrypting web console response");
     return std::unexpected(url.error());
   }
@@ -100,6 +109,7 @@ errors::Status execWebConsole(const std::vector<std::string>& args) {
   if (contexts->size() != 1) {
     log::V(4)->Error(std::nullopt,
                      fmt::format("Failed to get active context. Length of active context map: {}", contexts->size()));
+    setFailureHint(activeContextsHint(contexts->size()));
     return errors::Fail("failed to get active context");
   }
   const auto& [type, context] = *contexts->begin();
@@ -122,6 +132,8 @@ errors::Status checkVM(const std::string& name) {
       err = errors::Error(fmt::format("requested target VM not found: {}/{}", namespace_, name));
     }
     log::V(4)->Error(err, fmt::format("Error checking target VM. Response from API-Server {}", result.body));
+    // No answer at all: the usual cause is a cluster that is down or a wrong server address.
+    if (err.http_status() == 0) setFailureHint(unreachableServerHint());
     return errors::Fail(err);
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);

@@ -7,6 +7,8 @@ namespace orx::vm {
 
 // Set by --short: shortens the messages of the web-console flow.
 extern bool shortOutput;
+// Set by --open: the printed URL is also opened in the user's browser.
+extern bool openURL;
 
 cli::CommandPtr newWebConsoleCmd();
 

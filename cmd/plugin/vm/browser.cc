@@ -1,0 +1,106 @@
+#include "cmd/plugin/vm/browser.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fmt/format.h>
+
+#include "runtime/log/log.h"
+
+namespace orx::vm {
+namespace {
+
+std::vector<std::string> SplitBlanks(const std::string& s) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : s) {
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::vector<std::string> browserCommand(const char* browser_env, const std::string& url) {
+  // Several browsers separated by colons: the first is used.
+  std::string first = browser_env ? browser_env : "";
+  first = first.substr(0, first.find(':'));
+  auto argv = SplitBlanks(first);
+  if (argv.empty()) return {"xdg-open", url};
+  bool placed = false;
+  for (auto& word : argv) {
+    if (word.find("%s") == std::string::npos) continue;
+    ReplaceAll(word, "%s", url);
+    placed = true;
+  }
+  if (!placed) argv.push_back(url);
+  return argv;
+}
+
+errors::Status startDetached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return errors::Fail("no browser command");
+  // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errors::Fail(fmt::format("pipe: {}", std::strerror(errno)));
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child < 0) {
+    int err = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return errors::Fail(fmt::format("fork: {}", std::strerror(err)));
+  }
+  if (child == 0) {
+    // A session of its own and no parent to wait for it: the browser outlives the plugin
+    // and never holds the plugin's output streams open.
+    ::setsid();
+    if (::fork() != 0) ::_exit(0);
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+      ::dup2(null_fd, STDIN_FILENO);
+      ::dup2(null_fd, STDOUT_FILENO);
+      ::dup2(null_fd, STDERR_FILENO);
+    }
+    ::execvp(args[0], args.data());
+    int err = errno;
+    (void)!::write(report[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  int err = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof err)) return errors::Fail(fmt::format("{}: {}", argv[0], std::strerror(err)));
+  return {};
+}
+
+void openInBrowser(const std::string& url) {
+  auto argv = browserCommand(std::getenv("BROWSER"), url);
+  if (auto started = startDetached(argv); !started) {
+    log::PackageLogger().Warning(fmt::format("Could not open a browser ({}); open the URL above by hand",
+                                             started.error().message()));
+  }
+}
+
+}  // namespace orx::vm

@@ -1,0 +1,67 @@
+#include "cmd/plugin/vm/failure_hint.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "cmd/plugin/vm/state.h"
+#include "platform/kube/rest_config.h"
+#include "platform/net/dial.h"
+#include "platform/net/url.h"
+#include "runtime/config/config.h"
+
+namespace orx::vm {
+namespace {
+
+std::string& hint() {
+  static std::string text;
+  return text;
+}
+
+// The file named, and how it was chosen, so the user knows which one to edit.
+std::string ConfigFileWords() {
+  auto path = config::ClientConfigPath();
+  if (!path) return "the client configuration file ($ORX_CONFIG, else ~/.config/orx/config.yaml)";
+  if (std::getenv("ORX_CONFIG") != nullptr) return fmt::format("the client configuration file {} (from ORX_CONFIG)", *path);
+  return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", *path);
+}
+
+bool ProxyInUse(const kube::RESTConfig& config) {
+  if (!config.proxy_url.empty()) return true;
+  for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}) {
+    if (const char* v = std::getenv(name); v != nullptr && *v != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void setFailureHint(std::string text) { hint() = std::move(text); }
+const std::string& failureHint() { return hint(); }
+
+std::string activeContextsHint(std::size_t found) {
+  return fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
+                     ConfigFileWords(), found);
+}
+
+std::string projectNameHint(const std::string& context_name) {
+  return fmt::format("No terminal to ask on: set additionalMetadata.projectName of the context \"{}\" in {}",
+                     context_name, ConfigFileWords());
+}
+
+std::string unreachableServerHint() {
+  auto config = configFlags().ClientConfig();
+  if (!config || ProxyInUse(*config)) return "";  // a direct probe says nothing behind a proxy
+  const std::string server = kube::ServerBaseURL(*config);
+  auto url = net::ParseUrl(server);
+  if (!url) return "";
+  std::string port = url->Port();
+  if (port.empty()) port = url->scheme == "http" ? "80" : "443";
+  if (net::ProbeTcp(url->Hostname(), port, std::chrono::seconds(2))) return "";
+  return fmt::format("The API server {} of the kubeconfig's current context cannot be reached: is the cluster "
+                     "running? Did you specify the right host or port?",
+                     server);
+}
+
+}  // namespace orx::vm

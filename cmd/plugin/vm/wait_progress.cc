@@ -1,0 +1,89 @@
+#include "cmd/plugin/vm/wait_progress.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fmt/format.h>
+
+namespace orx::vm {
+namespace {
+
+std::atomic<WaitSpinner*> current{nullptr};
+
+void WriteAll(const std::string& s) {
+  const char* p = s.data();
+  std::size_t left = s.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n <= 0) return;  // a terminal that went away; the spinner is only decoration
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+constexpr const char* kErase = "\r\033[K";
+
+}  // namespace
+
+bool spinnerWanted() {
+  if (const char* term = std::getenv("TERM"); term != nullptr && ::strcasecmp(term, "dumb") == 0) return false;
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::seconds elapsed,
+                               const std::string& note) {
+  static constexpr char kWheel[] = {'|', '/', '-', '\\'};
+  std::string out = fmt::format("{} {} ({}s)", kWheel[tick % 4], what, elapsed.count());
+  if (!note.empty()) out += ": " + note;
+  return out;
+}
+
+WaitSpinner::WaitSpinner(std::string what) : what_(std::move(what)) {
+  if (!spinnerWanted()) return;
+  thread_ = std::thread([this] { Run(); });
+  current = this;
+}
+
+WaitSpinner::~WaitSpinner() { Stop(); }
+
+void WaitSpinner::Stop() {
+  WaitSpinner* self = this;
+  current.compare_exchange_strong(self, nullptr);
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  WriteAll(kErase);
+}
+
+void WaitSpinner::SetNote(std::string note) {
+  std::lock_guard lock(mu_);
+  note_ = std::move(note);
+}
+
+void WaitSpinner::Run() {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_lock lock(mu_);
+  for (int tick = 0; !stop_; ++tick) {
+    auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // The cursor goes back to the line's start, so a log line written meanwhile replaces the
+    // spinner instead of running on after it.
+    WriteAll(kErase + Frame(what_, tick, elapsed, note_) + "\r");
+    wake_.wait_for(lock, std::chrono::milliseconds(150), [this] { return stop_; });
+  }
+}
+
+void stopWaitSpinner() {
+  if (WaitSpinner* s = current.load()) s->Stop();
+}
+
+void setWaitNote(std::string note) {
+  if (WaitSpinner* s = current.load()) s->SetNote(std::move(note));
+}
+
+}  // namespace orx::vm

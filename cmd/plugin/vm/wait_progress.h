@@ -1,0 +1,49 @@
+// A one-line spinner on standard error while the console request is waited for, so a long wait
+// does not look like a hang. It shows only when standard error is a terminal and TERM is not
+// "dumb"; otherwise nothing at all is written.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace orx::vm {
+
+class WaitSpinner {
+ public:
+  explicit WaitSpinner(std::string what);
+  ~WaitSpinner();  // stops and erases the line
+  WaitSpinner(const WaitSpinner&) = delete;
+  WaitSpinner& operator=(const WaitSpinner&) = delete;
+
+  // Stops and erases the line; later calls do nothing.
+  void Stop();
+  // Why the wait is long, shown after the elapsed time ("the server asked to wait 5s"); empty
+  // removes it.
+  void SetNote(std::string note);
+
+  // The text of one frame, without the line control sequences.
+  static std::string Frame(const std::string& what, int tick, std::chrono::seconds elapsed, const std::string& note);
+
+ private:
+  void Run();
+
+  std::string what_;
+  std::string note_;
+  bool stop_ = false;
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::thread thread_;
+};
+
+// True when the spinner would show: standard error is a terminal and TERM is not "dumb".
+bool spinnerWanted();
+
+// The spinner of the wait that is in progress, if any: other steps stop it before they print the
+// result, and code that knows why the wait is long (retries) sets its note.
+void stopWaitSpinner();
+void setWaitNote(std::string note);
+
+}  // namespace orx::vm

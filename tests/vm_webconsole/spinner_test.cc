@@ -1,0 +1,62 @@
+// The wait for the console URL on a terminal: a spinner with the elapsed seconds on standard
+// error, erased before the URL; nothing of it anywhere else.
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "tests/term/pty_session.h"
+#include "tests/vm_webconsole/e2e_helpers.h"
+#include "cmd/plugin/vm/wait_progress.h"
+
+namespace orx::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Runs vm with both output streams on a pseudo-terminal; what the terminal showed.
+std::string RunOnTerminal(const DevCluster& cluster, const std::vector<std::string>& args, testsupport::EnvChanges env_changes = {}) {
+  orx::testing::PtySession pty;
+  auto env_map = cluster.ClientEnv();
+  for (auto& [k, v] : env_changes) env_map[k] = v;
+  std::vector<std::string> argv = {BinPath("vm")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = orx::testing::Spawn(argv, testsupport::BuildEnvironment(env_map, false), -1, pty.slave(), pty.slave(), pty.slave());
+  EXPECT_TRUE(pty.Expect("WebConsole URL: ")) << pty.Screen();
+  EXPECT_EQ(orx::testing::WaitExit(pid), 0);
+  return pty.Screen();
+}
+
+TEST(WaitSpinner, CountsSecondsAndIsErasedBeforeTheUrl) {
+  // The controller answers after 1.5s, so the elapsed time moves on at least once.
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1", "PoweredOn", {"delay:1500ms"}}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  for (const char* extra : {"--short", "--verbose=0"}) {
+    SCOPED_TRACE(extra);
+    const std::string screen = RunOnTerminal(cluster, {"web-console", "web-1", extra}, {{"TERM", "xterm"}});
+    EXPECT_THAT(screen, HasSubstr("Waiting for the console URL (0s)"));
+    EXPECT_THAT(screen, HasSubstr("Waiting for the console URL (1s)"));
+    const auto last_frame = screen.rfind("Waiting for the console URL");
+    const auto url = screen.find("WebConsole URL: ");
+    ASSERT_NE(url, std::string::npos);
+    ASSERT_LT(last_frame, url);
+    // The last thing between the final frame and the URL is the erase of the line.
+    EXPECT_NE(screen.substr(last_frame, url - last_frame).find("\r\033[K"), std::string::npos) << screen;
+  }
+}
+
+TEST(WaitSpinner, DumbTerminalGetsNone) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  const std::string screen = RunOnTerminal(cluster, {"web-console", "web-1"}, {{"TERM", "dumb"}});
+  EXPECT_THAT(screen, Not(HasSubstr("Waiting for the console URL")));
+  EXPECT_THAT(screen, Not(HasSubstr("\033[K")));
+}
+
+TEST(WaitSpinner, FrameShowsTheNoteAfterTheTime) {
+  EXPECT_EQ(vm::WaitSpinner::Frame("Waiting", 0, std::chrono::seconds(0), ""), "| Waiting (0s)");
+  EXPECT_EQ(vm::WaitSpinner::Frame("Waiting", 5, std::chrono::seconds(12), "the server asked to wait 5s"),
+            "/ Waiting (12s): the server asked to wait 5s");
+}
+
+}  // namespace
+}  // namespace orx::e2e
