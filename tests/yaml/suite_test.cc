@@ -2,8 +2,6 @@
 // to the tree the suite gives.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "platform/yaml/json.h"
 #include "platform/yaml/parse.h"
 #include "tests/support/yaml_test_suite.h"
@@ -34,26 +32,21 @@ TEST(YamlTestSuite, EveryInvalidTextIsRefused) {
   EXPECT_EQ(invalid, 94);
 }
 
-// Cases whose JSON the layer rightly gives otherwise: the suite's JSON follows the plain JSON
-// schema or keeps keys the program's readers refuse, while the layer types plain scalars by
-// the core schema and refuses documents that readers could not decode.
-const std::set<std::string> kTypedOtherwise = {
-};
-
 TEST(YamlTestSuite, EveryValidTextReadsToTheSuitesTree) {
   int compared = 0;
   for (const auto& c : Suite()) {
     if (c.fail) continue;
     auto document = Parse(c.yaml);
     ASSERT_TRUE(document.has_value()) << c.id << " (" << c.name << "): " << document.error().message();
-    if (!c.json || kTypedOtherwise.contains(c.id)) continue;
+    if (!c.json) continue;
     ASSERT_TRUE(document->root) << c.id;
     auto tree = ToJson(*document->root);
     ASSERT_TRUE(tree.has_value()) << c.id << ": " << tree.error().message();
     EXPECT_EQ(*tree, *c.json) << c.id << " (" << c.name << ")\n" << c.yaml;
     ++compared;
   }
-  EXPECT_GT(compared, 200);
+  // Every valid case whose JSON holds a value: none is left out.
+  EXPECT_EQ(compared, 266);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// The YAML layer on any bytes: reading never crashes, and a document it reads, written out
+// again, reads back to the same tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/yaml/emit.h"
+#include "platform/yaml/json.h"
+#include "platform/yaml/parse.h"
+#include "platform/yaml/scalar.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace orx;
+  auto document = yaml::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!document || !document->root) return 0;
+  auto tree = yaml::ToJson(*document->root);
+  if (!tree) return 0;
+  yaml::EmitOptions options;
+  options.must_quote = [](std::string_view s) { return s.empty() || !yaml::PlainScalarIsText(s); };
+  std::string text = yaml::Emit(nlohmann::ordered_json(*tree), options);
+  auto again = yaml::Parse(text, {.max_bytes = 64u << 20});
+  if (!again || !again->root) std::abort();
+  auto back = yaml::ToJson(*again->root);
+  if (!back || *back != *tree) std::abort();
+  return 0;
+}
