@@ -34,6 +34,7 @@ const FailureCase kFailures[] = {
     {"server error on request", {"request-post:500"}, {"web-1"}, "Failed to create WebConsoleRequest resource"},
     {"deleted", {"deleted"}, {"web-1"}, "WebConsoleRequest web-1-[a-z0-9]{5} is deleted before getting the status change"},
     {"error event", {"error-event"}, {"web-1"}, "failed to watch WebConsoleRequest web-1-[a-z0-9]{5}"},
+    {"deeply nested event", {"deep-event"}, {"web-1"}, "failed to watch WebConsoleRequest web-1-[a-z0-9]{5}"},
     {"watch refused", {"watch:403"}, {"web-1"}, ".+"},
     {"stream cut", {"stream-cut"}, {"web-1"}, "the watch of WebConsoleRequest web-1-[a-z0-9]{5} ended before it was processed"},
     {"not base64", {"bad-base64"}, {"web-1"}, ".+"},

@@ -123,6 +123,13 @@ void Controller::Answer(const std::string& ns, const std::string& name) {
     store_.Delete(ns, name);
     return;
   }
+  if (f.deep_event) {
+    Logf("request {}: fault deep-event", id);
+    constexpr std::size_t kLevels = 1'000'000;
+    store_.PublishLine(ns, name, R"({"type":"MODIFIED","object":{"status":)" + std::string(kLevels, '[') +
+                                     std::string(kLevels, ']') + "}}\n");
+    return;
+  }
   if (f.error_event) {
     Logf("request {}: fault error-event", id);
     store_.PublishError(ns, name, StatusBody(InternalError("injected fault: the watch failed")));

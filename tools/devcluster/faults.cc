@@ -24,6 +24,7 @@ constexpr FlagMode kFlagModes[] = {
     {"no-answer", &Faults::no_answer, "never answer"},
     {"deleted", &Faults::deleted, "delete the request instead of answering"},
     {"error-event", &Faults::error_event, "send an ERROR watch event instead of answering"},
+    {"deep-event", &Faults::deep_event, "send a MODIFIED event nested a million levels deep instead of answering"},
     {"bad-base64", &Faults::bad_base64, "a response that is not Base64"},
     {"wrong-key", &Faults::wrong_key, "encrypt the answer to another key"},
     {"no-port", &Faults::no_port, "a console URL without a port"},

@@ -27,6 +27,7 @@ struct Faults {
   bool no_answer = false;
   bool deleted = false;
   bool error_event = false;
+  bool deep_event = false;  // a MODIFIED event whose status nests a million levels deep
   // Variations of the answer.
   bool bad_base64 = false;
   bool wrong_key = false;

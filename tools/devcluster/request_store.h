@@ -27,6 +27,7 @@ struct WatchEvent {
   std::string name;
   Json object;
   bool cut = false;  // delivered as half a line, after which the stream breaks off
+  std::string line;  // when set, sent as it stands instead of the encoded event
 };
 
 struct WatchFilter {
@@ -57,6 +58,9 @@ class RequestStore {
   std::optional<Json> SetStatus(const std::string& ns, const std::string& name, Json status, bool cut_event = false);
   // Records an ERROR event for watches of that object; `status` is the event's Status object.
   void PublishError(const std::string& ns, const std::string& name, Json status);
+  // Records an event for watches of that object that goes out as the given text, line feed
+  // included: for events no encoder would write.
+  void PublishLine(const std::string& ns, const std::string& name, std::string line);
 
   enum class Wait { kEvents, kTimeout, kExpired, kStopped };
   // Waits up to `max_wait` for events after version `after` that match the filter, appends them

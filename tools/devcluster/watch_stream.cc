@@ -60,7 +60,8 @@ bool Pump(Stream& s, httplib::DataSink& sink) {
       return true;
     case RequestStore::Wait::kEvents:
       for (const auto& e : events) {
-        if (!WriteEvent(sink, e.type, e.object, e.cut)) return false;
+        bool written = e.line.empty() ? WriteEvent(sink, e.type, e.object, e.cut) : sink.write(e.line.data(), e.line.size());
+        if (!written) return false;
       }
       break;
     case RequestStore::Wait::kTimeout:
