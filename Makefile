@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build test bench demo clean
+.PHONY: all deps test-deps build test bench fuzz demo clean
 
 all: build
 
@@ -27,8 +27,13 @@ test: test-deps
 bench:
 	@if [[ -x scripts/bench ]]; then scripts/bench; else echo "make bench: not available yet" >&2; exit 1; fi
 
+# Coverage-guided fuzzing of every target in tests/fuzz, FUZZ_SECONDS (default 60) each; fails on
+# any crash or hang. Not part of CI.
+fuzz:
+	@scripts/fuzz
+
 demo:
 	@if [[ -x scripts/demo ]]; then scripts/demo; else echo "make demo: not available yet" >&2; exit 1; fi
 
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-fuzz
