@@ -30,7 +30,7 @@ std::expected<Json, ApiError> RequestStore::Create(Json object) {
   std::uint64_t v = ++version_;
   object["metadata"]["resourceVersion"] = std::to_string(v);
   objects_[key] = object;
-  RecordLocked({v, "ADDED", ns, name, object, false});
+  RecordLocked({v, "ADDED", ns, name, object, false, ""});
   return object;
 }
 
@@ -59,7 +59,7 @@ std::optional<Json> RequestStore::Delete(const std::string& ns, const std::strin
   std::uint64_t v = ++version_;
   // As the real server does, the deletion event carries the version of the deletion.
   object["metadata"]["resourceVersion"] = std::to_string(v);
-  RecordLocked({v, "DELETED", ns, name, object, false});
+  RecordLocked({v, "DELETED", ns, name, object, false, ""});
   return object;
 }
 
@@ -70,14 +70,20 @@ std::optional<Json> RequestStore::SetStatus(const std::string& ns, const std::st
   std::uint64_t v = ++version_;
   it->second["status"] = std::move(status);
   it->second["metadata"]["resourceVersion"] = std::to_string(v);
-  RecordLocked({v, "MODIFIED", ns, name, it->second, cut_event});
+  RecordLocked({v, "MODIFIED", ns, name, it->second, cut_event, ""});
   return it->second;
 }
 
 void RequestStore::PublishError(const std::string& ns, const std::string& name, Json status) {
   std::lock_guard lock(mu_);
   std::uint64_t v = ++version_;
-  RecordLocked({v, "ERROR", ns, name, std::move(status), false});
+  RecordLocked({v, "ERROR", ns, name, std::move(status), false, ""});
+}
+
+void RequestStore::PublishLine(const std::string& ns, const std::string& name, std::string line) {
+  std::lock_guard lock(mu_);
+  std::uint64_t v = ++version_;
+  RecordLocked({v, "MODIFIED", ns, name, Json(), false, std::move(line)});
 }
 
 void RequestStore::PublishLine(const std::string& ns, const std::string& name, std::string line) {

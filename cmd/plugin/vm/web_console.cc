@@ -7,6 +7,7 @@
 #include "api/v1alpha2/group_version.h"
 #include "api/v1alpha2/virtual_machine.h"
 #include "cmd/plugin/vm/browser.h"
+#include "cmd/plugin/vm/console_answer.h"
 #include "cmd/plugin/vm/console_request.h"
 #include "cmd/plugin/vm/console_url.h"
 #include "cmd/plugin/vm/failure_hint.h"
