@@ -74,6 +74,8 @@ std::string Usage() {
          "  --machine-fault NAME:MODE   a fault for one machine (repeatable)\n"
          "  --stop-after DURATION       stop by itself after this time\n"
          "  --request-log PATH          append one line per request: connection, method, target\n"
+         "  --latency DURATION          wait this long before each TLS handshake's answer and each\n"
+         "                              request's, as a network round trip would (default 0)\n"
          "  --help                      show this text\n"
          "\n"
          "Fault modes:\n" +
@@ -121,6 +123,10 @@ errors::Result<Options> ParseOptions(const std::vector<std::string>& args) {
         if (!IsDnsLabel(ns)) return errors::Fail(fmt::format("--allowed-namespaces: invalid namespace {}", text::Quote(ns)));
         o.allowed_namespaces.push_back(ns);
       }
+    } else if (flag == "--latency") {
+      auto d = ParseDuration(value);
+      if (!d) return errors::Fail(errors::Wrap(flag, d.error()));
+      o.latency = *d;
     } else if (flag == "--expiry" || flag == "--stop-after") {
       auto d = ParseDuration(value);
       if (!d) return errors::Fail(errors::Wrap(flag, d.error()));
