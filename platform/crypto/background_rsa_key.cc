@@ -1,7 +1,5 @@
 #include "platform/crypto/background_rsa_key.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
 #include <string>
@@ -64,13 +62,6 @@ void BackgroundRsaKey::StopAndJoin() {
   // A worker that finished after the flag was set may still have stored its key.
   std::lock_guard lock(mu_);
   if (taken_) key_.reset();
-}
-
-int UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(CPU_COUNT(&set), 1);
 }
 
 }  // namespace orx::crypto

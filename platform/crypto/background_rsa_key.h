@@ -47,7 +47,4 @@ class BackgroundRsaKey {
   std::vector<std::thread> workers_;
 };
 
-// The processors this process may run on, at least 1.
-int UsableProcessors();
-
 }  // namespace orx::crypto

@@ -14,7 +14,7 @@ namespace orx::vm {
 namespace v1alpha2 = api::v1alpha2;
 
 std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair() {
-  return std::make_unique<crypto::BackgroundRsaKey>(kKeyBits, crypto::UsableProcessors() >= 2 ? 2 : 1);
+  return std::make_unique<crypto::BackgroundRsaKey>(kKeyBits, 1);
 }
 
 errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {

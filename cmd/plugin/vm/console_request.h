@@ -18,8 +18,9 @@ struct KeyPair {
 
 inline constexpr int kKeyBits = 2048;
 
-// Starts making the run's key pair on worker threads; racing two searches pays only when a second
-// processor is free for it.
+// Starts making the run's key pair on a worker thread. One search only: racing a second one
+// on another processor did not pay in the real flow on a busy two-processor machine, where it
+// takes processor time from the network work it should overlap.
 std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair();
 // Waits for the key pair started above and reports it.
 errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending);
