@@ -22,6 +22,12 @@ struct BnFree {
   void operator()(BIGNUM* b) const { BN_free(b); }
 };
 
+// OpenSSL calls this at every step of the prime search; returning 0 abandons the generation.
+int ContinueUnlessStopped(EVP_PKEY_CTX* ctx) {
+  const auto* stop = static_cast<const std::atomic<bool>*>(EVP_PKEY_CTX_get_app_data(ctx));
+  return stop->load(std::memory_order_relaxed) ? 0 : 1;
+}
+
 int KeyBits(const EVP_PKEY* key) { return key == nullptr ? 0 : EVP_PKEY_get_bits(key); }
 
 errors::Result<PublicKey> RequireRsa(EVP_PKEY* key, const unsigned char* end, const unsigned char* expected_end,
@@ -97,7 +103,7 @@ errors::Result<PublicKey> PrivateKey::Public() const {
   return key;
 }
 
-errors::Result<PrivateKey> GenerateRsaKey(int bits) {
+errors::Result<PrivateKey> GenerateRsaKey(int bits, const std::atomic<bool>* stop) {
   if (bits < 1024) return errors::Fail(fmt::format("generate RSA key: {} bits is too small", bits));
   std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1) return errors::Fail(OpenSslError("generate RSA key"));
@@ -106,8 +112,18 @@ errors::Result<PrivateKey> GenerateRsaKey(int bits) {
       EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e.get()) != 1) {
     return errors::Fail(OpenSslError("generate RSA key"));
   }
+  if (stop != nullptr) {
+    EVP_PKEY_CTX_set_app_data(ctx.get(), const_cast<std::atomic<bool>*>(stop));
+    EVP_PKEY_CTX_set_cb(ctx.get(), ContinueUnlessStopped);
+  }
   EVP_PKEY* key = nullptr;
-  if (EVP_PKEY_generate(ctx.get(), &key) != 1) return errors::Fail(OpenSslError("generate RSA key"));
+  if (EVP_PKEY_generate(ctx.get(), &key) != 1) {
+    if (stop != nullptr && stop->load()) {
+      ClearOpenSslErrors();
+      return errors::Fail(std::string(kGenerationStopped));
+    }
+    return errors::Fail(OpenSslError("generate RSA key"));
+  }
   return PrivateKey(key);
 }
 

@@ -5,6 +5,7 @@
 
 #include <openssl/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,8 +76,10 @@ class PrivateKey {
 };
 
 // A new RSA key of `bits` bits with the public exponent 65537, from the system's cryptographic
-// random source.
-errors::Result<PrivateKey> GenerateRsaKey(int bits);
+// random source. Setting `*stop` from another thread ends the prime search at its next step with
+// the error kGenerationStopped.
+errors::Result<PrivateKey> GenerateRsaKey(int bits, const std::atomic<bool>* stop = nullptr);
+inline constexpr std::string_view kGenerationStopped = "generate RSA key: stopped";
 
 // Reads DER that must be exactly one PKCS #1 RSAPublicKey structure.
 errors::Result<PublicKey> PublicKeyFromPkcs1Der(std::string_view der);

@@ -7,6 +7,7 @@
 #include "tools/devcluster/console_page.h"
 #include "tools/devcluster/discovery.h"
 #include "tools/devcluster/http_answers.h"
+#include "tools/devcluster/latency.h"
 #include "tools/devcluster/log.h"
 #include "tools/devcluster/openapi.h"
 #include "tools/devcluster/resource_routes.h"
@@ -44,6 +45,7 @@ void ServeConsolePage(ClusterState& state, const httplib::Request& req, httplib:
 void ConfigureApiServer(httplib::Server& server, ClusterState& state) {
   server.set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
     state.request_log.Write(req.remote_port, req.method, req.target);
+    DelayAnswer(state.latency);
     // The version is public, as on a real cluster; the console page is opened by a browser,
     // which holds no token: its ticket is its credential.
     if (req.path == "/version" || req.path == kConsolePagePath) return httplib::Server::HandlerResponse::Unhandled;

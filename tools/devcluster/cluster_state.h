@@ -1,6 +1,7 @@
 // Everything the route handlers share.
 #pragma once
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -23,6 +24,7 @@ struct ClusterState {
   TicketBook tickets;
   RequestLog request_log;
   Controller* controller = nullptr;
+  std::chrono::milliseconds latency{0};  // waited before every answer
 
   bool MayUse(const std::string& ns) const { return allowed_namespaces.contains(ns); }
 };

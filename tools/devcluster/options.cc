@@ -76,6 +76,8 @@ std::string Usage() {
          "  --background                return once it accepts connections and go on serving in the\n"
          "                              background (it prints its process id to stop it with)\n"
          "  --request-log PATH          append one line per request: connection, method, target\n"
+         "  --latency DURATION          wait this long before each TLS handshake's answer and each\n"
+         "                              request's, as a network round trip would (default 0)\n"
          "  --help                      show this text\n"
          "\n"
          "Fault modes:\n" +
@@ -127,6 +129,10 @@ errors::Result<Options> ParseOptions(const std::vector<std::string>& args) {
         if (!IsDnsLabel(ns)) return errors::Fail(fmt::format("--allowed-namespaces: invalid namespace {}", text::Quote(ns)));
         o.allowed_namespaces.push_back(ns);
       }
+    } else if (flag == "--latency") {
+      auto d = ParseDuration(value);
+      if (!d) return errors::Fail(errors::Wrap(flag, d.error()));
+      o.latency = *d;
     } else if (flag == "--expiry" || flag == "--stop-after") {
       auto d = ParseDuration(value);
       if (!d) return errors::Fail(errors::Wrap(flag, d.error()));

@@ -27,6 +27,7 @@ struct Options {
   Faults faults;           // for every machine
   std::vector<std::pair<std::string, std::string>> machine_faults;  // machine name, mode
   std::optional<std::chrono::milliseconds> stop_after;
+  std::chrono::milliseconds latency{0};  // simulated round trip
   bool help = false;
   bool background = false;  // return once serving; see background.h
 };

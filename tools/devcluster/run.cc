@@ -14,6 +14,7 @@
 #include "tools/devcluster/cluster_state.h"
 #include "tools/devcluster/console_listener.h"
 #include "tools/devcluster/controller.h"
+#include "tools/devcluster/latency.h"
 #include "tools/devcluster/log.h"
 #include "tools/devcluster/tls_identity.h"
 
@@ -112,6 +113,8 @@ int Run(const Options& o) {
   // Headers and body go out in separate writes; without this each answer waits for the client's
   // delayed acknowledgement.
   server.set_tcp_nodelay(true);
+  DelayHandshakes(server, o.latency);
+  state.latency = o.latency;
   state.port = o.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
   if (state.port <= 0) {
     Logf("cannot start: cannot listen on 127.0.0.1:{}", o.port);

@@ -13,8 +13,12 @@ namespace orx::vm {
 
 namespace v1alpha2 = api::v1alpha2;
 
-errors::Result<KeyPair> generateKeyPair() {
-  auto key = crypto::GenerateRsaKey(2048);
+std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair() {
+  return std::make_unique<crypto::BackgroundRsaKey>(kKeyBits, 1);
+}
+
+errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {
+  auto key = pending.Take();
   errors::Result<std::string> pem = std::unexpected(errors::Error());
   if (key) {
     auto pub = key->Public();

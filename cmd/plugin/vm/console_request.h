@@ -1,9 +1,11 @@
 // The key pair made for one run and the console request that carries its public half.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "api/v1alpha2/web_console_request.h"
+#include "platform/crypto/background_rsa_key.h"
 #include "platform/crypto/rsa_key.h"
 #include "platform/errors/error.h"
 
@@ -14,7 +16,14 @@ struct KeyPair {
   std::string public_key_pem;      // PKCS #1 body in a "PUBLIC KEY" block
 };
 
-errors::Result<KeyPair> generateKeyPair();
+inline constexpr int kKeyBits = 2048;
+
+// Starts making the run's key pair on a worker thread. One search only: racing a second one
+// on another processor did not pay in the real flow on a busy two-processor machine, where it
+// takes processor time from the network work it should overlap.
+std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair();
+// Waits for the key pair started above and reports it.
+errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending);
 errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const std::string& name,
                                                                                       const std::string& public_key);
 

@@ -57,8 +57,8 @@ errors::Status portalRoad(const std::string& name, const config::types::Context&
   return {};
 }
 
-errors::Status consoleRequestRoad(const std::string& name) {
-  auto keys = generateKeyPair();
+errors::Status consoleRequestRoad(const std::string& name, crypto::BackgroundRsaKey& key) {
+  auto keys = joinKeyPair(key);
   if (!keys) {
     log::V(4)->Error(keys.error(), "Failed to generate key pair");
     return std::unexpected(keys.error());
@@ -91,9 +91,11 @@ errors::Status consoleRequestRoad(const std::string& name) {
 
 }  // namespace
 
-errors::Status execVMSubcommands(const std::vector<std::string>& args) { return execWebConsole(args); }
+errors::Status execVMSubcommands(const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
+  return execWebConsole(args, key);
+}
 
-errors::Status execWebConsole(const std::vector<std::string>& args) {
+errors::Status execWebConsole(const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
   if (args.size() != 1) return errors::Fail("only one VM name must be specified");
   const std::string& name = args[0];
   log::V(5)->Outputf("Executing web console request for VM {}", text::Quote(name));
@@ -114,8 +116,12 @@ errors::Status execWebConsole(const std::vector<std::string>& args) {
     return errors::Fail("failed to get active context");
   }
   const auto& [type, context] = *contexts->begin();
-  if (type == config::types::kContextTypeBrevant) return portalRoad(name, *context);
-  return consoleRequestRoad(name);
+  if (type == config::types::kContextTypeBrevant) {
+    // This road needs no key, and its prompt may wait on the user: free the processors now.
+    key.Stop();
+    return portalRoad(name, *context);
+  }
+  return consoleRequestRoad(name, key);
 }
 
 errors::Status checkVM(const std::string& name) {

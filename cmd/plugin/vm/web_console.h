@@ -5,12 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/crypto/background_rsa_key.h"
 #include "platform/errors/error.h"
 
 namespace orx::vm {
 
-errors::Status execVMSubcommands(const std::vector<std::string>& args);
-errors::Status execWebConsole(const std::vector<std::string>& args);
+// `key` is the run's key pair in the making: taken for the console request, stopped on the
+// portal road.
+errors::Status execVMSubcommands(const std::vector<std::string>& args, crypto::BackgroundRsaKey& key);
+errors::Status execWebConsole(const std::vector<std::string>& args, crypto::BackgroundRsaKey& key);
 // Reads the machine and refuses one that is powered off.
 errors::Status checkVM(const std::string& name);
 // Asks one text question; the answer comes back trimmed on success, as typed on failure.
