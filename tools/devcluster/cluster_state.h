@@ -9,6 +9,7 @@
 #include "tools/devcluster/machine_catalog.h"
 #include "tools/devcluster/request_log.h"
 #include "tools/devcluster/request_store.h"
+#include "tools/devcluster/route_faults.h"
 #include "tools/devcluster/ticket_book.h"
 
 namespace orx::devcluster {
@@ -23,6 +24,7 @@ struct ClusterState {
   TicketBook tickets;
   RequestLog request_log;
   Controller* controller = nullptr;
+  ThrottleCounts throttle_counts;
 
   bool MayUse(const std::string& ns) const { return allowed_namespaces.contains(ns); }
 };
