@@ -64,12 +64,8 @@ void CheckExec(std::vector<errors::Error>& faults, const std::string& name, cons
   }
   if (e.interactive_mode.empty()) {
     faults.emplace_back(fmt::format("interactiveMode must be specified for {} to use exec authentication plugin", name));
-  } else if (e.interactive_mode == kExecInteractiveAlways) {
-    faults.emplace_back(fmt::format(
-        "exec plugin of {} asks for interactiveMode Always, but credential plugins never run interactively here; "
-        "use Never or IfAvailable",
-        name));
-  } else if (e.interactive_mode != kExecInteractiveNever && e.interactive_mode != kExecInteractiveIfAvailable) {
+  } else if (e.interactive_mode != kExecInteractiveNever && e.interactive_mode != kExecInteractiveIfAvailable &&
+             e.interactive_mode != kExecInteractiveAlways) {
     faults.emplace_back(fmt::format("invalid interactiveMode for {}: {}", name, Quote(e.interactive_mode)));
   }
 }

@@ -100,7 +100,8 @@ void DiscoveryClient::Store(const std::optional<std::string>& path, const std::s
 
 RawResult DiscoveryClient::Fetch(std::string_view path) {
   ++server_requests_;
-  return rest_.Get().AbsPath({path}).Do();
+  // As the standard client: the server is told how long we wait, and we wait no longer.
+  return rest_.Get().AbsPath({path}).Param("timeout", "32s").Timeout(kDiscoveryTimeout).Do();
 }
 
 errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {

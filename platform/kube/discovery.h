@@ -2,6 +2,7 @@
 // version lists), through the disk cache the standard command-line client shares.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,9 @@ struct ResourceMapping {
   // "/api/v1" or "/apis/GROUP/VERSION".
   std::string PathPrefix() const;
 };
+
+// Each discovery request is answered within this or fails.
+inline constexpr std::chrono::seconds kDiscoveryTimeout{32};
 
 class DiscoveryClient {
  public:

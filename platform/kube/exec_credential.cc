@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -19,10 +21,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxShownStderr = 4096;
-
-std::string Input(const ExecProvider& p) {
-  json spec = {{"interactive", false}};
+std::string Input(const ExecProvider& p, bool interactive) {
+  json spec = {{"interactive", interactive}};
   if (!p.cluster.is_null()) spec["cluster"] = p.cluster;
   // The cluster's fields come from the kubeconfig and may hold bytes that are not UTF-8; those
   // are replaced rather than stopping the program.
@@ -30,10 +30,14 @@ std::string Input(const ExecProvider& p) {
       -1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string StderrTail(const SubprocessResult& r) {
-  std::string err = text::TrimSpace(r.err);
-  if (err.size() > kMaxShownStderr) err = "..." + err.substr(err.size() - kMaxShownStderr);
-  return err.empty() ? std::string() : ": " + err;
+// Whether the plugin gets the user's terminal: as the standard client decides it.
+errors::Result<bool> Interactive(const std::string& mode) {
+  bool terminal = ::isatty(STDIN_FILENO) == 1;
+  if (mode == kExecInteractiveAlways) {
+    if (!terminal) return errors::Fail("exec plugin cannot support interactive mode: standard input is not a terminal");
+    return true;
+  }
+  return mode == kExecInteractiveIfAvailable && terminal;
 }
 
 errors::Result<std::string> Text(const json& status, const char* key) {
@@ -105,8 +109,11 @@ errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const
   spec.args = provider.args;
   // The plugin's own variables, then the request, replace what the process has under the same name.
   std::vector<std::pair<std::string, std::string>> overrides;
+  auto interactive = Interactive(provider.interactive_mode);
+  auto wrap = [](std::string message) { return errors::Fail("getting credentials: " + std::move(message)); };
+  if (!interactive) return wrap(interactive.error().message());
   for (const auto& var : provider.env) overrides.emplace_back(var.name, var.value);
-  overrides.emplace_back("KUBERNETES_EXEC_INFO", Input(provider));
+  overrides.emplace_back("KUBERNETES_EXEC_INFO", Input(provider, *interactive));
   for (const auto& entry : env.All()) {
     std::string name = entry.substr(0, entry.find('='));
     if (std::none_of(overrides.begin(), overrides.end(), [&](const auto& o) { return o.first == name; })) {
@@ -117,8 +124,11 @@ errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const
     std::erase_if(spec.env, [&](const std::string& e) { return e.starts_with(name + "="); });
     spec.env.push_back(name + "=" + value);
   }
-  spec.timeout = provider.timeout;
-  auto wrap = [](std::string message) { return errors::Fail("getting credentials: " + std::move(message)); };
+  // What the plugin says (a device code, a prompt) is for the user; only its answer is ours.
+  spec.share_stderr = true;
+  spec.share_stdin = *interactive;
+  // Nobody can tell how long a person takes to log in; a plugin that cannot ask has a limit.
+  spec.timeout = *interactive ? std::chrono::milliseconds(0) : provider.timeout;
 
   auto run = RunSubprocess(spec);
   if (!run) return wrap(fmt::format("exec: {}", run.error().message()));
@@ -128,15 +138,13 @@ errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const
     return wrap(fmt::format("exec: executable {} not found{}", cmd, hint));
   }
   if (run->timed_out) {
-    return wrap(fmt::format("exec: executable {} did not finish within {} and was stopped{}", cmd,
-                            Duration(provider.timeout),
-                            StderrTail(*run)));
+    return wrap(fmt::format("exec: executable {} did not finish within {} and was stopped", cmd, Duration(provider.timeout)));
   }
   if (run->signal != 0) {
-    return wrap(fmt::format("exec: executable {} was killed by signal {}{}", cmd, run->signal, StderrTail(*run)));
+    return wrap(fmt::format("exec: executable {} was killed by signal {}", cmd, run->signal));
   }
   if (run->exit_code != 0) {
-    return wrap(fmt::format("exec: executable {} failed with exit code {}{}", cmd, run->exit_code, StderrTail(*run)));
+    return wrap(fmt::format("exec: executable {} failed with exit code {}", cmd, run->exit_code));
   }
   if (run->out_truncated) return wrap(fmt::format("exec: the output of executable {} is too large", cmd));
   auto cred = ParseExecCredential(run->out, provider.api_version);

@@ -19,9 +19,11 @@ struct ExecCredential {
   std::optional<std::chrono::system_clock::time_point> expiry;
 };
 
-// Runs the plugin once: never interactively (standard input closed, "interactive": false), within
-// its time limit. A failure reports the plugin's standard error; the error never includes what
-// the plugin wrote on standard output.
+// Runs the plugin once. Its standard error is the user's. With interactiveMode IfAvailable or
+// Always and a terminal on standard input it also reads that terminal ("interactive": true) and
+// has no time limit, since a person is typing; otherwise its input is /dev/null and it must end
+// within its time limit. Always without a terminal fails before the plugin runs. The error never
+// includes what the plugin wrote on standard output.
 errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const Environment& env);
 
 // Decodes and checks the plugin's standard output against the API version it was asked for.

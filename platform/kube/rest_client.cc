@@ -37,6 +37,11 @@ Request& Request::Body(std::string raw_json) {
   return *this;
 }
 
+Request& Request::Timeout(std::chrono::milliseconds limit) {
+  timeout_ = limit;
+  return *this;
+}
+
 RawResult Request::Do() {
   RawResult result;
   auto path = path_.Build();
@@ -48,6 +53,7 @@ RawResult Request::Do() {
   request.method = method_;
   request.path = std::move(*path);
   request.body = std::move(body_);
+  request.time_limit = timeout_;
   auto response = transport_->RoundTrip(request);
   if (!response) {
     result.error = response.error();

@@ -6,6 +6,7 @@
 //   if (result.error && IsNotFound(*result.error)) ...
 #pragma once
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -36,8 +37,11 @@ class Request {
   Request& Name(std::string_view name);
   Request& Param(std::string_view key, std::string_view value);
   Request& Body(std::string raw_json);
+  // Each attempt must be answered in full within this; zero, the default, sets no limit beyond
+  // the transport's stall limit.
+  Request& Timeout(std::chrono::milliseconds limit);
 
-  // Sends the request and waits for the answer (no time limit beyond connecting). A bad path
+  // Sends the request and waits for the answer (see Timeout and the transport's limits). A bad path
   // segment fails here, before anything is sent. A 2xx answer is success; any other is an error
   // from ErrorFromResponse; a transfer failure names the method, URL and cause.
   RawResult Do();
@@ -50,6 +54,7 @@ class Request {
   std::string method_;
   RequestPath path_;
   std::string body_;
+  std::chrono::milliseconds timeout_{0};
 };
 
 class RESTClient {

@@ -63,6 +63,9 @@ struct RESTConfig {
   bool disable_compression = false;
   std::string user_agent;  // empty: DefaultUserAgent()
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+  // A request fails once the server has sent nothing for this long (the body of a watch is
+  // exempt); zero: never.
+  std::chrono::milliseconds stall_timeout{std::chrono::seconds(30)};
 };
 
 // The configuration's base URL: the host with a scheme ("https://" when none is given and TLS

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace orx::kube {
 
@@ -93,17 +94,18 @@ errors::Result<SubprocessResult> RunSubprocess(const SubprocessSpec& spec) {
     result.not_found = true;
     return result;
   }
-  int out_pipe[2], err_pipe[2];
+  int out_pipe[2], err_pipe[2] = {-1, -1};
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return errors::Fail(SystemError("pipe"));
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (!spec.share_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0) {
     ::close(out_pipe[0]);
     ::close(out_pipe[1]);
     return errors::Fail(SystemError("pipe"));
   }
   Spawn sp;
-  posix_spawn_file_actions_addopen(&sp.actions, 0, "/dev/null", O_RDONLY, 0);
+  // Shared descriptors are simply left to be inherited.
+  if (!spec.share_stdin) posix_spawn_file_actions_addopen(&sp.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&sp.actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&sp.actions, err_pipe[1], 2);
+  if (!spec.share_stderr) posix_spawn_file_actions_adddup2(&sp.actions, err_pipe[1], 2);
   posix_spawn_file_actions_addclosefrom_np(&sp.actions, 3);
   sigset_t none, all;
   sigemptyset(&none);
@@ -124,10 +126,10 @@ errors::Result<SubprocessResult> RunSubprocess(const SubprocessSpec& spec) {
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, path.c_str(), &sp.actions, &sp.attr, argv.data(), envp.data());
   ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
+  if (err_pipe[1] >= 0) ::close(err_pipe[1]);
   if (rc != 0) {
     ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
+    if (err_pipe[0] >= 0) ::close(err_pipe[0]);
     if (rc == ENOENT || rc == EACCES || rc == ENOEXEC) {
       result.not_found = true;
       return result;
@@ -136,16 +138,18 @@ errors::Result<SubprocessResult> RunSubprocess(const SubprocessSpec& spec) {
     return errors::Fail(SystemError("start " + path));
   }
   ::fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
-  ::fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
+  if (err_pipe[0] >= 0) ::fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
   Stream streams[2] = {{out_pipe[0], &result.out, &result.out_truncated}, {err_pipe[0], &result.err, &result.err_truncated}};
   // A pidfd wakes the wait when the child ends even if a grandchild keeps its pipes open.
   int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 
+  const bool limited = spec.timeout.count() > 0;
   auto deadline = Clock::now() + spec.timeout;
   bool exited = false;
   int status = 0;
   while (!exited) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left = limited ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()
+                        : std::numeric_limits<int>::max();
     if (left <= 0) {
       result.timed_out = true;
       break;
@@ -157,7 +161,7 @@ errors::Result<SubprocessResult> RunSubprocess(const SubprocessSpec& spec) {
     }
     if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
     // Without a pidfd, wake now and then to notice the child's end.
-    int wait_ms = pidfd >= 0 ? static_cast<int>(left) : static_cast<int>(std::min<long long>(left, 50));
+    int wait_ms = pidfd >= 0 ? (limited ? static_cast<int>(left) : -1) : static_cast<int>(std::min<long long>(left, 50));
     if (::poll(fds, n, wait_ms) < 0 && errno != EINTR) break;
     for (auto& s : streams) {
       if (s.fd >= 0 && !Drain(s, spec.max_output)) {

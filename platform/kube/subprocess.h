@@ -1,5 +1,6 @@
-// Runs a helper program with a time limit, its standard input closed and both output streams
-// captured, bounded in size.
+// Runs a helper program with a time limit and its standard output captured, bounded in size. Its
+// standard input is /dev/null and its standard error captured too, unless it is to share this
+// process's (to talk to the user).
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,9 @@ struct SubprocessSpec {
   std::string program;             // a path, or a name looked up on the PATH of `env`
   std::vector<std::string> args;   // after the program name
   std::vector<std::string> env;    // "NAME=value", the child's whole environment
-  std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+  std::chrono::milliseconds timeout{std::chrono::seconds(60)};  // zero: none
+  bool share_stdin = false;   // reads this process's standard input instead of /dev/null
+  bool share_stderr = false;  // writes to this process's standard error; `err` stays empty
   std::size_t max_output = 1 << 20;  // bytes kept of each stream; more is read and dropped
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/kube/redact.h"
 #include "platform/text/quote.h"
+#include "platform/text/time.h"
 
 namespace orx::kube {
 
@@ -24,25 +25,40 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
          });
 }
 
+std::string HeaderValue(std::string_view line, std::size_t name_size) {
+  auto value = line.substr(name_size);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  return std::string(value);
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  t->last_activity = Transfer::Clock::now();
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     t->response.content_type.clear();
+    t->retry_after.clear();
   } else if (line == "\r\n" || line == "\n") {
     t->MarkHeadersDone();
   } else if (StartsWithNoCase(line, "content-type:")) {
-    auto value = line.substr(13);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-    t->response.content_type = std::string(value);
+    t->response.content_type = HeaderValue(line, 13);
+  } else if (StartsWithNoCase(line, "retry-after:")) {
+    t->retry_after = HeaderValue(line, 12);
   }
   return size * count;
+}
+
+// "30s", "1m0s", or "500ms" below a second.
+std::string LimitText(std::chrono::milliseconds d) {
+  if (d < std::chrono::seconds(1) || d.count() % 1000 != 0) return fmt::format("{}ms", d.count());
+  return text::FormatSeconds(d.count() / 1000);
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t n = size * count;
+  t->last_activity = Transfer::Clock::now();
   if (!t->headers_done) t->MarkHeadersDone();
   if (t->sink && t->success_status()) {
     if (t->full && t->full()) {
@@ -81,13 +97,42 @@ void Transfer::InstallCallbacks() {
   curl::Get().easy_setopt(easy, CURLOPT_WRITEDATA, this);
 }
 
+void Transfer::StartClocks() {
+  last_activity = Clock::now();
+  if (time_limit.count() > 0 && !give_up_at) give_up_at = last_activity + time_limit;
+}
+
+std::optional<Transfer::Clock::time_point> Transfer::CutTime() const {
+  std::optional<Clock::time_point> at = give_up_at;
+  bool streaming = sink && headers_done && success_status();
+  if (stall_limit.count() > 0 && !streaming) {
+    auto stall_at = last_activity + stall_limit;
+    if (!at || stall_at < *at) at = stall_at;
+  }
+  return at;
+}
+
+bool Transfer::CutIfOverdue(Clock::time_point now) {
+  if (done) return false;
+  auto at = CutTime();
+  if (!at || now < *at) return false;
+  cut = give_up_at && now >= *give_up_at ? Cut::kOverTime : Cut::kStalled;
+  done = true;
+  result = CURLE_OPERATION_TIMEDOUT;
+  return true;
+}
+
 errors::Error RequestError(const Transfer& t, std::string_view cause) {
   return errors::Error(RedactURLCredentials(fmt::format("{} {}: {}", MethodWord(t.method), text::Quote(t.display_url), cause)));
 }
 
 errors::Error TransferError(const Transfer& t) {
   std::string cause;
-  if (t.overflow) {
+  if (t.cut == Transfer::Cut::kStalled) {
+    cause = fmt::format("the server sent nothing for {}", LimitText(t.stall_limit));
+  } else if (t.cut == Transfer::Cut::kOverTime) {
+    cause = fmt::format("no complete answer within {}", LimitText(t.time_limit));
+  } else if (t.overflow) {
     cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
   } else {
     cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl::Get().easy_strerror(t.result);

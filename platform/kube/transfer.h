@@ -4,7 +4,9 @@
 
 #include "platform/kube/curl_api.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,9 @@ namespace orx::kube {
 inline constexpr std::size_t kMaxBodyBytes = 64 << 20;
 
 struct Transfer {
+  using Clock = std::chrono::steady_clock;
+  enum class Cut { kNone, kStalled, kOverTime };
+
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   std::string method;
@@ -25,6 +30,7 @@ struct Transfer {
   std::string request_body;
   char error_buffer[CURL_ERROR_SIZE] = {};
   HttpResponse response;
+  std::string retry_after;  // the answer's Retry-After header, or empty
   bool headers_done = false;
   bool done = false;
   bool attached = false;  // in the multi handle
@@ -35,6 +41,12 @@ struct Transfer {
   std::function<void(std::string_view)> sink;
   std::function<bool()> full;
   bool paused = false;
+  // Limits: nothing from the server for `stall_limit` (zero: none), or not done by `give_up_at`.
+  std::chrono::milliseconds stall_limit{0};
+  std::chrono::milliseconds time_limit{0};
+  std::optional<Clock::time_point> give_up_at;
+  Clock::time_point last_activity;
+  Cut cut = Cut::kNone;
 
   Transfer() = default;
   Transfer(const Transfer&) = delete;
@@ -46,6 +58,14 @@ struct Transfer {
   void MarkHeadersDone();
   // Sets the header and body callbacks on the handle.
   void InstallCallbacks();
+  // Starts the clocks of the limits; called when the transfer is handed to curl. A `give_up_at`
+  // set before (the first attempt's, for a request sent again) is kept.
+  void StartClocks();
+  // When a limit would cut the transfer, if one applies. The body of a stream is exempt from the
+  // stall limit: a watch may be quiet for minutes.
+  std::optional<Clock::time_point> CutTime() const;
+  // Ends the transfer as failed when a limit has passed; true when it did.
+  bool CutIfOverdue(Clock::time_point now);
 };
 
 // "Get \"URL\": cause", with any URL credentials masked.

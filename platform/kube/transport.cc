@@ -3,18 +3,81 @@
 #include "platform/kube/curl_api.h"
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <set>
+
 #include "platform/kube/proxy.h"
 #include "platform/kube/redact.h"
 #include "platform/kube/request_auth.h"
 #include "platform/kube/transfer.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
+#include "platform/text/time.h"
 
 namespace orx::kube {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The seconds of a Retry-After header; nothing for a date or anything else that is not a count
+// of seconds, which is then not waited for.
+std::optional<std::chrono::seconds> RetryAfterSeconds(std::string_view value) {
+  if (value.empty() || value.size() > 12) return std::nullopt;
+  long long n = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || end != value.data() + value.size() || n < 0) return std::nullopt;
+  return std::chrono::seconds(n);
+}
+
+// Counts the waits of one request and decides whether its answer is worth another attempt.
+class Retries {
+ public:
+  Retries(const HttpRequest& request, const std::function<void(std::string_view)>& notice)
+      : request_(request), notice_(notice) {}
+
+  // The wait before the next attempt, or nothing when the answer stands.
+  // `give_up_at`: the request's own time limit, which no wait may pass.
+  std::optional<std::chrono::seconds> Next(const Transfer& t, std::optional<Clock::time_point> give_up_at) {
+    int status = t.response.status;
+    // A 429 was refused before it was processed; any other failure of a request that changes
+    // something may have taken effect, so only reads are sent again after one.
+    bool throttled = status == 429;
+    bool unavailable = status >= 500 && status <= 599 && (request_.method == "GET" || request_.method == "HEAD");
+    if (!throttled && !unavailable) return std::nullopt;
+    auto wait = RetryAfterSeconds(t.retry_after);
+    if (!wait) return std::nullopt;
+    std::string what = fmt::format("{} {}", request_.method, t.display_url);
+    auto say = [&](const std::string& message) {
+      if (notice_) notice_(message);
+    };
+    if (*wait > kMaxRetryWait) {
+      say(fmt::format("The server answered {} to {} and asked to wait {} before retrying; giving up, as that is "
+                      "longer than {}",
+                      status, what, text::FormatSeconds(wait->count()), text::FormatSeconds(kMaxRetryWait.count())));
+      return std::nullopt;
+    }
+    if (give_up_at && Clock::now() + *wait >= *give_up_at) return std::nullopt;
+    if (attempts_ >= kMaxRetries || waited_ + *wait > kMaxTotalRetryWait) {
+      say(fmt::format("The server answered {} to {} and asked to wait {} before retrying; giving up after {} "
+                      "retries and {} of waiting",
+                      status, what, text::FormatSeconds(wait->count()), attempts_, text::FormatSeconds(waited_.count())));
+      return std::nullopt;
+    }
+    ++attempts_;
+    waited_ += *wait;
+    say(fmt::format("The server answered {} to {} and asked to wait {} before retrying (retry {} of at most {})",
+                    status, what, text::FormatSeconds(wait->count()), attempts_, kMaxRetries));
+    return wait;
+  }
+
+ private:
+  const HttpRequest& request_;
+  const std::function<void(std::string_view)>& notice_;
+  int attempts_ = 0;
+  std::chrono::seconds waited_{0};
+};
 
 }  // namespace
 
@@ -29,7 +92,10 @@ struct Transport::Impl {
   TLSClientConfig tls;
   bool compression = true;
   long connect_timeout_ms = 30000;
+  std::chrono::milliseconds stall_timeout{0};
   std::unique_ptr<RequestAuth> auth;
+  std::set<Transfer*> active;  // attached to the multi handle
+  std::function<void(std::string_view)> retry_notice;
 
   ~Impl() {
     if (multi) curl::Get().multi_cleanup(multi);
@@ -41,6 +107,8 @@ struct Transport::Impl {
     t->method = request.method;
     t->display_url = owner->URL(request.path);
     t->request_body = request.body;
+    t->stall_limit = stall_timeout;
+    t->time_limit = request.time_limit;
     auto creds = auth->Next();
     if (!creds) {
       return errors::Fail(RequestError(*t, creds.error().message()));
@@ -110,8 +178,10 @@ struct Transport::Impl {
   }
 
   void Attach(Transfer& t) {
+    t.StartClocks();
     curl::Get().multi_add_handle(multi, t.easy);
     t.attached = true;
+    active.insert(&t);
   }
 
   void Detach(Transfer& t) {
@@ -121,6 +191,7 @@ struct Transport::Impl {
     owner->connections_opened_ += connects;
     curl::Get().multi_remove_handle(multi, t.easy);
     t.attached = false;
+    active.erase(&t);
   }
 
   // After an answer: a credential the server refused is not offered again.
@@ -144,13 +215,23 @@ struct Transport::Impl {
           if (!t->headers_done && t->result == CURLE_OK) t->MarkHeadersDone();
         }
       }
+      auto now = Clock::now();
+      std::optional<Clock::time_point> next_cut;
+      for (Transfer* t : active) {
+        if (t->CutIfOverdue(now)) continue;
+        if (auto at = t->CutTime(); at && !t->done && (!next_cut || *at < *next_cut)) next_cut = at;
+      }
       if (ready()) return ResponseStream::Progress::kReady;
       int wait_ms = 60000;
+      auto wait_until = [&](Clock::time_point until) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        wait_ms = static_cast<int>(std::clamp<long long>(left + 1, 0, wait_ms));
+      };
       if (deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-        if (left <= 0) return ResponseStream::Progress::kTimeout;
-        wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
+        if (*deadline <= now) return ResponseStream::Progress::kTimeout;
+        wait_until(*deadline);
       }
+      if (next_cut) wait_until(*next_cut);
       // Returns on socket activity or curl's own timers, whichever is first.
       curl::Get().multi_poll(multi, nullptr, 0, wait_ms, nullptr);
     }
@@ -194,6 +275,7 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
   impl.tls = config.tls;
   impl.compression = !config.disable_compression;
   impl.connect_timeout_ms = static_cast<long>(config.connect_timeout.count());
+  impl.stall_timeout = config.stall_timeout;
   impl.auth = std::make_unique<RequestAuth>(config, env);
   impl.multi = curl::Get().multi_init();
   if (!impl.multi) return errors::Fail("cannot create the HTTP client");
@@ -203,15 +285,28 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
 
 std::string Transport::URL(std::string_view path) const { return base_url_ + std::string(path); }
 
+void Transport::SetRetryNotice(std::function<void(std::string_view)> notice) { impl_->retry_notice = std::move(notice); }
+
 errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& request) {
-  auto transfer = impl_->Start(request);
-  if (!transfer) return errors::Fail(transfer.error());
-  Transfer& t = **transfer;
-  impl_->Attach(t);
-  impl_->Drive(std::nullopt, [&] { return t.done; });
-  impl_->Settle(t);
-  if (t.result != CURLE_OK) return errors::Fail(TransferError(t));
-  return std::move(t.response);
+  Retries retries(request, impl_->retry_notice);
+  // A time limit covers the waits between attempts too.
+  std::optional<Clock::time_point> give_up_at;
+  if (request.time_limit.count() > 0) give_up_at = Clock::now() + request.time_limit;
+  for (;;) {
+    auto transfer = impl_->Start(request);
+    if (!transfer) return errors::Fail(transfer.error());
+    Transfer& t = **transfer;
+    t.give_up_at = give_up_at;
+    impl_->Attach(t);
+    impl_->Drive(std::nullopt, [&] { return t.done; });
+    impl_->Settle(t);
+    if (t.result != CURLE_OK) return errors::Fail(TransferError(t));
+    if (give_up_at && Clock::now() >= *give_up_at) return std::move(t.response);
+    auto wait = retries.Next(t, give_up_at);
+    if (!wait) return std::move(t.response);
+    // Other transfers (a watch) keep moving while this one waits.
+    impl_->Drive(Clock::now() + *wait, [] { return false; });
+  }
 }
 
 struct ResponseStream::State {
@@ -260,16 +355,27 @@ void ResponseStream::Close() {
 errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequest& request,
                                                                   std::function<void(std::string_view)> sink,
                                                                   std::function<bool()> full) {
-  auto transfer = impl_->Start(request);
-  if (!transfer) return errors::Fail(transfer.error());
-  Transfer& t = **transfer;
-  t.sink = std::move(sink);
-  t.full = std::move(full);
-  impl_->Attach(t);
-  impl_->Drive(std::nullopt, [&] { return t.done || (t.headers_done && t.success_status()); });
-  if (t.done) {
-    impl_->Settle(t);
-    if (t.result != CURLE_OK && !t.headers_done) return errors::Fail(TransferError(t));
+  Retries retries(request, impl_->retry_notice);
+  errors::Result<std::unique_ptr<Transfer>> transfer;
+  for (;;) {
+    transfer = impl_->Start(request);
+    if (!transfer) return errors::Fail(transfer.error());
+    Transfer& t = **transfer;
+    t.sink = sink;
+    t.full = full;
+    impl_->Attach(t);
+    impl_->Drive(std::nullopt, [&] { return t.done || (t.headers_done && t.success_status()); });
+    if (t.done) {
+      impl_->Settle(t);
+      if (t.result != CURLE_OK && (!t.headers_done || t.cut != Transfer::Cut::kNone)) return errors::Fail(TransferError(t));
+      if (t.result == CURLE_OK) {
+        if (auto wait = retries.Next(t, std::nullopt)) {
+          impl_->Drive(Clock::now() + *wait, [] { return false; });
+          continue;
+        }
+      }
+    }
+    break;
   }
   auto state = std::make_unique<ResponseStream::State>();
   state->transfer = std::move(*transfer);

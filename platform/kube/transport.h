@@ -1,7 +1,11 @@
 // HTTP to one API server over libcurl. One Transport drives all of its transfers through one curl
 // multi handle in the caller's flow, so every request of a run (plain requests, discovery, the
 // watch) shares one connection pool: keep-alive, and HTTP/2 multiplexing where the server
-// offers it. Connecting has a time limit; a request as a whole has none. Not thread-safe.
+// offers it. Connecting has a time limit; so has a server that stops sending (the stall limit of
+// the configuration), except in the body of a stream, which may rest as long as it likes. A
+// request as a whole is limited only when it asks to be. Answers 429, and 5xx to requests that
+// may be repeated, that carry Retry-After are sent again after the given wait, a bounded number of
+// times. Not thread-safe.
 #pragma once
 
 #include <chrono>
@@ -23,6 +27,8 @@ struct HttpRequest {
   std::string body;  // sent as it is
   std::string content_type = "application/json";
   std::string accept = "application/json, */*";
+  // The whole exchange, answer included, must be over within this; zero: no such limit.
+  std::chrono::milliseconds time_limit{0};
 };
 
 struct HttpResponse {
@@ -30,6 +36,12 @@ struct HttpResponse {
   std::string content_type;
   std::string body;
 };
+
+// Waits that a server asks for with Retry-After are honoured up to these bounds; an answer that
+// asks for more is returned as it is.
+inline constexpr int kMaxRetries = 10;
+inline constexpr std::chrono::seconds kMaxRetryWait{10};
+inline constexpr std::chrono::seconds kMaxTotalRetryWait{30};
 
 class Transport;
 
@@ -86,6 +98,10 @@ class Transport : public std::enable_shared_from_this<Transport> {
   // The base URL and the full URL of a path, as messages show them (user information masked).
   const std::string& base_url() const { return base_url_; }
   std::string URL(std::string_view path) const;
+
+  // Told, in a sentence, each time the server asks to wait before a request is sent again, and
+  // when such a wait is refused; the program decides where that goes.
+  void SetRetryNotice(std::function<void(std::string_view)> notice);
 
   // New connections opened so far; stays at 1 while every request reuses the first.
   long connections_opened() const { return connections_opened_; }

@@ -31,6 +31,7 @@ std::string Fingerprint(const RESTConfig& c, const Environment& env) {
                         c.disable_compression,
                         c.user_agent,
                         c.connect_timeout.count(),
+                        c.stall_timeout.count(),
                         env.All(),
                         env.service_account_dir()};
   std::string text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

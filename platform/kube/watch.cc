@@ -65,6 +65,8 @@ Watch::Result Watch::Pop() {
 
 Watch::Result Watch::Next(Clock::time_point deadline) {
   if (stopped_) return {};
+  // Before anything is handed out: a server that floods events must not outlast the deadline.
+  if (Clock::now() >= deadline) return {Outcome::kTimeout, {}};
   if (!queue_.empty()) return Pop();
   if (broken_) return {};
   auto progress = stream_->Pump(deadline, [this] { return !queue_.empty(); });

@@ -39,7 +39,8 @@ class Watch {
                                                       const HttpRequest& request);
   ~Watch();
 
-  // The next event; kTimeout when the deadline passes first; kClosed once the stream has ended or
+  // The next event; kTimeout once the deadline has passed, even while events are still queued;
+  // kClosed once the stream has ended or
   // Stop was called (events that arrived before the end are handed out first). A line that cannot
   // be decoded becomes an "ERROR" event and ends the stream; a partial last line is dropped.
   Result Next(Clock::time_point deadline);

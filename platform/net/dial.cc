@@ -88,6 +88,13 @@ errors::Status ProbeTcp(const std::string& host, const std::string& port, std::c
   for (char c : port) {
     if (c < '0' || c > '9') return errors::Fail(fmt::format("dial tcp {}: unknown port", address));
   }
+  // The resolver would take 99999 and connect to 99999 mod 65536: a port nobody named.
+  unsigned long number = 0;
+  for (char c : port) {
+    number = number * 10 + static_cast<unsigned long>(c - '0');
+    if (number > 65535) break;
+  }
+  if (number < 1 || number > 65535) return errors::Fail(fmt::format("dial tcp {}: invalid port", address));
   auto list = Resolve(host, port, deadline, address);
   if (!list) return std::unexpected(list.error());
   errors::Status last = errors::Fail(fmt::format("dial tcp {}: no address", address));

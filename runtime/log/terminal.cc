@@ -1,5 +1,6 @@
 #include "runtime/log/terminal.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,14 +20,21 @@ void flushStreams() {
 }
 }  // namespace
 
-void writeTerminal(int fd, std::string_view bytes) {
+int writeTerminal(int fd, std::string_view bytes) {
   flushStreams();
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
 void exitNow(int status) {

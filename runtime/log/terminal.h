@@ -9,9 +9,10 @@ inline constexpr int kStdout = 1;
 inline constexpr int kStderr = 2;
 
 // Flushes what the C and C++ streams hold first, so that lines reach the terminal in the order
-// they were produced whichever way they were written, then writes the bytes with write(2).
-// Errors are ignored: a closed terminal must not stop the program.
-void writeTerminal(int fd, std::string_view bytes);
+// they were produced whichever way they were written, then writes the bytes with write(2),
+// waiting while a non-blocking descriptor is full. Returns 0, or the errno of the write that
+// failed (EIO for one that wrote nothing); the caller decides whether that matters.
+int writeTerminal(int fd, std::string_view bytes);
 
 // Flushes the C and C++ output streams and ends the process at once with the status, without
 // running destructors that another thread may still depend on.

@@ -1,5 +1,7 @@
 #include "runtime/log/writer.h"
 
+#include <cstring>
+
 #include "runtime/log/filewriter.h"
 #include "runtime/log/logtype.h"
 #include "runtime/log/terminal.h"
@@ -39,7 +41,12 @@ class writer final : public Writer {
     std::string_view terminal = showTimestamp_ && !output ? std::string_view(line) : body;
     if (!quiet_ && enabled) {
       if (output) {
-        stdoutWriter(terminal);
+        // Output is the program's result: one that cannot be delivered (a full disk, a closed
+        // pipe or descriptor) must not end in success.
+        if (int err = stdoutWriter(terminal)) {
+          stderrWriter(std::string(GetLogTypeIndicator(kLogTypeError)) + "Failed to write to standard output: " + std::strerror(err) + "\n");
+          exitNow(1);
+        }
       } else {
         stderrWriter(terminal);
       }
@@ -48,17 +55,16 @@ class writer final : public Writer {
   }
 
  private:
-  void stdoutWriter(std::string_view bytes) { streamWrite(stdout_, kStdout, bytes); }
-  void stderrWriter(std::string_view bytes) { streamWrite(stderr_, kStderr, bytes); }
+  int stdoutWriter(std::string_view bytes) { return streamWrite(stdout_, kStdout, bytes); }
+  int stderrWriter(std::string_view bytes) { return streamWrite(stderr_, kStderr, bytes); }
 
-  static void streamWrite(std::ostream* stream, int fd, std::string_view bytes) {
-    if (stream == nullptr) {
-      writeTerminal(fd, bytes);
-      return;
-    }
+  // The errno of a failed write to the process's descriptor, else 0.
+  static int streamWrite(std::ostream* stream, int fd, std::string_view bytes) {
+    if (stream == nullptr) return writeTerminal(fd, bytes);
     stream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     stream->flush();
     stream->clear();  // write errors are ignored, and must not stick to later lines
+    return 0;
   }
 
   std::string logFile_;

@@ -29,13 +29,21 @@ TEST(DevClusterUnitsTest, Durations) {
 
 TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
   Faults f;
-  for (const char* mode : {"no-port", "delay:250ms", "watch:404", "machine-get:403"}) ASSERT_TRUE(AddFault(mode, f).has_value()) << mode;
+  for (const char* mode : {"no-port", "delay:250ms", "watch:404", "machine-get:403", "stall:discovery", "throttle:request-post",
+                           "unavailable:machine-get:3", "retry-after:7"}) {
+    ASSERT_TRUE(AddFault(mode, f).has_value()) << mode;
+  }
   EXPECT_TRUE(f.no_port);
+  EXPECT_TRUE(f.stalled.contains(Route::kDiscovery));
+  EXPECT_EQ(f.throttled[Route::kRequestPost], 1);
+  EXPECT_EQ(f.unavailable[Route::kMachineGet], 3);
+  EXPECT_EQ(f.retry_after_seconds, 7);
   EXPECT_EQ(f.delay, 250ms);
   EXPECT_EQ(f.StatusFor(Route::kWatch), 404);
   EXPECT_EQ(f.StatusFor(Route::kMachineGet), 403);
   EXPECT_EQ(f.StatusFor(Route::kDiscovery), 0);
-  for (const char* bad : {"nope", "watch:418", "delay:soon", "discovery", ""}) {
+  for (const char* bad : {"nope", "watch:418", "delay:soon", "discovery", "", "stall:nowhere", "throttle:watch:0",
+                          "throttle:watch:x", "retry-after:-1"}) {
     auto st = AddFault(bad, f);
     EXPECT_FALSE(st.has_value()) << bad;
   }

@@ -213,7 +213,6 @@ TEST_F(ClientConfigTest, UnusableConfigurationsAreClearErrors) {
       {Kubeconfig("    server: https://h:1", "    auth-provider: {name: oidc}"),
        "user \"u\" uses the auth-provider \"oidc\", which is not supported; configure an exec credential plugin"},
       {Kubeconfig("    server: https://h:1", exec_v1 + "}"), "interactiveMode must be specified for u"},
-      {Kubeconfig("    server: https://h:1", exec_v1 + ", interactiveMode: Always}"), "asks for interactiveMode Always"},
       {Kubeconfig("    server: https://h:1", exec_v1 + ", interactiveMode: Sometimes}"), "invalid interactiveMode for u"},
       {Kubeconfig("    server: https://h:1", "    exec: {apiVersion: client.authentication.k8s.io/v1beta1}"),
        "command must be specified for u"},

@@ -112,7 +112,9 @@ TEST_F(DiscoveryTest, ColdLookupFillsTheCacheInTheSharedLayout) {
   EXPECT_EQ(mapping->kind, "VirtualMachineWebConsoleRequest");
   EXPECT_TRUE(mapping->namespaced);
   EXPECT_EQ(mapping->PathPrefix(), "/apis/vm.orx.dev/v1alpha2");
-  EXPECT_EQ(api_.Paths(), (std::vector<std::string>{"/api", "/apis", "/api/v1", "/apis/vm.orx.dev/v1alpha2"}));
+  // Each tells the server how long the client waits, as the standard client does.
+  EXPECT_EQ(api_.Paths(), (std::vector<std::string>{"/api?timeout=32s", "/apis?timeout=32s", "/api/v1?timeout=32s",
+                                                    "/apis/vm.orx.dev/v1alpha2?timeout=32s"}));
 
   auto groups = nlohmann::json::parse(ReadFile(HostDir() + "/servergroups.json"));
   EXPECT_EQ(groups["kind"], "APIGroupList");

@@ -1,7 +1,10 @@
 // Credential plugins run as real programs: small shell scripts written by the tests.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -102,8 +105,7 @@ TEST_F(ExecPluginTest, FailuresAreClearAndNeverShowStandardOutput) {
     std::string body;
     std::string want;
   } cases[] = {
-      {"echo '{\"token\":\"leaked\"}'; echo 'login required: run sso login' >&2; exit 3",
-       "failed with exit code 3: login required: run sso login"},
+      {"echo '{\"token\":\"leaked\"}'; exit 3", "failed with exit code 3"},
       {"kill -9 $$", "was killed by signal 9"},
       {"echo 'leaked garbage'", "getting credentials: decoding stdout: the plugin did not print a JSON document"},
       {"echo '[\"leaked\"]'", "decoding stdout: the plugin's answer is not a JSON object"},
@@ -148,20 +150,60 @@ TEST_F(ExecPluginTest, MissingPluginShowsTheInstallHint) {
 }
 
 TEST_F(ExecPluginTest, HangingPluginIsStoppedAtItsTimeLimit) {
-  ExecProvider p = Provider(Script("plugin", "echo 'waiting for a browser' >&2\nexec sleep 30\n"));
+  ExecProvider p = Provider(Script("plugin", "exec sleep 30\n"));
   p.timeout = 300ms;
   auto start = std::chrono::steady_clock::now();
   auto cred = RunExecPlugin(p, env_);
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(cred);
-  EXPECT_NE(cred.error().message().find("did not finish within 300ms and was stopped: waiting for a browser"), std::string::npos)
+  EXPECT_NE(cred.error().message().find("did not finish within 300ms and was stopped"), std::string::npos)
       << cred.error().message();
   EXPECT_LT(took, 10s);
 }
 
+// On a terminal the plugin reads the user's answer, and a person typing is not held to the limit.
+TEST_F(ExecPluginTest, InteractivePluginReadsTheTerminalWithoutTimeLimit) {
+  int master = -1, terminal = -1;
+  ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(::write(master, "yes\n", 4), 4);
+  int saved_stdin = ::dup(0);
+  ::dup2(terminal, 0);
+  testsupport::WriteFile(dir_.Join("answer"), Credential({{"token", "typed"}}));
+  ExecProvider p = Provider(Script("plugin", fmt::format("read -r a\nsleep 1\n[ \"$a\" = yes ] && cat {}/answer\n", dir_.path())));
+  p.interactive_mode = "IfAvailable";
+  p.timeout = 200ms;
+  auto cred = RunExecPlugin(p, env_);
+  p.interactive_mode = "Never";
+  auto refused = RunExecPlugin(p, env_);  // reads /dev/null, then runs past its limit
+  ::dup2(saved_stdin, 0);
+  ::close(saved_stdin);
+  ::close(terminal);
+  ::close(master);
+  ASSERT_TRUE(cred) << cred.error().message();
+  EXPECT_EQ(cred->token, "typed");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("did not finish within 200ms"), std::string::npos) << refused.error().message();
+}
+
+TEST_F(ExecPluginTest, AlwaysInteractiveNeedsATerminal) {
+  int saved_stdin = ::dup(0);
+  int null_fd = ::open("/dev/null", O_RDONLY);
+  ::dup2(null_fd, 0);
+  ExecProvider p = Provider(Script("plugin", "touch " + dir_.Join("ran") + "\n"));
+  p.interactive_mode = "Always";
+  auto cred = RunExecPlugin(p, env_);
+  ::dup2(saved_stdin, 0);
+  ::close(saved_stdin);
+  ::close(null_fd);
+  ASSERT_FALSE(cred);
+  EXPECT_EQ(cred.error().message(), "getting credentials: exec plugin cannot support interactive mode: standard input is not a terminal");
+  EXPECT_EQ(::access(dir_.Join("ran").c_str(), F_OK), -1);
+}
+
 TEST_F(ExecPluginTest, ABackgroundChildHoldingTheOutputDoesNotDelayTheAnswer) {
   testsupport::WriteFile(dir_.Join("answer"), Credential({{"token", "t"}}));
-  ExecProvider p = Provider(Script("plugin", "sleep 30 &\ncat " + dir_.Join("answer") + "\n"));
+  // Its standard error is ours now, so only its output is held.
+  ExecProvider p = Provider(Script("plugin", "sleep 30 2>/dev/null &\ncat " + dir_.Join("answer") + "\n"));
   auto start = std::chrono::steady_clock::now();
   auto cred = RunExecPlugin(p, env_);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);

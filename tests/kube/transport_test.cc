@@ -1,10 +1,14 @@
 // The REST client against loopback HTTPS servers: TLS trust, credentials, proxies, one connection
 // for many requests, and what the server's faults turn into.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
+#include <optional>
 #include <regex>
+#include <thread>
 
 #include "platform/kube/api_errors.h"
 #include "platform/crypto/base64.h"
@@ -289,6 +293,96 @@ TEST(TransportFaults, UnusableServerAddressesAreErrors) {
   EXPECT_FALSE(Transport::New(config, Environment::FromMap({})));
   config.host = "https://";
   EXPECT_FALSE(Transport::New(config, Environment::FromMap({})));
+}
+
+// Refusals with Retry-After: which are sent again, and how often. Every answer here refuses, so
+// the count of requests shows the decision.
+TEST(TransportRetries, OnlyRefusalsWithAWaitInSecondsAndSafeToRepeatAreSentAgain) {
+  HttpsServer server;
+  auto answer = [](const httplib::Request& req, httplib::Response& res) {
+    res.status = std::stoi(req.get_param_value("status"));
+    if (req.has_param("wait")) res.set_header("Retry-After", req.get_param_value("wait"));
+    res.set_content("{}", "application/json");
+  };
+  server.routes().Get("/refuse", answer);
+  server.routes().Post("/refuse", answer);
+  server.Start();
+  struct Case {
+    std::string method, status;
+    std::optional<std::string> wait;  // Retry-After
+    long sent;
+  } cases[] = {
+      {"GET", "429", "0", 1 + kMaxRetries},
+      {"GET", "503", "0", 1 + kMaxRetries},
+      {"POST", "429", "0", 1 + kMaxRetries},
+      {"POST", "503", "0", 1},  // may have been processed
+      {"POST", "500", "0", 1},
+      {"GET", "429", std::nullopt, 1},
+      {"GET", "500", std::nullopt, 1},
+      {"GET", "429", "Wed, 21 Oct 2015 07:28:00 GMT", 1},
+      {"GET", "429", "-1", 1},
+      {"GET", "429", "1.5", 1},
+      {"GET", "404", "0", 1},
+      {"GET", "429", "11", 1},  // longer than any wait made
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.status + " " + c.wait.value_or("-"));
+    std::string id = std::to_string(n++);
+    auto client = ClientFor(ConfigFor(server));
+    std::vector<std::string> notices;
+    client.transport()->SetRetryNotice([&](std::string_view m) { notices.emplace_back(m); });
+    auto request = client.Verb(c.method);
+    request.AbsPath({"/refuse"}).Param("case", id).Param("status", c.status);
+    if (c.wait) request.Param("wait", *c.wait);
+    EXPECT_FALSE(request.Do().ok());
+    long sent = 0;
+    for (const auto& r : server.requests()) sent += r.target.starts_with("/refuse?case=" + id + "&");
+    EXPECT_EQ(sent, c.sent);
+    // A notice for each wait, and one more when the last refusal is given up on.
+    std::size_t want = c.sent > 1 ? static_cast<std::size_t>(c.sent) : (c.wait == "11" ? 1u : 0u);
+    EXPECT_EQ(notices.size(), want) << fmt::format("{}", fmt::join(notices, "\n"));
+  }
+}
+
+// A server that is slow but still sending is waited for; one that has gone silent is not, and a
+// request with a time limit ends at it however the server behaves.
+TEST(TransportLimits, StallLimitCountsSilenceNotSlowness) {
+  HttpsServer server;
+  server.routes().Get("/trickle", [&server](const httplib::Request&, httplib::Response& res) {
+    auto sent = std::make_shared<int>(0);
+    res.set_chunked_content_provider("application/json", [sent, &server](std::size_t, httplib::DataSink& sink) {
+      if (server.stopping() || *sent == 6) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      sink.write(*sent == 0 ? "[" : *sent == 5 ? "0]" : " ", *sent == 5 ? 2 : 1);
+      ++*sent;
+      return true;
+    });
+  });
+  server.routes().Get("/silent", [&server](const httplib::Request&, httplib::Response& res) {
+    for (int i = 0; i < 100 && !server.stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    res.set_content("{}", "application/json");
+  });
+  server.Start();
+  RESTConfig config = ConfigFor(server);
+  config.stall_timeout = std::chrono::milliseconds(500);
+  config.disable_compression = true;  // the test server's gzip would hold every byte back to the end
+  auto client = ClientFor(config);
+
+  auto slow = client.Get().AbsPath({"/trickle"}).Do();
+  ASSERT_TRUE(slow.ok()) << slow.error->message();
+  EXPECT_EQ(slow.body, "[    0]");
+
+  auto silent = client.Get().AbsPath({"/silent"}).Do();
+  ASSERT_FALSE(silent.ok());
+  EXPECT_EQ(silent.error->message(), fmt::format("Get \"{}/silent\": the server sent nothing for 500ms", server.url()));
+
+  auto limited = client.Get().AbsPath({"/trickle"}).Timeout(std::chrono::milliseconds(300)).Do();
+  ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(limited.error->message(), fmt::format("Get \"{}/trickle\": no complete answer within 300ms", server.url()));
 }
 
 }  // namespace

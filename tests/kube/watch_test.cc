@@ -158,6 +158,19 @@ TEST_F(WatchTest, EventComesAtOnceThenASilentStreamTimesOutAtTheDeadline) {
   EXPECT_EQ(watch->Next(Watch::Clock::now() + 10s).outcome, Watch::Outcome::kClosed);
 }
 
+// Queued events do not outrun the deadline: a server that floods must not keep the wait going.
+TEST_F(WatchTest, PassedDeadlineWinsOverQueuedEvents) {
+  Stream({Event("BOOKMARK", "a") + Event("BOOKMARK", "b") + Event("BOOKMARK", "c")});
+  auto watch = Open();
+  ASSERT_TRUE(watch);
+  auto first = watch->Next(Watch::Clock::now() + 10s);
+  ASSERT_EQ(first.outcome, Watch::Outcome::kEvent);
+  EXPECT_EQ(watch->Next(Watch::Clock::now() - 1ms).outcome, Watch::Outcome::kTimeout);
+  auto second = watch->Next(Watch::Clock::now() + 10s);
+  ASSERT_EQ(second.outcome, Watch::Outcome::kEvent);
+  EXPECT_EQ(second.event.object["metadata"]["name"], "b");
+}
+
 TEST_F(WatchTest, RefusedWatchIsTheAPIError) {
   server_.routes().Get("/watch", [](const httplib::Request&, httplib::Response& res) {
     res.status = 403;

@@ -43,5 +43,19 @@ TEST(ProbeTcpTest, MissingOrBadPortFailsWithoutConnecting) {
   EXPECT_FALSE(ProbeTcp("127.0.0.1", "http", 5s).has_value());
 }
 
+TEST(ProbeTcpTest, PortOutsideTheRangeNeverReachesTheWrappedPort) {
+  int port = 0;
+  int fd = Listen(&port);
+  ASSERT_TRUE(ProbeTcp("127.0.0.1", std::to_string(port), 5s).has_value());
+  for (std::string bad : {std::to_string(port + 65536), std::to_string(port + 65536L * 65536), std::string("0"),
+                          std::string("99999999999999999999")}) {
+    SCOPED_TRACE(bad);
+    auto probe = ProbeTcp("127.0.0.1", bad, 5s);
+    ASSERT_FALSE(probe.has_value());
+    EXPECT_EQ(probe.error().message(), "dial tcp 127.0.0.1:" + bad + ": invalid port");
+  }
+  close(fd);
+}
+
 }  // namespace
 }  // namespace orx::net

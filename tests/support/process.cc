@@ -143,18 +143,25 @@ RunResult RunProgram(const RunOptions& options) {
     result.error = std::strerror(errno);
     return result;
   }
-  SpawnSpec spec{options.argv, BuildEnvironment(options.env, options.clear_env), options.cwd, in.read, out.write, err.write};
+  SpawnSpec spec{options.argv,
+                 BuildEnvironment(options.env, options.clear_env),
+                 options.cwd,
+                 options.stdin_fd >= 0 ? options.stdin_fd : in.read,
+                 options.stdout_fd >= 0 ? options.stdout_fd : out.write,
+                 err.write};
   auto pid = Spawn(spec);
   CloseFd(in.read);
   CloseFd(out.write);
   CloseFd(err.write);
+  if (options.stdin_fd >= 0) CloseFd(in.write);
+  if (options.stdout_fd >= 0) CloseFd(out.read);
   if (!pid) {
     result.error = pid.error().message();
     return result;
   }
   ::fcntl(in.write, F_SETFL, O_NONBLOCK);
   std::size_t written = 0;
-  if (options.stdin_data.empty()) CloseFd(in.write);
+  if (options.stdin_data.empty() || options.stdin_fd >= 0) CloseFd(in.write);
   auto deadline = std::chrono::steady_clock::now() + options.timeout;
   char buf[65536];
   while (out.read >= 0 || err.read >= 0) {

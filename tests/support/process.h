@@ -29,6 +29,10 @@ struct RunOptions {
   RunOptions& Stdin(std::string v) { return stdin_data = std::move(v), *this; }
   RunOptions& Cwd(std::string v) { return cwd = std::move(v), *this; }
   RunOptions& Timeout(std::chrono::milliseconds v) { return timeout = v, *this; }
+  // The program's standard input or output is this descriptor (the caller keeps it open) instead
+  // of a pipe; `stdin_data` is then not used, and `out` stays empty.
+  RunOptions& StdinFd(int fd) { return stdin_fd = fd, *this; }
+  RunOptions& StdoutFd(int fd) { return stdout_fd = fd, *this; }
 
   std::vector<std::string> argv;  // argv[0] is a path, or a name looked up in PATH
   EnvChanges env;                 // applied on top of this process's environment
@@ -36,6 +40,7 @@ struct RunOptions {
   std::string stdin_data;         // standard input, then end of file
   std::string cwd;                // empty: this process's working directory
   std::chrono::milliseconds timeout{60'000};
+  int stdin_fd = -1, stdout_fd = -1;
 };
 
 struct RunResult {

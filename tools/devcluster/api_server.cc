@@ -11,6 +11,7 @@
 #include "tools/devcluster/log.h"
 #include "tools/devcluster/openapi.h"
 #include "tools/devcluster/resource_routes.h"
+#include "tools/devcluster/route_faults.h"
 
 namespace orx::devcluster {
 namespace {
@@ -49,9 +50,12 @@ void ConfigureApiServer(httplib::Server& server, ClusterState& state) {
     // The version is public, as on a real cluster; the console page is opened by a browser,
     // which holds no token: its ticket is its credential.
     if (req.path == "/version" || req.path == kConsolePagePath) return httplib::Server::HandlerResponse::Unhandled;
-    if (HasToken(req, state.token)) return httplib::Server::HandlerResponse::Unhandled;
-    WriteError(res, Unauthorized());
-    return httplib::Server::HandlerResponse::Handled;
+    if (!HasToken(req, state.token)) {
+      WriteError(res, Unauthorized());
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (ApplyRouteFaults(state, req, res)) return httplib::Server::HandlerResponse::Handled;
+    return httplib::Server::HandlerResponse::Unhandled;
   });
   // Called for every answer of 400 or more; only those without a body get one here.
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

@@ -10,6 +10,7 @@
 #include "tools/devcluster/machine_catalog.h"
 #include "tools/devcluster/request_log.h"
 #include "tools/devcluster/request_store.h"
+#include "tools/devcluster/route_faults.h"
 #include "tools/devcluster/ticket_book.h"
 
 namespace orx::devcluster {
@@ -25,6 +26,7 @@ struct ClusterState {
   RequestLog request_log;
   Controller* controller = nullptr;
   std::chrono::milliseconds latency{0};  // waited before every answer
+  ThrottleCounts throttle_counts;
 
   bool MayUse(const std::string& ns) const { return allowed_namespaces.contains(ns); }
 };

@@ -149,6 +149,7 @@ void Controller::Answer(const std::string& ns, const std::string& name) {
   tickets_.Add(ticket, TicketGrant{ns, machine, name, uid, expiry});
 
   int port = f.unreachable_port ? config_.unreachable_port : config_.console_port;
+  if (f.port_out_of_range) port += 65536;
   std::string url = fmt::format("wss://127.0.0.1{}/ticket/{}", f.no_port ? "" : fmt::format(":{}", port), net::PathEscape(ticket));
   std::optional<crypto::PublicKey> target = f.wrong_key ? OtherKey() : std::move(key);
   if (!target) {

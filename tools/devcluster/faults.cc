@@ -1,6 +1,7 @@
 #include "tools/devcluster/faults.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fmt/format.h>
 #include <utility>
 
@@ -32,6 +33,8 @@ constexpr FlagMode kFlagModes[] = {
     {"odd-ticket", &Faults::odd_ticket, "a ticket that holds \"+\", \"=\" and a blank"},
     {"expiry-past", &Faults::expiry_past, "an expiryTime that has already passed"},
     {"stream-cut", &Faults::stream_cut, "watches break off in the middle of the answer's event"},
+    {"flood", &Faults::flood, "watches send BOOKMARK events as fast as they can"},
+    {"port-out-of-range", &Faults::port_out_of_range, "a console port above 65535 that wraps onto the console host"},
     {"feature-disabled", &Faults::feature_disabled, "refuse creation with \"web console feature not enabled\""},
 };
 
@@ -40,7 +43,26 @@ constexpr std::pair<std::string_view, Route> kRoutes[] = {
     {"request-post", Route::kRequestPost},
     {"watch", Route::kWatch},
     {"discovery", Route::kDiscovery},
+    {"machine-list", Route::kMachineList},
 };
+
+// "ROUTE" or "ROUTE:COUNT" of the stall and throttle modes.
+errors::Result<std::pair<Route, int>> RouteAndCount(std::string_view key, std::string_view value) {
+  auto colon = value.find(':');
+  std::string_view name = value.substr(0, colon);
+  int count = 1;
+  if (colon != std::string_view::npos) {
+    std::string_view digits = value.substr(colon + 1);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (ec != std::errc() || end != digits.data() + digits.size() || count < 1) {
+      return errors::Fail(fmt::format("fault {}: invalid count {}", key, text::Quote(digits)));
+    }
+  }
+  for (const auto& [route_name, route] : kRoutes) {
+    if (name == route_name) return std::pair{route, count};
+  }
+  return errors::Fail(fmt::format("fault {}: unknown route {}", key, text::Quote(name)));
+}
 
 }  // namespace
 
@@ -50,6 +72,10 @@ void Faults::MergeFrom(const Faults& other) {
     if (other.*mode.flag) this->*mode.flag = true;
   }
   for (const auto& [route, code] : other.route_status) route_status[route] = code;
+  stalled.insert(other.stalled.begin(), other.stalled.end());
+  for (const auto& [route, n] : other.throttled) throttled[route] = n;
+  for (const auto& [route, n] : other.unavailable) unavailable[route] = n;
+  if (other.retry_after_seconds != 1) retry_after_seconds = other.retry_after_seconds;
 }
 
 int Faults::StatusFor(Route route) const {
@@ -67,6 +93,21 @@ errors::Status AddFault(std::string_view mode, Faults& faults) {
   auto colon = mode.find(':');
   if (colon != std::string_view::npos) {
     std::string_view key = mode.substr(0, colon), value = mode.substr(colon + 1);
+    if (key == "stall" || key == "throttle" || key == "unavailable") {
+      auto route = RouteAndCount(key, value);
+      if (!route) return errors::Fail(route.error());
+      if (key == "stall") faults.stalled.insert(route->first);
+      if (key == "throttle") faults.throttled[route->first] = route->second;
+      if (key == "unavailable") faults.unavailable[route->first] = route->second;
+      return {};
+    }
+    if (key == "retry-after") {
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), faults.retry_after_seconds);
+      if (ec != std::errc() || end != value.data() + value.size() || faults.retry_after_seconds < 0) {
+        return errors::Fail(fmt::format("fault retry-after: invalid seconds {}", text::Quote(value)));
+      }
+      return {};
+    }
     if (key == "delay") {
       auto d = ParseDuration(value);
       if (!d) return errors::Fail(errors::Wrap("fault delay", d.error()));
@@ -91,6 +132,10 @@ std::string FaultModesHelp() {
   for (const auto& [name, route] : kRoutes) {
     out += fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name), fmt::format("answer {} with 403, 404 or 500", name));
   }
+  out += fmt::format("  {:<18} {}\n", "stall:ROUTE", "never answer requests of the route (--fault only)");
+  out += fmt::format("  {:<18} {}\n", "throttle:ROUTE[:N]", "answer the route's first N requests (1) with 429 (--fault only)");
+  out += fmt::format("  {:<18} {}\n", "unavailable:ROUTE[:N]", "the same with 503 (--fault only)");
+  out += fmt::format("  {:<18} {}\n", "retry-after:SECONDS", "the Retry-After of those answers (default 1)");
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@
 namespace orx::devcluster {
 
 // The routes whose answers can be replaced by an error status.
-enum class Route { kMachineGet, kRequestPost, kWatch, kDiscovery };
+enum class Route { kMachineGet, kRequestPost, kWatch, kDiscovery, kMachineList };
 
 struct Faults {
   // Before the controller answers a request.
@@ -36,9 +37,17 @@ struct Faults {
   bool odd_ticket = false;  // "+", "=" and a blank in the ticket
   bool expiry_past = false;
   bool stream_cut = false;  // watches break off in the middle of the answer's event
+  bool flood = false;       // watches send BOOKMARK events as fast as they can
+  bool port_out_of_range = false;  // the console port plus 65536, which wraps onto the real one
   // On create.
   bool feature_disabled = false;
   std::map<Route, int> route_status;
+  // With --fault only, for every request of the route: never answered (the connection is held
+  // until the client gives up), or the first answers refused with Retry-After.
+  std::set<Route> stalled;
+  std::map<Route, int> throttled;    // how many answers are 429
+  std::map<Route, int> unavailable;  // how many answers are 503
+  int retry_after_seconds = 1;
 
   // Turns on everything that `other` turns on; the longer delay wins.
   void MergeFrom(const Faults& other);
@@ -46,7 +55,8 @@ struct Faults {
   int StatusFor(Route route) const;
 };
 
-// Adds one mode, e.g. "no-answer", "delay:2s" or "watch:500".
+// Adds one mode, e.g. "no-answer", "delay:2s", "watch:500", "stall:discovery" or
+// "throttle:machine-get:3".
 errors::Status AddFault(std::string_view mode, Faults& faults);
 
 // One line per mode, for the usage text.

@@ -10,6 +10,9 @@ void AddMachineRoutes(httplib::Server& server, ClusterState& state) {
 
   server.Get(base, [&state](const httplib::Request& req, httplib::Response& res) {
     std::string ns = req.matches[1];
+    if (int code = state.global_faults.StatusFor(Route::kMachineList)) {
+      return WriteError(res, InjectedFault(code, "list", kMachines, "", ns));
+    }
     if (!state.MayUse(ns)) return WriteError(res, Forbidden("list", kMachines, "", ns));
     Json items = Json::array();
     for (auto& m : state.machines.List(ns)) items.push_back(std::move(m));

@@ -27,6 +27,7 @@ struct Stream {
   Clock::time_point deadline;
   int local_port = 0, remote_port = 0;
   int fd = -2;  // -2: not looked up yet
+  bool flood = false;
 };
 
 bool WriteEvent(httplib::DataSink& sink, const std::string& type, const Json& object, bool cut = false) {
@@ -38,7 +39,20 @@ bool WriteEvent(httplib::DataSink& sink, const std::string& type, const Json& ob
   return sink.write(line.data(), line.size());
 }
 
+// A burst of BOOKMARK events, then a look at whether the client is still there.
+bool Flood(Stream& s, httplib::DataSink& sink) {
+  if (s.fd == -2) s.fd = FindConnectedSocket(s.local_port, s.remote_port);
+  const Json bookmark = {{"kind", "VirtualMachineWebConsoleRequest"},
+                         {"apiVersion", kGroupVersion},
+                         {"metadata", {{"resourceVersion", std::to_string(s.cursor)}}}};
+  for (int i = 0; i < 256; ++i) {
+    if (!WriteEvent(sink, "BOOKMARK", bookmark)) return false;
+  }
+  return !(s.fd >= 0 && PeerHasClosed(s.fd));
+}
+
 bool Pump(Stream& s, httplib::DataSink& sink) {
+  if (s.flood) return Flood(s, sink);
   if (!s.initial_sent) {
     s.initial_sent = true;
     for (const auto& object : s.initial) {
@@ -126,6 +140,7 @@ void StartWatch(ClusterState& state, const httplib::Request& req, httplib::Respo
   s->filter = filter;
   s->local_port = req.local_port;
   s->remote_port = req.remote_port;
+  s->flood = faults.flood;
   std::string rv = req.get_param_value("resourceVersion");
   if (rv.empty() || rv == "0") {
     // From now on, after the current objects as ADDED events.

@@ -1,5 +1,6 @@
 #include "cmd/plugin/vm/kube_setup.h"
 
+#include "cmd/plugin/vm/limits.h"
 #include "cmd/plugin/vm/state.h"
 #include "platform/kube/rest_config.h"
 #include "platform/net/url.h"
@@ -14,12 +15,15 @@ errors::Status setupKubeConfig() {
     log::V(4)->Error(config.error(), "Failed to load k8s client config");
     return std::unexpected(config.error());
   }
+  config->stall_timeout = limits().stall;
   auto clientset = kube::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
     return std::unexpected(clientset.error());
   }
   kubeClientset = *clientset;
+  // A wait the server asks for is the one pause the user would otherwise not understand.
+  kubeClientset->rest().transport()->SetRetryNotice([](std::string_view message) { log::PackageLogger().Warning(message); });
   kubeRESTClient = &kubeClientset->rest();
 
   auto server = net::ParseUrl(kube::ServerBaseURL(*config));

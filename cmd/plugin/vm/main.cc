@@ -4,6 +4,10 @@
 
 #include "cmd/plugin/vm/descriptor.h"
 #include "cmd/plugin/vm/root.h"
+#include "platform/term/standard_descriptors.h"
+
+// Before every other initialiser of the program, so that nothing it opens can land on 0, 1 or 2.
+[[gnu::constructor(101)]] static void occupyStandardDescriptors() { orx::term::OccupyClosedStandardDescriptors(); }
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

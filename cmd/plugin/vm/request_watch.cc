@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cmd/plugin/vm/console_answer.h"
+#include "cmd/plugin/vm/limits.h"
 #include "cmd/plugin/vm/state.h"
 #include "platform/kube/resource_query.h"
 #include "platform/text/json.h"
@@ -43,7 +44,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
     ~StopOnExit() { w->Stop(); }
   } stop_on_exit{*watch};
 
-  auto deadline = kube::Watch::Clock::now() + watcherTimeout;
+  auto deadline = kube::Watch::Clock::now() + limits().watch;
   for (;;) {
     auto next = (*watch)->Next(deadline);
     if (next.outcome == kube::Watch::Outcome::kTimeout) {

@@ -11,7 +11,7 @@ namespace orx::vm {
 
 // The watch of the one request from the given resource version; made once per process.
 errors::Result<kube::Watch*> initKubeWatcher(const std::string& name, const std::string& resource_version);
-// Waits at most watcherTimeout for a status with a response and an expiry time. The watch is
+// Waits at most limits().watch (120 seconds) for a status with a response and an expiry time. The watch is
 // stopped on every way out.
 errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatusChange(
     const std::string& name, const std::string& resource_version);

@@ -24,10 +24,9 @@ extern std::string namespace_;
 kube::ClientConfigLoader& configFlags();
 // The portal road's project name.
 extern std::string project;
-// The one watch of the process, kept once it is made.
+// The one watch of the process, kept once it is made. Its time limit is limits().watch.
 extern std::unique_ptr<kube::Watch> watcher;
 
-inline constexpr std::chrono::seconds watcherTimeout{120};
 inline constexpr std::chrono::seconds dialHVXHostTimeout{5};
 
 }  // namespace orx::vm

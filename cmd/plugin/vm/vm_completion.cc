@@ -1,9 +1,11 @@
 #include "cmd/plugin/vm/vm_completion.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "api/v1alpha2/group_version.h"
+#include "cmd/plugin/vm/limits.h"
 #include "cmd/plugin/vm/state.h"
 #include "platform/text/json_decode.h"
 
@@ -15,6 +17,9 @@ std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, c
   auto config = loader.ClientConfig();
   auto ns = loader.Namespace();
   if (!config || ns.name.empty() || ns.error) return {};
+  // A shell waits for this answer on every Tab: a slow cluster gets nothing offered, not a
+  // frozen prompt.
+  config->stall_timeout = std::min(config->stall_timeout, limits().completion);
   auto clientset = kube::Clientset::New(*config, loader.environment());
   if (!clientset) return {};
   auto result = (*clientset)
@@ -23,6 +28,7 @@ std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, c
                     .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
                     .Namespace(ns.name)
                     .Resource(api::v1alpha2::kResourceVirtualMachines)
+                    .Timeout(limits().completion)
                     .Do();
   if (result.error) return {};
   auto list = text::DecodeJson(result.body).value_or(nlohmann::json());

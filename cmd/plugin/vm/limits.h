@@ -1,0 +1,26 @@
+// How long the plugin waits for the cluster. Tests shorten the limits through
+// ORX_VM_TEST_LIMITS ("watch=300ms,stall=1s,completion=1s") so that a wait that must end can be
+// shown to end without sitting it out; users have no reason to set it.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+namespace orx::vm {
+
+struct Limits {
+  // The wait for the cluster's answer to the console request.
+  std::chrono::milliseconds watch{std::chrono::seconds(120)};
+  // A request (other than the watch's stream) fails once the server has sent nothing this long.
+  std::chrono::milliseconds stall{std::chrono::seconds(30)};
+  // Shell completion gives up on the cluster after this long and offers nothing.
+  std::chrono::milliseconds completion{std::chrono::seconds(5)};
+};
+
+// The defaults with the overrides of `text` applied; entries that do not parse are ignored.
+Limits ParseLimits(std::string_view text);
+
+// The limits of this process, read once.
+const Limits& limits();
+
+}  // namespace orx::vm
