@@ -86,12 +86,6 @@ void RequestStore::PublishLine(const std::string& ns, const std::string& name, s
   RecordLocked({v, "MODIFIED", ns, name, Json(), false, std::move(line)});
 }
 
-void RequestStore::PublishLine(const std::string& ns, const std::string& name, std::string line) {
-  std::lock_guard lock(mu_);
-  std::uint64_t v = ++version_;
-  RecordLocked({v, "MODIFIED", ns, name, Json(), false, std::move(line)});
-}
-
 RequestStore::Wait RequestStore::WaitForEvents(std::uint64_t& after, const WatchFilter& filter,
                                                std::chrono::milliseconds max_wait, std::vector<WatchEvent>* out) {
   std::unique_lock lock(mu_);
