@@ -58,5 +58,19 @@ TEST(WaitSpinner, FrameShowsTheNoteAfterTheTime) {
             "/ Waiting (12s): the server asked to wait 5s");
 }
 
+TEST(WaitSpinner, RetryNoticesBecomeAShortNoteOnlyWhenTheRequestIsSentAgain) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"The server answered 429 to GET https://h/x and asked to wait 5s before retrying (retry 1 of at most 10)",
+       "the server asked to wait 5s"},
+      {"The server answered 503 to GET https://h/x and asked to wait 1m0s before retrying; giving up, as that is "
+       "longer than 10s",
+       ""},
+      {"The server answered 429 to POST https://h/x and asked to wait 2s before retrying; giving up after 10 "
+       "retries and 28s of waiting",
+       ""},
+  };
+  for (const auto& [notice, note] : cases) EXPECT_EQ(vm::retryWaitNote(notice), note) << notice;
+}
+
 }  // namespace
 }  // namespace orx::e2e

@@ -2,6 +2,7 @@
 
 #include "cmd/plugin/vm/limits.h"
 #include "cmd/plugin/vm/state.h"
+#include "cmd/plugin/vm/wait_progress.h"
 #include "platform/kube/rest_config.h"
 #include "platform/net/url.h"
 #include "runtime/log/log.h"
@@ -23,7 +24,10 @@ errors::Status setupKubeConfig() {
   }
   kubeClientset = *clientset;
   // A wait the server asks for is the one pause the user would otherwise not understand.
-  kubeClientset->rest().transport()->SetRetryNotice([](std::string_view message) { log::PackageLogger().Warning(message); });
+  kubeClientset->rest().transport()->SetRetryNotice([](std::string_view message) {
+    log::PackageLogger().Warning(message);
+    setWaitNote(retryWaitNote(message));
+  });
   kubeRESTClient = &kubeClientset->rest();
 
   auto server = net::ParseUrl(kube::ServerBaseURL(*config));

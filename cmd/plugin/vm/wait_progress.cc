@@ -86,4 +86,12 @@ void setWaitNote(std::string note) {
   if (WaitSpinner* s = current.load()) s->SetNote(std::move(note));
 }
 
+std::string retryWaitNote(std::string_view notice) {
+  constexpr std::string_view kAsked = "asked to wait ";
+  auto at = notice.find(kAsked);
+  if (at == std::string_view::npos || notice.find("(retry ") == std::string_view::npos) return {};
+  std::string_view rest = notice.substr(at + kAsked.size());
+  return fmt::format("the server asked to wait {}", rest.substr(0, rest.find(' ')));
+}
+
 }  // namespace orx::vm

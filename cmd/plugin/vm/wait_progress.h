@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace orx::vm {
@@ -45,5 +46,8 @@ bool spinnerWanted();
 // result, and code that knows why the wait is long (retries) sets its note.
 void stopWaitSpinner();
 void setWaitNote(std::string note);
+// The spinner's note for a retry notice of the client: "the server asked to wait 5s" when the
+// request is sent again after a wait, else empty.
+std::string retryWaitNote(std::string_view notice);
 
 }  // namespace orx::vm
