@@ -26,5 +26,7 @@ std::size_t CodePointCount(std::string_view s);
 
 // Decodes one code point at s[i]; returns its length in bytes, or -1 for an invalid byte.
 int DecodeUtf8(std::string_view s, std::size_t i, char32_t* cp);
+// The text with every invalid byte replaced by U+FFFD.
+std::string ValidUtf8(std::string_view s);
 
 }  // namespace orx::text

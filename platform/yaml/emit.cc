@@ -17,24 +17,6 @@ constexpr std::size_t kMaxSimpleKey = 1024;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string validUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    int n = text::DecodeUtf8(s, i, &cp);
-    if (n < 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(s.substr(i, static_cast<std::size_t>(n)));
-    i += static_cast<std::size_t>(n);
-  }
-  return out;
-}
-
 // Code points that keep a text from standing plain.
 bool notPlain(char32_t cp) {
   return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F && cp != 0x85) || cp == 0xFEFF || cp == 0xFFFE ||
@@ -147,7 +129,7 @@ class Writer {
   }
 
   std::string text(const std::string& raw) const {
-    std::string s = validUtf8(raw);
+    std::string s = text::ValidUtf8(raw);
     if ((o_.must_quote && o_.must_quote(s)) || !canBePlain(s)) return doubleQuoted(s);
     return s;
   }
