@@ -68,13 +68,14 @@ TEST_F(KubectlTest, CreatesARequestFromYamlAndWatchesItBeingAnswered) {
       << created.out;
   std::string name = m[1];
 
-  // The answer comes a second later, while the watch runs; the server ends the watch at its
-  // time limit, and kubectl with it.
+  // The answer comes a second later, usually while the watch runs; on a loaded machine kubectl
+  // may start after it, and then the watch's first event already shows the request. The server
+  // ends the watch at its time limit, and kubectl with it.
   RunResult watch = Kubectl({"get", "virtualmachinewebconsolerequests", name, "--watch", "--output-watch-events",
                              "--request-timeout=4s"},
                             std::chrono::seconds(30));
   EXPECT_FALSE(watch.timed_out) << watch.Describe();
-  EXPECT_TRUE(std::regex_search(watch.out, std::regex("MODIFIED +" + name))) << watch.Describe();
+  EXPECT_TRUE(std::regex_search(watch.out, std::regex("(ADDED|MODIFIED) +" + name))) << watch.Describe();
 
   RunResult response = Kubectl({"get", "wcr", name, "-o", "jsonpath={.status.response}"});
   ASSERT_TRUE(response.ok()) << response.Describe();
