@@ -38,4 +38,11 @@ inline std::string PrintedUrl(const std::string& out) {
   return "";
 }
 
+// A client configuration with both a kubernetes and a brevant context active.
+inline const std::string kTwoActiveContexts =
+    "contexts:\n"
+    "  - {name: k, contextType: kubernetes}\n"
+    "  - {name: p, contextType: brevant, additionalMetadata: {projectName: p1}}\n"
+    "currentContext: {kubernetes: k, brevant: p}\n";
+
 }  // namespace orx::e2e

@@ -31,12 +31,7 @@ std::string HintAfterError(const std::string& err) {
 TEST(FailureHints, ActiveContextsNameTheFileAndTheCount) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
-  const std::string two_active =
-      "contexts:\n"
-      "  - {name: k, contextType: kubernetes}\n"
-      "  - {name: p, contextType: brevant, additionalMetadata: {projectName: p1}}\n"
-      "currentContext: {kubernetes: k, brevant: p}\n";
-  for (const auto& [config, count] : {std::pair{std::string(), "0"}, std::pair{two_active, "2"}}) {
+  for (const auto& [config, count] : {std::pair{std::string(), "0"}, std::pair{kTwoActiveContexts, "2"}}) {
     ASSERT_TRUE(WriteFile(cluster.orx_config_path(), config));
     auto run = RunVm(cluster, {"web-console", "web-1"});
     EXPECT_EQ(run.exit_code, 1) << run.Describe();

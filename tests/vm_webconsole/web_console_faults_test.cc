@@ -67,12 +67,7 @@ TEST(WebConsoleFailures, NoNameIsRejectedBeforeTheKubeconfigIsRead) {
 TEST(WebConsoleFailures, ActiveContextsMustBeExactlyOne) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
-  const std::string two_active =
-      "contexts:\n"
-      "  - {name: k, contextType: kubernetes}\n"
-      "  - {name: p, contextType: brevant, additionalMetadata: {projectName: p1}}\n"
-      "currentContext: {kubernetes: k, brevant: p}\n";
-  for (const std::string& config : {std::string(), two_active}) {
+  for (const std::string& config : {std::string(), kTwoActiveContexts}) {
     ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), config));
     auto run = RunVm(cluster, {"web-console", "web-1", "--verbose", "4"});
     EXPECT_EQ(run.exit_code, 1) << run.Describe();
