@@ -1,5 +1,7 @@
 #include "platform/errors/error.h"
 
+#include <cstring>
+
 namespace orx::errors {
 
 Error Wrap(std::string_view context, const Error& cause) {
@@ -15,6 +17,13 @@ Error Join(const std::vector<Error>& errors) {
     if (!message.empty()) message += "; ";
     message += e.message();
   }
+  return Error(std::move(message));
+}
+
+Error FromErrno(std::string_view context, int err) {
+  std::string message(context);
+  message += ": ";
+  message += std::strerror(err);
   return Error(std::move(message));
 }
 

@@ -37,5 +37,7 @@ inline std::unexpected<Error> Fail(Error error) { return std::unexpected<Error>(
 Error Wrap(std::string_view context, const Error& cause);
 // One error for several faults of one check: their messages joined with "; ".
 Error Join(const std::vector<Error>& errors);
+// "context: <the system's text for err>", the form every failed system call is reported in.
+Error FromErrno(std::string_view context, int err);
 
 }  // namespace orx::errors
