@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fmt/format.h>
 
 #include "runtime/log/log.h"
@@ -55,7 +54,7 @@ errors::Status startDetached(const std::vector<std::string>& argv) {
   if (argv.empty()) return errors::Fail("no browser command");
   // The grandchild reports a failed exec through this pipe; a successful exec closes it.
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return errors::Fail(fmt::format("pipe: {}", std::strerror(errno)));
+  if (::pipe2(report, O_CLOEXEC) != 0) return errors::Fail(errors::FromErrno("pipe", errno));
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -64,7 +63,7 @@ errors::Status startDetached(const std::vector<std::string>& argv) {
     int err = errno;
     ::close(report[0]);
     ::close(report[1]);
-    return errors::Fail(fmt::format("fork: {}", std::strerror(err)));
+    return errors::Fail(errors::FromErrno("fork", err));
   }
   if (child == 0) {
     // A session of its own and no parent to wait for it: the browser outlives the plugin
@@ -91,7 +90,7 @@ errors::Status startDetached(const std::vector<std::string>& argv) {
     n = ::read(report[0], &err, sizeof err);
   } while (n < 0 && errno == EINTR);
   ::close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof err)) return errors::Fail(fmt::format("{}: {}", argv[0], std::strerror(err)));
+  if (n == static_cast<ssize_t>(sizeof err)) return errors::Fail(errors::FromErrno(argv[0], err));
   return {};
 }
 
