@@ -24,7 +24,8 @@ const FailureCase kFailures[] = {
     {"powered off", {}, {"off-1"}, "VM is in powered off state\\. Please power on the VM to generate a WebConsole URL"},
     {"not found", {}, {"nope"}, "requested target VM not found: default/nope"},
     {"forbidden machine", {"machine-get:403"}, {"web-1"}, "Edit/Owner permission to the VM's namespace is required"},
-    {"server error on machine", {"machine-get:500"}, {"web-1"}, ".+"},
+    // Other failures pass the API server's own message on.
+    {"server error on machine", {"machine-get:500"}, {"web-1"}, "Internal error occurred: injected fault"},
     {"slash in name", {}, {"a/b"}, "resource name may not contain \"/\""},
     {"percent in name", {}, {"a%b"}, "resource name may not contain \"%\""},
     {"dot name", {}, {"."}, "resource name may not be \"\\.\""},
@@ -35,10 +36,12 @@ const FailureCase kFailures[] = {
     {"deleted", {"deleted"}, {"web-1"}, "WebConsoleRequest web-1-[a-z0-9]{5} is deleted before getting the status change"},
     {"error event", {"error-event"}, {"web-1"}, "failed to watch WebConsoleRequest web-1-[a-z0-9]{5}"},
     {"deeply nested event", {"deep-event"}, {"web-1"}, "failed to watch WebConsoleRequest web-1-[a-z0-9]{5}"},
-    {"watch refused", {"watch:403"}, {"web-1"}, ".+"},
+    {"watch refused", {"watch:403"}, {"web-1"},
+     "virtualmachinewebconsolerequests\\.vm\\.orx\\.dev is forbidden: User \"devcluster-user\" cannot watch resource "
+     "\"virtualmachinewebconsolerequests\" in API group \"vm\\.orx\\.dev\" in the namespace \"default\""},
     {"stream cut", {"stream-cut"}, {"web-1"}, "the watch of WebConsoleRequest web-1-[a-z0-9]{5} ended before it was processed"},
-    {"not base64", {"bad-base64"}, {"web-1"}, ".+"},
-    {"encrypted to another key", {"wrong-key"}, {"web-1"}, ".+"},
+    {"not base64", {"bad-base64"}, {"web-1"}, "illegal base64 data: length 19 is not a multiple of 4"},
+    {"encrypted to another key", {"wrong-key"}, {"web-1"}, "RSA-OAEP decrypt: oaep decoding error"},
 };
 
 TEST(WebConsoleFailures, EachCauseEndsWithItsErrorAndStatusOne) {
