@@ -76,13 +76,13 @@ TEST(VmCliTest, ReportingCommands) {
     std::string out;
   } cases[] = {
       {{"describe"}, "VM Plugin for ORX Workload CLI\n"},
-      {{"version"}, "v8.0.3\n"},
-      {{"version", "extra", "words"}, "v8.0.3\n"},
+      {{"version"}, buildinfo::Version + "\n"},
+      {{"version", "extra", "words"}, buildinfo::Version + "\n"},
       {{"post-install"}, ""},
       {{"info"},
-       "{\"name\":\"vm\",\"description\":\"VM Plugin for ORX Workload CLI\",\"version\":\"v8.0.3\","
-       "\"buildSHA\":\"" + buildinfo::SHA + "\",\"digest\":\"\",\"group\":\"Run\",\"docURL\":\"\","
-       "\"completionType\":0,\"pluginRuntimeVersion\":\"v1.0.2-dev\",\"binaryArch\":\"" +
+       "{\"name\":\"vm\",\"description\":\"VM Plugin for ORX Workload CLI\",\"version\":\"" + buildinfo::Version +
+           "\",\"buildSHA\":\"" + buildinfo::SHA + "\",\"digest\":\"\",\"group\":\"Run\",\"docURL\":\"\","
+           "\"completionType\":0,\"pluginRuntimeVersion\":\"" + buildinfo::RuntimeVersion() + "\",\"binaryArch\":\"" +
            buildinfo::BinaryArch() + "\"}\n"},
   };
   for (const auto& c : cases) {
