@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 
 #include "cmd/plugin/vm/console_url.h"
-#include "cmd/plugin/vm/state.h"
 
 namespace orx::vm {
 namespace {
@@ -16,24 +15,25 @@ TEST(ConsoleUrl, LastPathElement) {
 }
 
 TEST(ConsoleUrl, HostChoiceQueryOrderAndEncoding) {
-  namespace_ = "team a";
-  apiServerAddr = "api.example";
+  ClusterConnection cluster;
+  cluster.api_server_addr = "api.example";
+  cluster.namespace_name = "team a";
   // The ticket is the last element of the decoded path, so an escaped "/" splits it.
   auto console = net::ParseUrl("wss://10.0.0.5:902/ticket/t%2Bx%2Fy%3D%20z");
   ASSERT_TRUE(console.has_value());
-  auto url = webConsolePageURL("u-1", *console, "", false);
+  auto url = webConsolePageURL(cluster, "u-1", *console, "", false);
   ASSERT_TRUE(url.has_value());
   EXPECT_EQ(*url, "https://api.example/vm/web-console?host=10.0.0.5&namespace=team+a&port=902&ticket=y%3D+z&uuid=u-1");
 
-  url = webConsolePageURL("u-1", *console, "proxy.example:8443", true);
+  url = webConsolePageURL(cluster, "u-1", *console, "proxy.example:8443", true);
   ASSERT_TRUE(url.has_value());
   EXPECT_TRUE(url->starts_with("https://proxy.example:8443/vm/web-console?host=10.0.0.5&"));
   EXPECT_TRUE(url->ends_with("&uuid=u-1&via=proxy"));
 
-  apiServerAddr = "fd00::1";  // an IPv6 API server goes in brackets
+  cluster.api_server_addr = "fd00::1";  // an IPv6 API server goes in brackets
   console = net::ParseUrl("wss://[fd00::2]/ticket/t");
   ASSERT_TRUE(console.has_value());
-  url = webConsolePageURL("u", *console, "", true);
+  url = webConsolePageURL(cluster, "u", *console, "", true);
   ASSERT_TRUE(url.has_value());
   EXPECT_EQ(*url, "https://[fd00::1]/vm/web-console?host=fd00%3A%3A2&namespace=team+a&port=&ticket=t&uuid=u&via=proxy");
 }
@@ -42,7 +42,7 @@ TEST(ConsoleUrl, ProxyAddressMustBeAHost) {
   auto console = net::ParseUrl("wss://10.0.0.5:902/ticket/t");
   ASSERT_TRUE(console.has_value());
   for (const char* bad : {"evil.example/steal?x=", "user@evil.example", "h#frag", "h h", "h\r\nX: y"}) {
-    auto url = webConsolePageURL("u", *console, bad, false);
+    auto url = webConsolePageURL(ClusterConnection{}, "u", *console, bad, false);
     ASSERT_FALSE(url.has_value()) << bad;
     EXPECT_THAT(url.error().message(), ::testing::HasSubstr("is not a host or host:port"));
   }

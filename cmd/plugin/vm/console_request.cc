@@ -4,7 +4,6 @@
 
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
-#include "cmd/plugin/vm/state.h"
 #include "platform/crypto/public_key_pem.h"
 #include "platform/kube/api_errors.h"
 #include "runtime/log/log.h"
@@ -35,19 +34,21 @@ errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {
   return KeyPair{std::move(*key), std::move(*pem)};
 }
 
-errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const std::string& name,
+errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
+                                                                                 const std::string& name,
                                                                                  const std::string& public_key) {
   v1alpha2::VirtualMachineWebConsoleRequest request;
   request.metadata.generate_name = name + "-";
-  request.metadata.namespace_ = namespace_;
+  request.metadata.namespace_ = ctx.cluster.namespace_name;
   request.spec.name = name;
   request.spec.public_key = public_key;
   // Encoding these records cannot fail, so there is no marshal error to report here.
   auto body = v1alpha2::Encode(request);
 
-  auto result = kubeRESTClient->Post()
+  auto result = ctx.cluster.clientset->rest()
+                    .Post()
                     .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
-                    .Namespace(namespace_)
+                    .Namespace(ctx.cluster.namespace_name)
                     .Resource("VirtualMachineWebConsoleRequests")
                     .Body(std::move(body))
                     .Do();

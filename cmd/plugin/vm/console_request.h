@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/v1alpha2/web_console_request.h"
+#include "cmd/plugin/vm/run_context.h"
 #include "platform/crypto/background_rsa_key.h"
 #include "platform/crypto/rsa_key.h"
 #include "platform/errors/error.h"
@@ -24,7 +25,9 @@ inline constexpr int kKeyBits = 2048;
 std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair();
 // Waits for the key pair started above and reports it.
 errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending);
-errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const std::string& name,
+// Creates the request for machine `name` in the run's namespace.
+errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
+                                                                                      const std::string& name,
                                                                                       const std::string& public_key);
 
 }  // namespace orx::vm

@@ -3,9 +3,7 @@
 #include <fmt/format.h>
 
 #include "cmd/plugin/vm/browser.h"
-#include "cmd/plugin/vm/state.h"
 #include "cmd/plugin/vm/wait_progress.h"
-#include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/net/dial.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
@@ -22,8 +20,9 @@ std::string lastPathElement(const std::string& path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-errors::Result<std::string> webConsolePageURL(const std::string& uid, const net::Url& console_url,
-                                              const std::string& proxy_addr, bool via_proxy) {
+errors::Result<std::string> webConsolePageURL(const ClusterConnection& cluster, const std::string& uid,
+                                              const net::Url& console_url, const std::string& proxy_addr,
+                                              bool via_proxy) {
   std::string host;
   if (!proxy_addr.empty()) {
     // The cluster names this host; refusing anything but host[:port] keeps it from choosing the
@@ -34,10 +33,10 @@ errors::Result<std::string> webConsolePageURL(const std::string& uid, const net:
     }
     host = proxy_addr;
   } else {
-    host = net::BracketIPv6(apiServerAddr);
+    host = net::BracketIPv6(cluster.api_server_addr);
   }
   std::vector<std::pair<std::string, std::string>> query = {
-      {"namespace", namespace_},
+      {"namespace", cluster.namespace_name},
       {"uuid", uid},
       {"host", console_url.Hostname()},
       {"port", console_url.Port()},
@@ -47,7 +46,7 @@ errors::Result<std::string> webConsolePageURL(const std::string& uid, const net:
   return fmt::format("https://{}/vm/web-console?{}", host, net::EncodeQuery(std::move(query)));
 }
 
-errors::Status printWebConsoleURL(const std::string& uid, const net::Url& console_url,
+errors::Status printWebConsoleURL(RunContext& ctx, const std::string& uid, const net::Url& console_url,
                                   const api::v1alpha2::VirtualMachineWebConsoleRequestStatus& status) {
   bool via_proxy = false;
   if (auto probe = net::ProbeTcp(console_url.Hostname(), console_url.Port(), dialHVXHostTimeout); !probe) {
@@ -59,11 +58,11 @@ errors::Status printWebConsoleURL(const std::string& uid, const net::Url& consol
   } else {
     log::V(5)->Outputf("Using apiServerAddr set in the current kubeconfig context");
   }
-  auto url = webConsolePageURL(uid, console_url, status.proxy_addr, via_proxy);
+  auto url = webConsolePageURL(ctx.cluster, uid, console_url, status.proxy_addr, via_proxy);
   if (!url) return std::unexpected(url.error());
-  stopWaitSpinner();
+  if (ctx.spinner != nullptr) ctx.spinner->Stop();
   log::Outputf("WebConsole URL: {}", *url);
-  if (!shortOutput && status.expiry_time) {
+  if (!ctx.short_output && status.expiry_time) {
     auto left = *status.expiry_time - std::chrono::system_clock::now();
     log::Outputf("This URL is for one-time use and will expire at {} (in about {})\n",
                  text::FormatRFC3339Local(*status.expiry_time),
@@ -72,7 +71,7 @@ errors::Status printWebConsoleURL(const std::string& uid, const net::Url& consol
   if (status.expiry_time && *status.expiry_time <= std::chrono::system_clock::now()) {
     log::PackageLogger().Warning("The URL has already expired: the cluster's clock may be off; run the command again");
   }
-  if (openURL) openInBrowser(*url);
+  if (ctx.open_url) openInBrowser(*url);
   return {};
 }
 

@@ -2,9 +2,12 @@
 // user opens, built from the decrypted console URL, and its expiry line.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "api/v1alpha2/web_console_request.h"
+#include "cmd/plugin/vm/kube_setup.h"
+#include "cmd/plugin/vm/run_context.h"
 #include "platform/errors/error.h"
 #include "platform/net/url.h"
 
@@ -14,15 +17,20 @@ namespace orx::vm {
 // slash; "" gives "." and a path of slashes only gives "/".
 std::string lastPathElement(const std::string& path);
 
+// How long the probe of the console host may take.
+inline constexpr std::chrono::seconds dialHVXHostTimeout{5};
+
 // "https://HOST/vm/web-console?host=..&namespace=..&port=..&ticket=..&uuid=..[&via=proxy]".
 // HOST is proxy_addr when set, which must be a plain host or host:port, else the API server's
-// host (bracketed when it is an IPv6 literal).
-errors::Result<std::string> webConsolePageURL(const std::string& uid, const net::Url& console_url,
-                                              const std::string& proxy_addr, bool via_proxy);
+// host of `cluster` (bracketed when it is an IPv6 literal); the namespace is the cluster's.
+errors::Result<std::string> webConsolePageURL(const ClusterConnection& cluster, const std::string& uid,
+                                              const net::Url& console_url, const std::string& proxy_addr,
+                                              bool via_proxy);
 
-// Probes the console host, prints "WebConsole URL: ..." and, unless --short, the expiry line.
-// Fails only when the cluster's proxy address is not a plain host or host:port.
-errors::Status printWebConsoleURL(const std::string& uid, const net::Url& console_url,
+// Probes the console host, stops the wait's spinner, prints "WebConsole URL: ..." and, unless
+// --short, the expiry line. Fails only when the cluster's proxy address is not a plain host or
+// host:port.
+errors::Status printWebConsoleURL(RunContext& ctx, const std::string& uid, const net::Url& console_url,
                                   const api::v1alpha2::VirtualMachineWebConsoleRequestStatus& status);
 
 }  // namespace orx::vm

@@ -5,7 +5,8 @@
 
 namespace orx::vm {
 
-// Made on first use, with the version and commit id of this build; lives for the process.
-plugin::PluginDescriptor& descriptor();
+// The descriptor, with the version and commit id of this build. The entry owns it for the whole
+// process; info and generate-docs change its command map in place.
+plugin::PluginDescriptor newDescriptor();
 
 }  // namespace orx::vm

@@ -5,19 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "cmd/plugin/vm/state.h"
-#include "platform/kube/rest_config.h"
 #include "platform/net/dial.h"
 #include "platform/net/url.h"
 #include "runtime/config/config.h"
 
 namespace orx::vm {
 namespace {
-
-std::string& hint() {
-  static std::string text;
-  return text;
-}
 
 // The file named, and how it was chosen, so the user knows which one to edit.
 std::string ConfigFileWords() {
@@ -27,18 +20,12 @@ std::string ConfigFileWords() {
   return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", *path);
 }
 
-bool ProxyInUse(const kube::RESTConfig& config) {
-  if (!config.proxy_url.empty()) return true;
-  for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}) {
-    if (const char* v = std::getenv(name); v != nullptr && *v != '\0') return true;
-  }
-  return false;
+bool ProxyInUse(const kube::RESTConfig& config, const kube::Environment& env) {
+  return !config.proxy_url.empty() ||
+         !env.GetAny({"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}).empty();
 }
 
 }  // namespace
-
-void setFailureHint(std::string text) { hint() = std::move(text); }
-const std::string& failureHint() { return hint(); }
 
 std::string activeContextsHint(std::size_t found) {
   return fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
@@ -50,10 +37,9 @@ std::string projectNameHint(const std::string& context_name) {
                      context_name, ConfigFileWords());
 }
 
-std::string unreachableServerHint() {
-  auto config = configFlags().ClientConfig();
-  if (!config || ProxyInUse(*config)) return "";  // a direct probe says nothing behind a proxy
-  const std::string server = kube::ServerBaseURL(*config);
+std::string unreachableServerHint(const kube::RESTConfig& config, const kube::Environment& env) {
+  if (ProxyInUse(config, env)) return "";  // a direct probe says nothing behind a proxy
+  const std::string server = kube::ServerBaseURL(config);
   auto url = net::ParseUrl(server);
   if (!url) return "";
   std::string port = url->Port();

@@ -1,21 +1,22 @@
 // One line that tells the user what to do about the failure that ends the run. The failing
-// step knows the cause; the entry prints the line after the framework's "Error:" line.
+// step knows the cause and keeps the line in the run context; the entry prints it after the
+// framework's "Error:" line.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace orx::vm {
+#include "platform/kube/environment.h"
+#include "platform/kube/rest_config.h"
 
-void setFailureHint(std::string hint);
-// Empty when the failing step had nothing to add.
-const std::string& failureHint();
+namespace orx::vm {
 
 // "no, zero or several active contexts": which file was read and what it must hold.
 std::string activeContextsHint(std::size_t found);
 // The portal road could not ask for a project name.
 std::string projectNameHint(const std::string& context_name);
-// Empty unless the kubeconfig's API server refuses or ignores a TCP connection.
-std::string unreachableServerHint();
+// Empty unless the API server of `config` refuses or ignores a TCP connection; a proxy in
+// `config` or in `env` hides the server, so it gives no hint either.
+std::string unreachableServerHint(const kube::RESTConfig& config, const kube::Environment& env);
 
 }  // namespace orx::vm

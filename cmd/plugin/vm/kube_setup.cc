@@ -1,46 +1,36 @@
 #include "cmd/plugin/vm/kube_setup.h"
 
-#include "cmd/plugin/vm/limits.h"
-#include "cmd/plugin/vm/state.h"
-#include "cmd/plugin/vm/wait_progress.h"
 #include "platform/kube/rest_config.h"
 #include "platform/net/url.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
 
-errors::Status setupKubeConfig() {
-  auto& loader = configFlags();
+errors::Result<ClusterConnection> setupKubeConfig(kube::ClientConfigLoader& loader, std::chrono::milliseconds stall) {
   auto config = loader.ClientConfig();
   if (!config) {
     log::V(4)->Error(config.error(), "Failed to load k8s client config");
     return std::unexpected(config.error());
   }
-  config->stall_timeout = limits().stall;
+  config->stall_timeout = stall;
   auto clientset = kube::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
     return std::unexpected(clientset.error());
   }
-  kubeClientset = *clientset;
-  // A wait the server asks for is the one pause the user would otherwise not understand.
-  kubeClientset->rest().transport()->SetRetryNotice([](std::string_view message) {
-    log::PackageLogger().Warning(message);
-    setWaitNote(retryWaitNote(message));
-  });
-  kubeRESTClient = &kubeClientset->rest();
+  ClusterConnection cluster;
+  cluster.clientset = std::move(*clientset);
 
   auto server = net::ParseUrl(kube::ServerBaseURL(*config));
   if (!server) {
     log::V(4)->Error(server.error(), "Failed to parse host in k8s client config");
     return std::unexpected(server.error());
   }
-  apiServerAddr = server->Hostname();
-  log::V(5)->Outputf("apiServerAddr from the current kube config:{}", apiServerAddr);
+  cluster.api_server_addr = server->Hostname();
+  log::V(5)->Outputf("apiServerAddr from the current kube config:{}", cluster.api_server_addr);
 
   auto ns = loader.Namespace();
-  namespace_ = ns.name;
-  if (namespace_.empty()) {
+  if (ns.name.empty()) {
     log::V(4)->Errorf("Empty namespace in k8s client config");
     return errors::Fail("empty namespace in k8s client config");
   }
@@ -48,9 +38,10 @@ errors::Status setupKubeConfig() {
     log::V(4)->Error(*ns.error, "Failed to load namespace from k8s client config");
     return std::unexpected(*ns.error);
   }
-  log::V(5)->Outputf("namespace from the current kube config:{}", namespace_);
+  cluster.namespace_name = ns.name;
+  log::V(5)->Outputf("namespace from the current kube config:{}", cluster.namespace_name);
   log::Info("Successfully set up kube config");
-  return {};
+  return cluster;
 }
 
 }  // namespace orx::vm

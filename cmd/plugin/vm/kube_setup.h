@@ -1,11 +1,24 @@
+// The connection to the cluster of the kubeconfig's current context.
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <string>
+
 #include "platform/errors/error.h"
+#include "platform/kube/client_config.h"
+#include "platform/kube/clientset.h"
 
 namespace orx::vm {
 
-// Loads the kubeconfig by the standard rules and keeps the REST client, the API server's host
-// name and the namespace in the package state.
-errors::Status setupKubeConfig();
+struct ClusterConnection {
+  std::shared_ptr<kube::Clientset> clientset;  // its REST client takes absolute paths
+  std::string api_server_addr;                 // host name only: no scheme, port or brackets
+  std::string namespace_name;                  // never empty
+};
+
+// Loads the kubeconfig through `loader` and connects to its current context; a request other
+// than a watch fails once the server has sent nothing for `stall`.
+errors::Result<ClusterConnection> setupKubeConfig(kube::ClientConfigLoader& loader, std::chrono::milliseconds stall);
 
 }  // namespace orx::vm

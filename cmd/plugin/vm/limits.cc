@@ -1,7 +1,6 @@
 #include "cmd/plugin/vm/limits.h"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace orx::vm {
 
@@ -40,14 +39,6 @@ Limits ParseLimits(std::string_view text) {
     if (key == "completion") limits.completion = value;
   }
   return limits;
-}
-
-const Limits& limits() {
-  static const Limits current = [] {
-    const char* text = std::getenv("ORX_VM_TEST_LIMITS");
-    return text == nullptr ? Limits{} : ParseLimits(text);
-  }();
-  return current;
 }
 
 }  // namespace orx::vm

@@ -1,6 +1,7 @@
-// How long the plugin waits for the cluster. Tests shorten the limits through
-// ORX_VM_TEST_LIMITS ("watch=300ms,stall=1s,completion=1s") so that a wait that must end can be
-// shown to end without sitting it out; users have no reason to set it.
+// How long the plugin waits for the cluster. A run keeps its limits in its RunContext; tests of
+// the program shorten them through ORX_VM_TEST_LIMITS ("watch=300ms,stall=1s,completion=1s"),
+// read once when the context is made, so that a wait that must end can be shown to end without
+// sitting it out. Users have no reason to set it.
 #pragma once
 
 #include <chrono>
@@ -19,8 +20,5 @@ struct Limits {
 
 // The defaults with the overrides of `text` applied; entries that do not parse are ignored.
 Limits ParseLimits(std::string_view text);
-
-// The limits of this process, read once.
-const Limits& limits();
 
 }  // namespace orx::vm

@@ -12,5 +12,6 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   args = orx::vm::adoptProgramName(argc > 0 ? argv[0] : "", std::move(args));
-  return orx::vm::runVm(orx::vm::descriptor(), args);
+  auto descriptor = orx::vm::newDescriptor();
+  return orx::vm::runVm(descriptor, args);
 }

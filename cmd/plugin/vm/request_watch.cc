@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include "cmd/plugin/vm/console_answer.h"
-#include "cmd/plugin/vm/limits.h"
-#include "cmd/plugin/vm/state.h"
 #include "platform/kube/resource_query.h"
 #include "platform/text/json.h"
 #include "platform/text/time.h"
@@ -14,13 +12,14 @@ namespace orx::vm {
 
 namespace v1alpha2 = api::v1alpha2;
 
-errors::Result<kube::Watch*> initKubeWatcher(const std::string& name, const std::string& resource_version) {
-  if (watcher) {
+errors::Result<kube::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
+                                             const std::string& resource_version) {
+  if (ctx.watcher) {
     log::V(5)->Outputf("Watcher is already initialized, returning early");
-    return watcher.get();
+    return ctx.watcher.get();
   }
-  kube::ResourceQuery query(*kubeClientset);
-  query.Namespace(namespace_).ResourceType("VirtualMachineWebConsoleRequests").Name(name);
+  kube::ResourceQuery query(*ctx.cluster.clientset);
+  query.Namespace(ctx.cluster.namespace_name).ResourceType("VirtualMachineWebConsoleRequests").Name(name);
   if (auto mapping = query.Mapping(); !mapping) {
     log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
     return std::unexpected(mapping.error());
@@ -28,13 +27,13 @@ errors::Result<kube::Watch*> initKubeWatcher(const std::string& name, const std:
   log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, resource_version);
   auto started = query.Watch(resource_version);
   if (!started) return std::unexpected(started.error());
-  watcher = std::move(*started);
-  return watcher.get();
+  ctx.watcher = std::move(*started);
+  return ctx.watcher.get();
 }
 
 errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatusChange(
-    const std::string& name, const std::string& resource_version) {
-  auto watch = initKubeWatcher(name, resource_version);
+    RunContext& ctx, const std::string& name, const std::string& resource_version) {
+  auto watch = initKubeWatcher(ctx, name, resource_version);
   if (!watch) {
     log::V(4)->Error(watch.error(), "Failed to initialize watcher");
     return std::unexpected(watch.error());
@@ -44,7 +43,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
     ~StopOnExit() { w->Stop(); }
   } stop_on_exit{*watch};
 
-  auto deadline = kube::Watch::Clock::now() + limits().watch;
+  auto deadline = kube::Watch::Clock::now() + ctx.limits.watch;
   for (;;) {
     auto next = (*watch)->Next(deadline);
     if (next.outcome == kube::Watch::Outcome::kTimeout) {

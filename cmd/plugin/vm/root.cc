@@ -1,6 +1,5 @@
 #include "cmd/plugin/vm/root.h"
 
-#include "cmd/plugin/vm/failure_hint.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/cli/completion.h"
 #include "runtime/log/log.h"
@@ -15,10 +14,10 @@ errors::Status applyVerbosity(cli::Command& cmd, const cli::Args&) {
   return {};
 }
 
-errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor) {
+errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor, RunContext& ctx) {
   auto p = plugin::NewPlugin(descriptor);
   if (!p) return p;
-  p->AddCommands({newWebConsoleCmd()});
+  p->AddCommands({newWebConsoleCmd(ctx)});
   p->Cmd->persistent_pre_run = applyVerbosity;
   return p;
 }
@@ -32,10 +31,15 @@ cli::Args adoptProgramName(const std::string& argv0, cli::Args args) {
 }
 
 int runVm(plugin::PluginDescriptor& descriptor, const cli::Args& args) {
-  auto p = newVmPlugin(descriptor);
+  RunContext ctx;
+  return runVm(descriptor, args, ctx);
+}
+
+int runVm(plugin::PluginDescriptor& descriptor, const cli::Args& args, RunContext& ctx) {
+  auto p = newVmPlugin(descriptor, ctx);
   if (!p) log::Fatal(p.error(), "Failed creating plugin descriptor");
   if (!p->Execute(args)) {
-    if (!failureHint().empty()) log::Info(failureHint());
+    if (!ctx.failure_hint.empty()) log::Info(ctx.failure_hint);
     log::Info("Run '" + plugin::HostToolName() + " vm --help' for usage");
     return 1;
   }

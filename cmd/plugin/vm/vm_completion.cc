@@ -5,21 +5,20 @@
 #include <nlohmann/json.hpp>
 
 #include "api/v1alpha2/group_version.h"
-#include "cmd/plugin/vm/limits.h"
-#include "cmd/plugin/vm/state.h"
+#include "platform/kube/clientset.h"
 #include "platform/text/json_decode.h"
 
 namespace orx::vm {
 
-std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, const std::string& to_complete) {
+std::vector<std::string> completeVMNames(kube::ClientConfigLoader& loader, std::chrono::milliseconds limit,
+                                         const cli::Args& args, const std::string& to_complete) {
   if (!args.empty()) return {};  // web-console takes one name
-  auto& loader = configFlags();
   auto config = loader.ClientConfig();
   auto ns = loader.Namespace();
   if (!config || ns.name.empty() || ns.error) return {};
   // A shell waits for this answer on every Tab: a slow cluster gets nothing offered, not a
   // frozen prompt.
-  config->stall_timeout = std::min(config->stall_timeout, limits().completion);
+  config->stall_timeout = std::min(config->stall_timeout, limit);
   auto clientset = kube::Clientset::New(*config, loader.environment());
   if (!clientset) return {};
   auto result = (*clientset)
@@ -28,7 +27,7 @@ std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, c
                     .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
                     .Namespace(ns.name)
                     .Resource(api::v1alpha2::kResourceVirtualMachines)
-                    .Timeout(limits().completion)
+                    .Timeout(limit)
                     .Do();
   if (result.error) return {};
   auto list = text::DecodeJson(result.body).value_or(nlohmann::json());

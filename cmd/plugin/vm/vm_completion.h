@@ -1,16 +1,19 @@
 // Shell completion of virtual machine names for web-console.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/cli/command.h"
+#include "platform/kube/client_config.h"
 
 namespace orx::vm {
 
-// The names of the machines in the current context's namespace that start with `to_complete`.
-// Any failure (no kubeconfig, no cluster, no rights) offers nothing, and nothing is printed: the
-// shell is asking, not the user.
-std::vector<std::string> completeVMNames(cli::Command& cmd, const cli::Args& args, const std::string& to_complete);
+// The names of the machines in the namespace of `loader`'s current context that start with
+// `to_complete`, asked of the cluster for at most `limit`. Any failure (no kubeconfig, no cluster,
+// no rights, too slow) offers nothing, and nothing is printed: the shell is asking, not the user.
+std::vector<std::string> completeVMNames(kube::ClientConfigLoader& loader, std::chrono::milliseconds limit,
+                                         const cli::Args& args, const std::string& to_complete);
 
 }  // namespace orx::vm

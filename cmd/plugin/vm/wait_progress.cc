@@ -3,14 +3,11 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fmt/format.h>
 
 namespace orx::vm {
 namespace {
-
-std::atomic<WaitSpinner*> current{nullptr};
 
 void WriteAll(const std::string& s) {
   const char* p = s.data();
@@ -40,17 +37,16 @@ std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::s
   return out;
 }
 
-WaitSpinner::WaitSpinner(std::string what) : what_(std::move(what)) {
+WaitSpinner::WaitSpinner(std::string what, WaitSpinner*& slot) : what_(std::move(what)), slot_(slot) {
   if (!spinnerWanted()) return;
   thread_ = std::thread([this] { Run(); });
-  current = this;
+  slot_ = this;
 }
 
 WaitSpinner::~WaitSpinner() { Stop(); }
 
 void WaitSpinner::Stop() {
-  WaitSpinner* self = this;
-  current.compare_exchange_strong(self, nullptr);
+  if (slot_ == this) slot_ = nullptr;
   if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mu_);
@@ -76,14 +72,6 @@ void WaitSpinner::Run() {
     WriteAll(kErase + Frame(what_, tick, elapsed, note_) + "\r");
     wake_.wait_for(lock, std::chrono::milliseconds(150), [this] { return stop_; });
   }
-}
-
-void stopWaitSpinner() {
-  if (WaitSpinner* s = current.load()) s->Stop();
-}
-
-void setWaitNote(std::string note) {
-  if (WaitSpinner* s = current.load()) s->SetNote(std::move(note));
 }
 
 std::string retryWaitNote(std::string_view notice) {

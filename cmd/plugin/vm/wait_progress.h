@@ -14,7 +14,9 @@ namespace orx::vm {
 
 class WaitSpinner {
  public:
-  explicit WaitSpinner(std::string what);
+  // While it shows, `slot` points at it, so that the steps that know more (the result is ready,
+  // the server asked to wait) reach it; the slot must outlive the spinner.
+  WaitSpinner(std::string what, WaitSpinner*& slot);
   ~WaitSpinner();  // stops and erases the line
   WaitSpinner(const WaitSpinner&) = delete;
   WaitSpinner& operator=(const WaitSpinner&) = delete;
@@ -32,6 +34,7 @@ class WaitSpinner {
   void Run();
 
   std::string what_;
+  WaitSpinner*& slot_;
   std::string note_;
   bool stop_ = false;
   std::mutex mu_;
@@ -42,10 +45,6 @@ class WaitSpinner {
 // True when the spinner would show: standard error is a terminal and TERM is not "dumb".
 bool spinnerWanted();
 
-// The spinner of the wait that is in progress, if any: other steps stop it before they print the
-// result, and code that knows why the wait is long (retries) sets its note.
-void stopWaitSpinner();
-void setWaitNote(std::string note);
 // The spinner's note for a retry notice of the client: "the server asked to wait 5s" when the
 // request is sent again after a wait, else empty.
 std::string retryWaitNote(std::string_view notice);

@@ -12,9 +12,7 @@
 #include "cmd/plugin/vm/console_url.h"
 #include "cmd/plugin/vm/failure_hint.h"
 #include "cmd/plugin/vm/request_watch.h"
-#include "cmd/plugin/vm/state.h"
 #include "cmd/plugin/vm/wait_progress.h"
-#include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/kube/api_errors.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
@@ -31,50 +29,50 @@ namespace {
 
 namespace v1alpha2 = api::v1alpha2;
 
-errors::Status portalRoad(const std::string& name, const config::types::Context& context) {
+errors::Status portalRoad(RunContext& ctx, const std::string& name, const config::types::Context& context) {
   // A projectName that is not text is treated as absent, so the user is asked for one.
   if (auto it = context.additional_metadata.find("projectName");
       it != context.additional_metadata.end() && it->second.is_string()) {
-    project = it->second.get<std::string>();
+    ctx.project = it->second.get<std::string>();
   }
-  if (project.empty()) {
-    auto [answer, status] = promptField("Provide the project name of the namespace", "");
-    if (!status) {
-      log::V(4)->Error(status.error(), "No project name provided for the namespace of the VM");
-      if (::isatty(STDIN_FILENO) != 1) setFailureHint(projectNameHint(context.name));
-      return status;
+  if (ctx.project.empty()) {
+    auto answer = promptField("Provide the project name of the namespace", "");
+    if (!answer) {
+      log::V(4)->Error(answer.error(), "No project name provided for the namespace of the VM");
+      if (::isatty(STDIN_FILENO) != 1) ctx.failure_hint = projectNameHint(context.name);
+      return std::unexpected(answer.error());
     }
-    if (answer.empty()) {
+    if (answer->empty()) {
       log::V(4)->Errorf("No project name provided for the namespace of the VM");
       return errors::Fail("no project name provided for the namespace of the VM");
     }
-    project = answer;
+    ctx.project = *answer;
   }
-  auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n", net::BracketIPv6(apiServerAddr),
-                         project, namespace_, name);
+  auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n",
+                         net::BracketIPv6(ctx.cluster.api_server_addr), ctx.project, ctx.cluster.namespace_name, name);
   log::Outputf("WebConsole URL: {}", url);
-  if (openURL) openInBrowser(url.substr(0, url.size() - 1));
+  if (ctx.open_url) openInBrowser(url.substr(0, url.size() - 1));
   return {};
 }
 
-errors::Status consoleRequestRoad(const std::string& name, crypto::BackgroundRsaKey& key) {
+errors::Status consoleRequestRoad(RunContext& ctx, const std::string& name, crypto::BackgroundRsaKey& key) {
   auto keys = joinKeyPair(key);
   if (!keys) {
     log::V(4)->Error(keys.error(), "Failed to generate key pair");
     return std::unexpected(keys.error());
   }
-  auto created = createWebConsoleRequest(name, keys->public_key_pem);
+  auto created = createWebConsoleRequest(ctx, name, keys->public_key_pem);
   if (!created) {
     log::V(4)->Error(created.error(), "Failed to create web console request");
     return std::unexpected(created.error());
   }
-  if (!shortOutput) {
+  if (!ctx.short_output) {
     log::Outputf("Successfully created a new WebConsoleRequest '{}' in namespace '{}'\n", created->metadata.name,
-                 namespace_);
+                 ctx.cluster.namespace_name);
     log::Outputf("Waiting for the above WebConsoleRequest to be processed...");
   }
-  WaitSpinner spinner("Waiting for the console URL");
-  auto status = waitForWcrStatusChange(created->metadata.name, created->metadata.resource_version);
+  WaitSpinner spinner("Waiting for the console URL", ctx.spinner);
+  auto status = waitForWcrStatusChange(ctx, created->metadata.name, created->metadata.resource_version);
   if (!status) {
     spinner.Stop();
     log::V(4)->Error(status.error(), "Failed waiting at Wcr status change");
@@ -86,21 +84,21 @@ errors::Status consoleRequestRoad(const std::string& name, crypto::BackgroundRsa
     log::V(4)->Error(url.error(), "Failed while decrypting web console response");
     return std::unexpected(url.error());
   }
-  return printWebConsoleURL(created->metadata.uid, *url, *status);
+  return printWebConsoleURL(ctx, created->metadata.uid, *url, *status);
 }
 
 }  // namespace
 
-errors::Status execVMSubcommands(const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
-  return execWebConsole(args, key);
+errors::Status execVMSubcommands(RunContext& ctx, const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
+  return execWebConsole(ctx, args, key);
 }
 
-errors::Status execWebConsole(const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
+errors::Status execWebConsole(RunContext& ctx, const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
   if (args.size() != 1) return errors::Fail("only one VM name must be specified");
   const std::string& name = args[0];
   log::V(5)->Outputf("Executing web console request for VM {}", text::Quote(name));
 
-  if (auto checked = checkVM(name); !checked) {
+  if (auto checked = checkVM(ctx, name); !checked) {
     log::V(4)->Error(checked.error(), fmt::format("Failed to check VM {}", text::Quote(name)));
     return checked;
   }
@@ -112,22 +110,24 @@ errors::Status execWebConsole(const std::vector<std::string>& args, crypto::Back
   if (contexts->size() != 1) {
     log::V(4)->Error(std::nullopt,
                      fmt::format("Failed to get active context. Length of active context map: {}", contexts->size()));
-    setFailureHint(activeContextsHint(contexts->size()));
+    ctx.failure_hint = activeContextsHint(contexts->size());
     return errors::Fail("failed to get active context");
   }
   const auto& [type, context] = *contexts->begin();
   if (type == config::types::kContextTypeBrevant) {
     // This road needs no key, and its prompt may wait on the user: free the processors now.
     key.Stop();
-    return portalRoad(name, *context);
+    return portalRoad(ctx, name, *context);
   }
-  return consoleRequestRoad(name, key);
+  return consoleRequestRoad(ctx, name, key);
 }
 
-errors::Status checkVM(const std::string& name) {
-  auto result = kubeRESTClient->Get()
+errors::Status checkVM(RunContext& ctx, const std::string& name) {
+  auto& clientset = *ctx.cluster.clientset;
+  auto result = clientset.rest()
+                    .Get()
                     .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
-                    .Namespace(namespace_)
+                    .Namespace(ctx.cluster.namespace_name)
                     .Resource(v1alpha2::kResourceVirtualMachines)
                     .Name(name)
                     .Do();
@@ -136,11 +136,11 @@ errors::Status checkVM(const std::string& name) {
     if (kube::IsForbidden(err)) {
       err = errors::Error("Edit/Owner permission to the VM's namespace is required");
     } else if (kube::IsNotFound(err)) {
-      err = errors::Error(fmt::format("requested target VM not found: {}/{}", namespace_, name));
+      err = errors::Error(fmt::format("requested target VM not found: {}/{}", ctx.cluster.namespace_name, name));
     }
     log::V(4)->Error(err, fmt::format("Error checking target VM. Response from API-Server {}", result.body));
     // No answer at all: the usual cause is a cluster that is down or a wrong server address.
-    if (err.http_status() == 0) setFailureHint(unreachableServerHint());
+    if (err.http_status() == 0) ctx.failure_hint = unreachableServerHint(clientset.config(), ctx.loader.environment());
     return errors::Fail(err);
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
@@ -154,13 +154,13 @@ errors::Status checkVM(const std::string& name) {
   return {};
 }
 
-std::pair<std::string, errors::Status> promptField(const std::string& message, const std::string& def) {
+errors::Result<std::string> promptField(const std::string& message, const std::string& def) {
   std::string answer;
   auto status = component::Prompt(component::PromptSpec{.Message = message, .Default = def}, &answer,
                                   component::WithValidator(component::Required),
                                   component::WithValidator(component::NoOnlySpaces));
-  if (!status) return {answer, status};
-  return {text::TrimSpace(answer), {}};
+  if (!status) return std::unexpected(status.error());
+  return text::TrimSpace(answer);
 }
 
 }  // namespace orx::vm

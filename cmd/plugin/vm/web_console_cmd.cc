@@ -7,10 +7,7 @@
 
 namespace orx::vm {
 
-bool shortOutput = false;
-bool openURL = false;
-
-cli::CommandPtr newWebConsoleCmd() {
+cli::CommandPtr newWebConsoleCmd(RunContext& ctx) {
   auto cmd = cli::Command::New("web-console");
   cmd->short_help = "Access a VM's web console.";
   cmd->long_help = "Request a URL which can be opened in a web browser to access a VM's web console.";
@@ -18,10 +15,12 @@ cli::CommandPtr newWebConsoleCmd() {
   cmd->args = cli::MinimumNArgs(1);
   // A failing run explains itself; the usage text would bury the reason.
   cmd->silence_usage = true;
-  cmd->run = runWebConsole;
-  cmd->valid_args_function = completeVMNames;
-  cmd->Flags().BoolVar(&shortOutput, "short", "", false, "Output the result in a shorter message");
-  auto& open = cmd->Flags().BoolVar(&openURL, "open", "", false, "Open the URL in the web browser ($BROWSER, else xdg-open)");
+  cmd->run = [&ctx](cli::Command&, const cli::Args& args) { return runWebConsole(ctx, args); };
+  cmd->valid_args_function = [&ctx](cli::Command&, const cli::Args& args, const std::string& to_complete) {
+    return completeVMNames(ctx.loader, ctx.limits.completion, args, to_complete);
+  };
+  cmd->Flags().BoolVar(&ctx.short_output, "short", "", false, "Output the result in a shorter message");
+  auto& open = cmd->Flags().BoolVar(&ctx.open_url, "open", "", false, "Open the URL in the web browser ($BROWSER, else xdg-open)");
   // The lint's findings for this plugin are a fixed list that scripts compare; a later flag stays out.
   open.annotations[plugin::lint::kNoLintAnnotation] = {"true"};
   return cmd;

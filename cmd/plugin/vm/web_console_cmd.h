@@ -1,15 +1,13 @@
 // The web-console command: its help texts, arguments and flags.
 #pragma once
 
+#include "cmd/plugin/vm/run_context.h"
 #include "platform/cli/command.h"
 
 namespace orx::vm {
 
-// Set by --short: shortens the messages of the web-console flow.
-extern bool shortOutput;
-// Set by --open: the printed URL is also opened in the user's browser.
-extern bool openURL;
-
-cli::CommandPtr newWebConsoleCmd();
+// Its flags are stored in `ctx`, and its run and completion work on `ctx`, which must outlive
+// the command.
+cli::CommandPtr newWebConsoleCmd(RunContext& ctx);
 
 }  // namespace orx::vm

@@ -2,20 +2,36 @@
 
 #include "cmd/plugin/vm/console_request.h"
 #include "cmd/plugin/vm/kube_setup.h"
+#include "cmd/plugin/vm/wait_progress.h"
 #include "cmd/plugin/vm/web_console.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
 
-errors::Status runWebConsole(cli::Command&, const cli::Args& args) {
+namespace {
+
+// A wait the server asks for is the one pause the user would otherwise not understand.
+void announceRetries(RunContext& ctx) {
+  ctx.cluster.clientset->rest().transport()->SetRetryNotice([&ctx](std::string_view message) {
+    log::PackageLogger().Warning(message);
+    if (ctx.spinner != nullptr) ctx.spinner->SetNote(retryWaitNote(message));
+  });
+}
+
+}  // namespace
+
+errors::Status runWebConsole(RunContext& ctx, const cli::Args& args) {
   // The key pair takes longer than everything up to the POST, so it is made meanwhile; leaving
   // this function on any road stops what is left of it.
   auto key = startKeyPair();
-  if (auto ok = setupKubeConfig(); !ok) {
-    log::Error(ok.error(), "Failed to set up required kube config before executing the command");
-    return ok;
+  auto cluster = setupKubeConfig(ctx.loader, ctx.limits.stall);
+  if (!cluster) {
+    log::Error(cluster.error(), "Failed to set up required kube config before executing the command");
+    return std::unexpected(cluster.error());
   }
-  if (auto ok = execVMSubcommands(args, *key); !ok) {
+  ctx.cluster = std::move(*cluster);
+  announceRetries(ctx);
+  if (auto ok = execVMSubcommands(ctx, args, *key); !ok) {
     log::Error(ok.error(), "Failed to execute VM sub commands");
     return ok;
   }

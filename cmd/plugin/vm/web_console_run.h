@@ -1,11 +1,13 @@
 // The run operation of web-console.
 #pragma once
 
+#include "cmd/plugin/vm/run_context.h"
 #include "platform/cli/command.h"
 #include "platform/errors/error.h"
 
 namespace orx::vm {
 
-errors::Status runWebConsole(cli::Command& cmd, const cli::Args& args);
+// Connects to the cluster, then runs the flow with `args`, the positional arguments.
+errors::Status runWebConsole(RunContext& ctx, const cli::Args& args);
 
 }  // namespace orx::vm

@@ -1,0 +1,8 @@
+#include "cmd/plugin/vm/run_context.h"
+
+namespace orx::vm {
+
+RunContext::RunContext(kube::Environment env)
+    : loader(env), limits(ParseLimits(env.Get("ORX_VM_TEST_LIMITS"))) {}
+
+}  // namespace orx::vm
