@@ -33,7 +33,7 @@ TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
                            "unavailable:machine-get:3", "retry-after:7"}) {
     ASSERT_TRUE(AddFault(mode, f).has_value()) << mode;
   }
-  EXPECT_TRUE(f.no_port);
+  EXPECT_TRUE(f.Has(FaultMode::kNoPort));
   EXPECT_TRUE(f.stalled.contains(Route::kDiscovery));
   EXPECT_EQ(f.throttled[Route::kRequestPost], 1);
   EXPECT_EQ(f.unavailable[Route::kMachineGet], 3);
@@ -52,7 +52,7 @@ TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
   ASSERT_TRUE(AddFault("deleted", other).has_value());
   f.MergeFrom(other);
   EXPECT_EQ(f.delay, 1s);
-  EXPECT_TRUE(f.deleted && f.no_port);
+  EXPECT_TRUE(f.Has(FaultMode::kDeleted) && f.Has(FaultMode::kNoPort));
 }
 
 TEST(DevClusterUnitsTest, SeedFile) {
@@ -64,7 +64,7 @@ TEST(DevClusterUnitsTest, SeedFile) {
   EXPECT_EQ((*seed)[0].power_state, "PoweredOn");
   EXPECT_EQ((*seed)[1].namespace_name, "x");
   EXPECT_EQ((*seed)[1].power_state, "PoweredOff");
-  EXPECT_TRUE((*seed)[1].faults.no_answer);
+  EXPECT_TRUE((*seed)[1].faults.Has(FaultMode::kNoAnswer));
   EXPECT_EQ((*seed)[1].faults.delay, 1s);
   EXPECT_TRUE(ParseSeed("", "default").value().empty());
   for (const char* bad : {"machines: 3", "machines:\n- name: Bad_Name", "machines:\n- name: a\n- name: a",
@@ -142,7 +142,7 @@ TEST(DevClusterUnitsTest, CommandLine) {
                          "--proxy-addr", "self", "--stop-after", "1m"});
   ASSERT_TRUE(o.has_value()) << o.error().message();
   EXPECT_EQ(o->port, 8443);
-  EXPECT_TRUE(o->faults.no_port);
+  EXPECT_TRUE(o->faults.Has(FaultMode::kNoPort));
   ASSERT_EQ(o->machine_faults.size(), 1u);
   EXPECT_EQ(o->machine_faults[0], (std::pair<std::string, std::string>{"vm", "delay:2s"}));
   EXPECT_EQ(o->allowed_namespaces, std::vector<std::string>{"default"});
