@@ -155,5 +155,54 @@ TEST(DevClusterUnitsTest, CommandLine) {
   }
 }
 
+TEST(DevClusterUnitsTest, CommandLineRepeatsSwitchesAndErrors) {
+  auto o = ParseOptions({"--kubeconfig=k", "--fault", "no-port", "--fault=delay:1s", "--allowed-namespaces", "a,,b",
+                         "--allowed-namespaces=c", "--machine-fault", "x:deleted", "--machine-fault", "y:no-answer",
+                         "--background", "--latency", "300ms"});
+  ASSERT_TRUE(o.has_value()) << o.error().message();
+  EXPECT_TRUE(o->faults.Has(FaultMode::kNoPort));
+  EXPECT_EQ(o->faults.delay, 1s);
+  EXPECT_EQ(o->allowed_namespaces, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(o->machine_faults.size(), 2u);
+  EXPECT_TRUE(o->background);
+  EXPECT_FALSE(o->help);
+  EXPECT_EQ(o->latency, 300ms);
+  for (const char* help : {"--help", "-h"}) {
+    auto h = ParseOptions({help});
+    ASSERT_TRUE(h.has_value()) << help;
+    EXPECT_TRUE(h->help) << help;
+  }
+
+  const std::pair<std::vector<std::string>, std::string> errors[] = {
+      {{}, "--kubeconfig is required"},
+      {{"--kubeconfig", "k", "--port", "x"}, "--port: invalid port \"x\""},
+      {{"--kubeconfig", "k", "--console-port=-1"}, "--console-port: invalid port \"-1\""},
+      {{"--kubeconfig", "k", "--expiry", "soon"}, "--expiry: invalid duration \"soon\""},
+      {{"--kubeconfig", "k", "--allowed-namespaces", "a,B"}, "--allowed-namespaces: invalid namespace \"B\""},
+      {{"--kubeconfig", "k", "--proxy-addr", "a b"}, "--proxy-addr: \"a b\" is not a host with an optional port"},
+      {{"--kubeconfig", "k", "--fault", "nope"}, "--fault: unknown fault mode \"nope\""},
+      {{"--kubeconfig", "k", "--machine-fault", "vm"}, "--machine-fault: want NAME:MODE"},
+      {{"--kubeconfig", "k", "--machine-fault", "vm:nope"}, "--machine-fault: unknown fault mode \"nope\""},
+      {{"--kubeconfig", "k", "extra"}, "unexpected argument \"extra\""},
+      // The values are taken in the order given.
+      {{"--namespace", "Bad", "--port", "x"}, "--namespace: invalid namespace \"Bad\""},
+  };
+  for (const auto& [args, want] : errors) {
+    auto bad = ParseOptions(args);
+    ASSERT_FALSE(bad.has_value()) << want;
+    EXPECT_EQ(bad.error().message(), want);
+  }
+}
+
+TEST(DevClusterUnitsTest, UsageListsEveryOptionAndFaultMode) {
+  std::string usage = Usage();
+  for (const char* line : {"\n  --kubeconfig PATH           write a kubeconfig", "\n  --machine-fault NAME:MODE   a fault",
+                           "\n                              background (it prints", "\n  --help                      show this text\n",
+                           "\nFault modes:\n  delay:DURATION     wait", "\n  no-answer          never answer\n",
+                           "\n  feature-disabled   refuse creation"}) {
+    EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
+  }
+}
+
 }  // namespace
 }  // namespace orx::devcluster

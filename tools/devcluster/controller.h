@@ -48,6 +48,7 @@ class Controller {
   };
 
   void Run();
+  // Makes the answer along the normal path; the request's faults act at its hooks (fault_table.h).
   void Answer(const std::string& ns, const std::string& name);
   // Why the request cannot be answered, or nothing when it can.
   std::optional<std::string> Refusal(const Json& request, const std::string& ns, std::optional<crypto::PublicKey>* key) const;
