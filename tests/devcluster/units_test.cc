@@ -194,10 +194,12 @@ TEST(DevClusterUnitsTest, CommandLineRepeatsSwitchesAndErrors) {
   }
 }
 
-TEST(DevClusterUnitsTest, UsageListsEveryOptionAndFaultMode) {
+TEST(DevClusterUnitsTest, UsageKeepsItsColumns) {
   std::string usage = Usage();
-  for (const char* line : {"\n  --kubeconfig PATH           write a kubeconfig", "\n  --machine-fault NAME:MODE   a fault",
-                           "\n                              background (it prints", "\n  --help                      show this text\n",
+  for (const char* line : {"\n  --kubeconfig PATH           write a kubeconfig",
+                           "\n  --machine-fault NAME:MODE   a fault",
+                           "\n                              background (it prints",
+                           "\n  --help                      show this text\n",
                            "\nFault modes:\n  delay:DURATION     wait", "\n  no-answer          never answer\n",
                            "\n  feature-disabled   refuse creation"}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;

@@ -93,7 +93,8 @@ std::optional<std::string> Controller::Refusal(const Json& request, const std::s
 void Controller::Answer(const std::string& ns, const std::string& name) {
   auto request = store_.Get(ns, name);
   if (!request) return;
-  ConsoleAnswer a{.store = store_, .ns = ns, .name = name, .id = ns + "/" + name, .unreachable_port = config_.unreachable_port};
+  ConsoleAnswer a{
+      .store = store_, .ns = ns, .name = name, .id = ns + "/" + name, .unreachable_port = config_.unreachable_port};
   if (auto why = Refusal(*request, ns, &a.key)) {
     // The status stays empty: a client never takes this request as answered.
     Logf("request {}: {}; leaving it unanswered", a.id, *why);

@@ -50,10 +50,12 @@ constexpr SwitchFault kSwitchFaults[] = {
      [](ConsoleAnswer& a) { WriteFirst(a, {{"response", a.response}, {"expiryTime", a.expiry_text.substr(0, 10)}}); },
      "first a status whose expiryTime is a date without a time"},
     {FaultMode::kNoAnswer, "no-answer", FaultPoint::kInsteadOfAnswer, [](ConsoleAnswer&) {}, "never answer"},
-    {FaultMode::kDeleted, "deleted", FaultPoint::kInsteadOfAnswer, [](ConsoleAnswer& a) { a.store.Delete(a.ns, a.name); },
-     "delete the request instead of answering"},
+    {FaultMode::kDeleted, "deleted", FaultPoint::kInsteadOfAnswer,
+     [](ConsoleAnswer& a) { a.store.Delete(a.ns, a.name); }, "delete the request instead of answering"},
     {FaultMode::kErrorEvent, "error-event", FaultPoint::kInsteadOfAnswer,
-     [](ConsoleAnswer& a) { a.store.PublishError(a.ns, a.name, StatusBody(InternalError("injected fault: the watch failed"))); },
+     [](ConsoleAnswer& a) {
+       a.store.PublishError(a.ns, a.name, StatusBody(InternalError("injected fault: the watch failed")));
+     },
      "send an ERROR watch event instead of answering"},
     {FaultMode::kDeepEvent, "deep-event", FaultPoint::kInsteadOfAnswer,
      [](ConsoleAnswer& a) {

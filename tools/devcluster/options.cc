@@ -16,7 +16,7 @@ namespace {
 // One option of the command line. The command framework reads the words; the values are then
 // applied in the order given, so that a repeated option adds up and each value's error names
 // its option in the wording below.
-struct OptionSpec {
+struct Option {
   std::string_view name;
   std::string_view value_name;  // in the usage text; empty for a switch
   std::string_view help;        // "\n" starts a continuation line in the usage text
@@ -89,7 +89,7 @@ errors::Status Keep(std::string value, std::string& target) {
 }
 
 // In the order of the usage text.
-constexpr OptionSpec kOptions[] = {
+constexpr Option kOptions[] = {
     {"kubeconfig", "PATH", "write a kubeconfig for this server here (mode 0600)",
      [](std::string_view v, Options& o) { return Keep(std::string(v), o.kubeconfig_path); }},
     {"orx-config", "PATH",
@@ -126,7 +126,8 @@ constexpr OptionSpec kOptions[] = {
     {"stop-after", "DURATION", "stop by itself after this time",
      [](std::string_view v, Options& o) { return Store(ParseFlagDuration("--stop-after", v), o.stop_after); }},
     {"background", "",
-     "return once it accepts connections and go on serving in the\nbackground (it prints its process id to stop it with)",
+     "return once it accepts connections and go on serving in the\n"
+     "background (it prints its process id to stop it with)",
      nullptr, &Options::background},
     {"request-log", "PATH", "append one line per request: connection, method, target",
      [](std::string_view v, Options& o) { return Keep(std::string(v), o.request_log_path); }},
@@ -138,31 +139,31 @@ constexpr OptionSpec kOptions[] = {
 
 // Each value of an option as given, applied once the whole line has been read.
 struct GivenValue {
-  const OptionSpec* spec;
+  const Option* option;
   std::string value;
 };
 
 class RecordedValue : public cli::FlagValue {
  public:
-  RecordedValue(const OptionSpec& spec, std::vector<GivenValue>& given) : spec_(spec), given_(given) {}
+  RecordedValue(const Option& option, std::vector<GivenValue>& given) : option_(option), given_(given) {}
   std::string Type() const override { return "string"; }
   std::string String() const override { return ""; }
   errors::Status Set(const std::string& text) override {
-    given_.push_back({&spec_, text});
+    given_.push_back({&option_, text});
     return {};
   }
 
  private:
-  const OptionSpec& spec_;
+  const Option& option_;
   std::vector<GivenValue>& given_;
 };
 
 std::string OptionsHelp() {
   constexpr int kColumn = 26;
   std::string out;
-  for (const auto& spec : kOptions) {
-    std::string head = fmt::format("--{}{}{}", spec.name, spec.value_name.empty() ? "" : " ", spec.value_name);
-    std::string_view help = spec.help;
+  for (const auto& option : kOptions) {
+    std::string head = fmt::format("--{}{}{}", option.name, option.value_name.empty() ? "" : " ", option.value_name);
+    std::string_view help = option.help;
     for (bool first = true;; first = false) {
       auto newline = help.find('\n');
       out += fmt::format("  {}  {}\n", text::PadRight(first ? head : "", kColumn), help.substr(0, newline));
@@ -186,20 +187,21 @@ cli::CommandPtr NewCommand(Options& o, std::vector<GivenValue>& given) {
   cmd->silence_errors = true;
   cmd->silence_usage = true;
   cmd->args = NoPositionalArgs;
-  for (const auto& spec : kOptions) {
-    if (spec.on != nullptr) {
-      cmd->Flags().BoolVar(&(o.*spec.on), std::string(spec.name), std::string(spec.shorthand), false, std::string(spec.help));
+  for (const auto& option : kOptions) {
+    if (option.on != nullptr) {
+      cmd->Flags().BoolVar(&(o.*option.on), std::string(option.name), std::string(option.shorthand), false,
+                           std::string(option.help));
       continue;
     }
     auto flag = std::make_shared<cli::Flag>();
-    flag->name = spec.name;
-    flag->usage = spec.help;
-    flag->value = std::make_shared<RecordedValue>(spec, given);
+    flag->name = option.name;
+    flag->usage = option.help;
+    flag->value = std::make_shared<RecordedValue>(option, given);
     cmd->Flags().AddFlag(std::move(flag));
   }
   cmd->run = [&o, &given](cli::Command&, const cli::Args&) -> errors::Status {
-    for (const auto& [spec, value] : given) {
-      if (auto st = spec->apply(value, o); !st) return st;
+    for (const auto& [option, value] : given) {
+      if (auto st = option->apply(value, o); !st) return st;
     }
     if (o.kubeconfig_path.empty()) return errors::Fail("--kubeconfig is required");
     if (o.allowed_namespaces.empty()) o.allowed_namespaces.push_back(o.namespace_name);
