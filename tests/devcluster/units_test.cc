@@ -33,7 +33,7 @@ TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
                            "unavailable:machine-get:3", "retry-after:7"}) {
     ASSERT_TRUE(AddFault(mode, f).has_value()) << mode;
   }
-  EXPECT_TRUE(f.no_port);
+  EXPECT_TRUE(f.Has(FaultMode::kNoPort));
   EXPECT_TRUE(f.stalled.contains(Route::kDiscovery));
   EXPECT_EQ(f.throttled[Route::kRequestPost], 1);
   EXPECT_EQ(f.unavailable[Route::kMachineGet], 3);
@@ -52,7 +52,7 @@ TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
   ASSERT_TRUE(AddFault("deleted", other).has_value());
   f.MergeFrom(other);
   EXPECT_EQ(f.delay, 1s);
-  EXPECT_TRUE(f.deleted && f.no_port);
+  EXPECT_TRUE(f.Has(FaultMode::kDeleted) && f.Has(FaultMode::kNoPort));
 }
 
 TEST(DevClusterUnitsTest, SeedFile) {
@@ -64,7 +64,7 @@ TEST(DevClusterUnitsTest, SeedFile) {
   EXPECT_EQ((*seed)[0].power_state, "PoweredOn");
   EXPECT_EQ((*seed)[1].namespace_name, "x");
   EXPECT_EQ((*seed)[1].power_state, "PoweredOff");
-  EXPECT_TRUE((*seed)[1].faults.no_answer);
+  EXPECT_TRUE((*seed)[1].faults.Has(FaultMode::kNoAnswer));
   EXPECT_EQ((*seed)[1].faults.delay, 1s);
   EXPECT_TRUE(ParseSeed("", "default").value().empty());
   for (const char* bad : {"machines: 3", "machines:\n- name: Bad_Name", "machines:\n- name: a\n- name: a",
@@ -142,7 +142,7 @@ TEST(DevClusterUnitsTest, CommandLine) {
                          "--proxy-addr", "self", "--stop-after", "1m"});
   ASSERT_TRUE(o.has_value()) << o.error().message();
   EXPECT_EQ(o->port, 8443);
-  EXPECT_TRUE(o->faults.no_port);
+  EXPECT_TRUE(o->faults.Has(FaultMode::kNoPort));
   ASSERT_EQ(o->machine_faults.size(), 1u);
   EXPECT_EQ(o->machine_faults[0], (std::pair<std::string, std::string>{"vm", "delay:2s"}));
   EXPECT_EQ(o->allowed_namespaces, std::vector<std::string>{"default"});
@@ -152,6 +152,57 @@ TEST(DevClusterUnitsTest, CommandLine) {
            {"--kubeconfig", "k", "--proxy-addr", "http://x/"}, {"--kubeconfig", "k", "--namespace", "Bad"},
            {"--kubeconfig", "k", "extra"}}) {
     EXPECT_FALSE(ParseOptions(bad).has_value());
+  }
+}
+
+TEST(DevClusterUnitsTest, CommandLineRepeatsSwitchesAndErrors) {
+  auto o = ParseOptions({"--kubeconfig=k", "--fault", "no-port", "--fault=delay:1s", "--allowed-namespaces", "a,,b",
+                         "--allowed-namespaces=c", "--machine-fault", "x:deleted", "--machine-fault", "y:no-answer",
+                         "--background", "--latency", "300ms"});
+  ASSERT_TRUE(o.has_value()) << o.error().message();
+  EXPECT_TRUE(o->faults.Has(FaultMode::kNoPort));
+  EXPECT_EQ(o->faults.delay, 1s);
+  EXPECT_EQ(o->allowed_namespaces, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(o->machine_faults.size(), 2u);
+  EXPECT_TRUE(o->background);
+  EXPECT_FALSE(o->help);
+  EXPECT_EQ(o->latency, 300ms);
+  for (const char* help : {"--help", "-h"}) {
+    auto h = ParseOptions({help});
+    ASSERT_TRUE(h.has_value()) << help;
+    EXPECT_TRUE(h->help) << help;
+  }
+
+  const std::pair<std::vector<std::string>, std::string> errors[] = {
+      {{}, "--kubeconfig is required"},
+      {{"--kubeconfig", "k", "--port", "x"}, "--port: invalid port \"x\""},
+      {{"--kubeconfig", "k", "--console-port=-1"}, "--console-port: invalid port \"-1\""},
+      {{"--kubeconfig", "k", "--expiry", "soon"}, "--expiry: invalid duration \"soon\""},
+      {{"--kubeconfig", "k", "--allowed-namespaces", "a,B"}, "--allowed-namespaces: invalid namespace \"B\""},
+      {{"--kubeconfig", "k", "--proxy-addr", "a b"}, "--proxy-addr: \"a b\" is not a host with an optional port"},
+      {{"--kubeconfig", "k", "--fault", "nope"}, "--fault: unknown fault mode \"nope\""},
+      {{"--kubeconfig", "k", "--machine-fault", "vm"}, "--machine-fault: want NAME:MODE"},
+      {{"--kubeconfig", "k", "--machine-fault", "vm:nope"}, "--machine-fault: unknown fault mode \"nope\""},
+      {{"--kubeconfig", "k", "extra"}, "unexpected argument \"extra\""},
+      // The values are taken in the order given.
+      {{"--namespace", "Bad", "--port", "x"}, "--namespace: invalid namespace \"Bad\""},
+  };
+  for (const auto& [args, want] : errors) {
+    auto bad = ParseOptions(args);
+    ASSERT_FALSE(bad.has_value()) << want;
+    EXPECT_EQ(bad.error().message(), want);
+  }
+}
+
+TEST(DevClusterUnitsTest, UsageKeepsItsColumns) {
+  std::string usage = Usage();
+  for (const char* line : {"\n  --kubeconfig PATH           write a kubeconfig",
+                           "\n  --machine-fault NAME:MODE   a fault",
+                           "\n                              background (it prints",
+                           "\n  --help                      show this text\n",
+                           "\nFault modes:\n  delay:DURATION     wait", "\n  no-answer          never answer\n",
+                           "\n  feature-disabled   refuse creation"}) {
+    EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
   }
 }
 

@@ -6,21 +6,28 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "platform/errors/error.h"
+
 namespace orx::devcluster {
+namespace {
+
+// Said on standard error in the form of the command line errors: the server log does not run yet.
+void Complain(const errors::Error& error) { std::fprintf(stderr, "devcluster: %s\n", error.message().c_str()); }
+
+}  // namespace
 
 std::optional<int> GoToBackground() {
   int ready[2];
   if (::pipe(ready) != 0) {
-    std::fprintf(stderr, "devcluster: pipe: %s\n", std::strerror(errno));
+    Complain(errors::FromErrno("pipe", errno));
     return 1;
   }
   std::fflush(nullptr);
   pid_t child = ::fork();
   if (child < 0) {
-    std::fprintf(stderr, "devcluster: fork: %s\n", std::strerror(errno));
+    Complain(errors::FromErrno("fork", errno));
     return 1;
   }
   if (child == 0) {

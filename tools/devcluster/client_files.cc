@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -16,8 +15,9 @@
 namespace orx::devcluster {
 namespace {
 
+// Reads errno, so call it before anything that may change it.
 errors::Error SystemError(std::string_view what, const std::string& path) {
-  return errors::Error(fmt::format("{} {}: {}", what, text::Quote(path), std::strerror(errno)));
+  return errors::FromErrno(fmt::format("{} {}", what, text::Quote(path)), errno);
 }
 
 }  // namespace

@@ -8,18 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
 
 namespace orx::devcluster {
 namespace {
 
-errors::Error SocketError(std::string_view what) { return errors::Error(fmt::format("{}: {}", what, std::strerror(errno))); }
-
 // A TCP socket bound to 127.0.0.1:port; returns the fd and sets the bound port.
 errors::Result<int> BindLoopback(int port, int* bound_port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return errors::Fail(SocketError("socket"));
+  if (fd < 0) return errors::Fail(errors::FromErrno("socket", errno));
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
@@ -29,7 +26,7 @@ errors::Result<int> BindLoopback(int port, int* bound_port) {
   socklen_t len = sizeof addr;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    auto err = SocketError(fmt::format("bind 127.0.0.1:{}", port));
+    auto err = errors::FromErrno(fmt::format("bind 127.0.0.1:{}", port), errno);
     ::close(fd);
     return errors::Fail(err);
   }
@@ -45,8 +42,8 @@ errors::Status ConsoleListener::Start(int port) {
   auto fd = BindLoopback(port, &port_);
   if (!fd) return errors::Fail(fd.error());
   listen_fd_ = *fd;
-  if (::listen(listen_fd_, 64) != 0) return errors::Fail(SocketError("listen"));
-  if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) return errors::Fail(SocketError("pipe"));
+  if (::listen(listen_fd_, 64) != 0) return errors::Fail(errors::FromErrno("listen", errno));
+  if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) return errors::Fail(errors::FromErrno("pipe", errno));
   thread_ = std::thread([this] { Run(); });
   return {};
 }

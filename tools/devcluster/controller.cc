@@ -1,7 +1,5 @@
 #include "tools/devcluster/controller.h"
 
-#include "platform/net/url.h"
-
 #include <cctype>
 #include <fmt/format.h>
 
@@ -12,6 +10,8 @@
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
+#include "tools/devcluster/console_answer.h"
+#include "tools/devcluster/fault_table.h"
 #include "tools/devcluster/log.h"
 
 namespace orx::devcluster {
@@ -90,99 +90,48 @@ std::optional<std::string> Controller::Refusal(const Json& request, const std::s
   return std::nullopt;
 }
 
-std::optional<crypto::PublicKey> Controller::OtherKey() {
-  if (!other_key_) {
-    auto key = crypto::GenerateRsaKey(2048);
-    if (!key) return std::nullopt;
-    other_key_ = std::move(*key);
-  }
-  auto pub = other_key_->Public();
-  if (!pub) return std::nullopt;
-  return std::move(*pub);
-}
-
 void Controller::Answer(const std::string& ns, const std::string& name) {
   auto request = store_.Get(ns, name);
   if (!request) return;
-  std::string id = ns + "/" + name;
-  std::optional<crypto::PublicKey> key;
-  if (auto why = Refusal(*request, ns, &key)) {
+  ConsoleAnswer a{
+      .store = store_, .ns = ns, .name = name, .id = ns + "/" + name, .unreachable_port = config_.unreachable_port};
+  if (auto why = Refusal(*request, ns, &a.key)) {
     // The status stays empty: a client never takes this request as answered.
-    Logf("request {}: {}; leaving it unanswered", id, *why);
+    Logf("request {}: {}; leaving it unanswered", a.id, *why);
     return;
   }
   const std::string machine = (*request)["spec"]["name"].get<std::string>();
   const std::string uid = (*request)["metadata"]["uid"].get<std::string>();
-  Faults f = machines_.FaultsFor(config_.global_faults, ns, machine);
-  if (f.no_answer) {
-    Logf("request {}: fault no-answer, leaving it unanswered", id);
-    return;
-  }
-  if (f.deleted) {
-    Logf("request {}: fault deleted, deleting it", id);
-    store_.Delete(ns, name);
-    return;
-  }
-  if (f.deep_event) {
-    Logf("request {}: fault deep-event", id);
-    constexpr std::size_t kLevels = 1'000'000;
-    store_.PublishLine(ns, name, R"({"type":"MODIFIED","object":{"status":)" + std::string(kLevels, '[') +
-                                     std::string(kLevels, ']') + "}}\n");
-    return;
-  }
-  if (f.error_event) {
-    Logf("request {}: fault error-event", id);
-    store_.PublishError(ns, name, StatusBody(InternalError("injected fault: the watch failed")));
-    return;
-  }
+  const Faults faults = machines_.FaultsFor(config_.global_faults, ns, machine);
+  if (ApplyFaults(FaultPoint::kInsteadOfAnswer, faults, a)) return;
 
-  auto random = crypto::RandomString(32, kTicketAlphabet);
-  if (!random) {
-    Logf("request {}: cannot make a ticket: {}", id, random.error().message());
+  auto ticket = crypto::RandomString(32, kTicketAlphabet);
+  if (!ticket) {
+    Logf("request {}: cannot make a ticket: {}", a.id, ticket.error().message());
     return;
   }
-  std::string ticket = f.odd_ticket ? random->substr(0, 12) + "+" + random->substr(12, 6) + "=" + random->substr(18, 6) + " " +
-                                          random->substr(24)
-                                    : *random;
-  auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  auto expiry = f.expiry_past ? now - std::chrono::minutes(1) : now + std::chrono::duration_cast<std::chrono::seconds>(config_.expiry);
-  tickets_.Add(ticket, TicketGrant{ns, machine, name, uid, expiry});
+  a.ticket = std::move(*ticket);
+  a.expiry = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
+             std::chrono::duration_cast<std::chrono::seconds>(config_.expiry);
+  a.port = config_.console_port;
+  if (ApplyFaults(FaultPoint::kAnswer, faults, a)) return;
 
-  int port = f.unreachable_port ? config_.unreachable_port : config_.console_port;
-  if (f.port_out_of_range) port += 65536;
-  std::string url = fmt::format("wss://127.0.0.1{}/ticket/{}", f.no_port ? "" : fmt::format(":{}", port), net::PathEscape(ticket));
-  std::optional<crypto::PublicKey> target = f.wrong_key ? OtherKey() : std::move(key);
-  if (!target) {
-    Logf("request {}: cannot make the other key for fault wrong-key", id);
-    return;
-  }
-  auto sealed = crypto::OaepSha512Encrypt(*target, url);
+  tickets_.Add(a.ticket, TicketGrant{ns, machine, name, uid, a.expiry});
+  std::string url = fmt::format("wss://127.0.0.1{}/ticket/{}", a.url_has_port ? fmt::format(":{}", a.port) : "",
+                                net::PathEscape(a.ticket));
+  auto sealed = crypto::OaepSha512Encrypt(*a.key, url);
   if (!sealed) {
-    Logf("request {}: cannot encrypt the console URL: {}", id, sealed.error().message());
+    Logf("request {}: cannot encrypt the console URL: {}", a.id, sealed.error().message());
     return;
   }
-  std::string response = f.bad_base64 ? "this*is*not%base64!" : crypto::Base64Encode(*sealed);
-  std::string expiry_text = FormatExpiry(expiry);
+  a.response = crypto::Base64Encode(*sealed);
+  a.expiry_text = FormatExpiry(a.expiry);
+  if (ApplyFaults(FaultPoint::kSealedAnswer, faults, a) || ApplyFaults(FaultPoint::kBeforeAnswer, faults, a)) return;
 
-  std::vector<std::pair<const char*, Json>> first;
-  if (f.incomplete_first) first.emplace_back("incomplete-first", Json{{"response", response}, {"expiryTime", nullptr}});
-  if (f.response_number) first.emplace_back("response-number", Json{{"response", 12345}, {"expiryTime", expiry_text}});
-  if (f.expiry_number) {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expiry.time_since_epoch()).count();
-    first.emplace_back("expiry-number", Json{{"response", response}, {"expiryTime", seconds}});
-  }
-  if (f.expiry_malformed) {
-    first.emplace_back("expiry-malformed", Json{{"response", response}, {"expiryTime", expiry_text.substr(0, 10)}});
-  }
-  for (auto& [fault, status] : first) {
-    Logf("request {}: fault {}", id, fault);
-    if (!store_.SetStatus(ns, name, std::move(status))) return;
-  }
-
-  Json status = {{"response", response}, {"expiryTime", expiry_text}};
+  Json status = {{"response", a.response}, {"expiryTime", a.expiry_text}};
   if (!config_.proxy_addr.empty()) status["proxyAddr"] = config_.proxy_addr;
-  if (store_.SetStatus(ns, name, std::move(status), f.stream_cut)) {
-    Logf("request {}: answered for virtual machine {}, expires at {}", id, text::Quote(machine), expiry_text);
+  if (store_.SetStatus(ns, name, std::move(status), a.cut_event)) {
+    Logf("request {}: answered for virtual machine {}, expires at {}", a.id, text::Quote(machine), a.expiry_text);
   }
 }
 

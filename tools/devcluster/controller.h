@@ -48,10 +48,10 @@ class Controller {
   };
 
   void Run();
+  // Makes the answer along the normal path; the request's faults act at its hooks (fault_table.h).
   void Answer(const std::string& ns, const std::string& name);
   // Why the request cannot be answered, or nothing when it can.
   std::optional<std::string> Refusal(const Json& request, const std::string& ns, std::optional<crypto::PublicKey>* key) const;
-  std::optional<crypto::PublicKey> OtherKey();
 
   const ControllerConfig config_;
   RequestStore& store_;
@@ -63,7 +63,6 @@ class Controller {
   std::priority_queue<Work, std::vector<Work>, std::greater<>> queue_;
   bool stopping_ = false;
   std::thread thread_;
-  std::optional<crypto::PrivateKey> other_key_;
 };
 
 }  // namespace orx::devcluster

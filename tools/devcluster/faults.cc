@@ -7,36 +7,10 @@
 
 #include "platform/text/quote.h"
 #include "tools/devcluster/duration.h"
+#include "tools/devcluster/fault_table.h"
 
 namespace orx::devcluster {
 namespace {
-
-struct FlagMode {
-  std::string_view name;
-  bool Faults::*flag;
-  std::string_view help;
-};
-
-constexpr FlagMode kFlagModes[] = {
-    {"incomplete-first", &Faults::incomplete_first, "first a status with a response but no expiryTime"},
-    {"response-number", &Faults::response_number, "first a status whose response is a number"},
-    {"expiry-number", &Faults::expiry_number, "first a status whose expiryTime is a number"},
-    {"expiry-malformed", &Faults::expiry_malformed, "first a status whose expiryTime is a date without a time"},
-    {"no-answer", &Faults::no_answer, "never answer"},
-    {"deleted", &Faults::deleted, "delete the request instead of answering"},
-    {"error-event", &Faults::error_event, "send an ERROR watch event instead of answering"},
-    {"deep-event", &Faults::deep_event, "send a MODIFIED event nested a million levels deep instead of answering"},
-    {"bad-base64", &Faults::bad_base64, "a response that is not Base64"},
-    {"wrong-key", &Faults::wrong_key, "encrypt the answer to another key"},
-    {"no-port", &Faults::no_port, "a console URL without a port"},
-    {"unreachable-port", &Faults::unreachable_port, "a console URL whose port accepts no connection"},
-    {"odd-ticket", &Faults::odd_ticket, "a ticket that holds \"+\", \"=\" and a blank"},
-    {"expiry-past", &Faults::expiry_past, "an expiryTime that has already passed"},
-    {"stream-cut", &Faults::stream_cut, "watches break off in the middle of the answer's event"},
-    {"flood", &Faults::flood, "watches send BOOKMARK events as fast as they can"},
-    {"port-out-of-range", &Faults::port_out_of_range, "a console port above 65535 that wraps onto the console host"},
-    {"feature-disabled", &Faults::feature_disabled, "refuse creation with \"web console feature not enabled\""},
-};
 
 constexpr std::pair<std::string_view, Route> kRoutes[] = {
     {"machine-get", Route::kMachineGet},
@@ -68,9 +42,7 @@ errors::Result<std::pair<Route, int>> RouteAndCount(std::string_view key, std::s
 
 void Faults::MergeFrom(const Faults& other) {
   delay = std::max(delay, other.delay);
-  for (const auto& mode : kFlagModes) {
-    if (other.*mode.flag) this->*mode.flag = true;
-  }
+  modes |= other.modes;
   for (const auto& [route, code] : other.route_status) route_status[route] = code;
   stalled.insert(other.stalled.begin(), other.stalled.end());
   for (const auto& [route, n] : other.throttled) throttled[route] = n;
@@ -84,9 +56,9 @@ int Faults::StatusFor(Route route) const {
 }
 
 errors::Status AddFault(std::string_view mode, Faults& faults) {
-  for (const auto& m : kFlagModes) {
+  for (const auto& m : SwitchFaults()) {
     if (mode == m.name) {
-      faults.*m.flag = true;
+      faults.modes.set(static_cast<std::size_t>(m.mode));
       return {};
     }
   }
@@ -128,7 +100,7 @@ errors::Status AddFault(std::string_view mode, Faults& faults) {
 
 std::string FaultModesHelp() {
   std::string out = fmt::format("  {:<18} {}\n", "delay:DURATION", "wait this long before answering a request");
-  for (const auto& m : kFlagModes) out += fmt::format("  {:<18} {}\n", m.name, m.help);
+  for (const auto& m : SwitchFaults()) out += fmt::format("  {:<18} {}\n", m.name, m.help);
   for (const auto& [name, route] : kRoutes) {
     out += fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name), fmt::format("answer {} with 403, 404 or 500", name));
   }

@@ -3,6 +3,7 @@
 // per machine in the seed file.
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <map>
 #include <set>
@@ -16,31 +17,35 @@ namespace orx::devcluster {
 // The routes whose answers can be replaced by an error status.
 enum class Route { kMachineGet, kRequestPost, kWatch, kDiscovery, kMachineList };
 
+// The modes that are simply on or off. Each acts at one point of the cluster's work; the table
+// in fault_table.cc says where and what it does.
+enum class FaultMode {
+  kIncompleteFirst,
+  kResponseNumber,
+  kExpiryNumber,
+  kExpiryMalformed,
+  kNoAnswer,
+  kDeleted,
+  kErrorEvent,
+  kDeepEvent,
+  kBadBase64,
+  kWrongKey,
+  kNoPort,
+  kUnreachablePort,
+  kOddTicket,
+  kExpiryPast,
+  kStreamCut,
+  kFlood,
+  kPortOutOfRange,
+  kFeatureDisabled,
+  kCount
+};
+
 struct Faults {
   // Before the controller answers a request.
   std::chrono::milliseconds delay{0};
-  // Statuses written before the real answer, in this order.
-  bool incomplete_first = false;   // response without expiryTime
-  bool response_number = false;    // response as a JSON number
-  bool expiry_number = false;      // expiryTime as a JSON number
-  bool expiry_malformed = false;   // expiryTime that is not a date and time
-  // Instead of an answer.
-  bool no_answer = false;
-  bool deleted = false;
-  bool error_event = false;
-  bool deep_event = false;  // a MODIFIED event whose status nests a million levels deep
-  // Variations of the answer.
-  bool bad_base64 = false;
-  bool wrong_key = false;
-  bool no_port = false;
-  bool unreachable_port = false;
-  bool odd_ticket = false;  // "+", "=" and a blank in the ticket
-  bool expiry_past = false;
-  bool stream_cut = false;  // watches break off in the middle of the answer's event
-  bool flood = false;       // watches send BOOKMARK events as fast as they can
-  bool port_out_of_range = false;  // the console port plus 65536, which wraps onto the real one
-  // On create.
-  bool feature_disabled = false;
+  std::bitset<static_cast<std::size_t>(FaultMode::kCount)> modes;
+  // With ROUTE:CODE, the status code that replaces the route's answer.
   std::map<Route, int> route_status;
   // With --fault only, for every request of the route: never answered (the connection is held
   // until the client gives up), or the first answers refused with Retry-After.
@@ -49,6 +54,7 @@ struct Faults {
   std::map<Route, int> unavailable;  // how many answers are 503
   int retry_after_seconds = 1;
 
+  bool Has(FaultMode mode) const { return modes.test(static_cast<std::size_t>(mode)); }
   // Turns on everything that `other` turns on; the longer delay wins.
   void MergeFrom(const Faults& other);
   // The status code that replaces the route's answer, or 0.

@@ -1,4 +1,7 @@
-// The command line of the development cluster.
+// The command line of the development cluster, read with the command framework:
+//
+//   auto options = ParseOptions({"--kubeconfig", "k", "--fault", "no-port", "--fault", "delay:2s"});
+//   if (options && options->help) std::fputs(Usage().c_str(), stdout);
 #pragma once
 
 #include <chrono>
@@ -32,7 +35,10 @@ struct Options {
   bool background = false;  // return once serving; see background.h
 };
 
+// The arguments without the program name. Values are taken in the order given; with --help or -h
+// only `help` is set and the values are not checked.
 errors::Result<Options> ParseOptions(const std::vector<std::string>& args);
+// The help text, with every option and fault mode.
 std::string Usage();
 
 // Lower-case letters, digits and "-", starting and ending with a letter or digit, at most 63.

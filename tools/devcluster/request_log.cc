@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
 
 namespace orx::devcluster {
@@ -16,11 +15,12 @@ RequestLog::~RequestLog() {
 errors::Status RequestLog::Open(const std::string& path) {
   if (path.empty()) return {};
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return errors::Fail(fmt::format("request log {}: {}", path, std::strerror(errno)));
+  if (fd < 0) return errors::Fail(errors::FromErrno("request log " + path, errno));
   file_ = ::fdopen(fd, "a");
   if (file_ == nullptr) {
+    auto err = errors::FromErrno("request log " + path, errno);
     ::close(fd);
-    return errors::Fail(fmt::format("request log {}: {}", path, std::strerror(errno)));
+    return errors::Fail(err);
   }
   return {};
 }

@@ -139,7 +139,7 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
   if (int code = faults.StatusFor(Route::kRequestPost)) return WriteError(res, InjectedFault(code, "create", kRequests, "", ns));
   if (!state.MayUse(ns)) return WriteError(res, Forbidden("create", kRequests, "", ns));
   if (!body) return WriteError(res, body.error());
-  if (faults.feature_disabled) {
+  if (faults.Has(FaultMode::kFeatureDisabled)) {
     return WriteError(res, {403, "Forbidden",
                             "admission webhook \"validate.virtualmachinewebconsolerequest.vm.orx.dev\" denied the request: "
                             "web console feature not enabled",

@@ -140,7 +140,7 @@ void StartWatch(ClusterState& state, const httplib::Request& req, httplib::Respo
   s->filter = filter;
   s->local_port = req.local_port;
   s->remote_port = req.remote_port;
-  s->flood = faults.flood;
+  s->flood = faults.Has(FaultMode::kFlood);
   std::string rv = req.get_param_value("resourceVersion");
   if (rv.empty() || rv == "0") {
     // From now on, after the current objects as ADDED events.
