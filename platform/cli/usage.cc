@@ -4,14 +4,14 @@
 #include "platform/cli/command.h"
 #include "platform/cli/template.h"
 #include "platform/text/unicode.h"
+#include "platform/text/words.h"
 
 namespace orx::cli {
 namespace {
 
-std::string TrimRightBlanks(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
-  return s;
-}
+// Unlike the help page's flag listing, this layout puts its own line breaks between sections,
+// so the listing loses its final newline too.
+std::string TrimTrailingBlanksAndNewlines(std::string_view s) { return text::TrimTrailing(s, " \n"); }
 
 // The layout used when no usage template is set anywhere above the command.
 std::string DefaultUsage(Command& cmd) {
@@ -26,18 +26,18 @@ std::string DefaultUsage(Command& cmd) {
   if (cmd.HasAvailableSubCommands()) {
     out += "\n\nAvailable Commands:";
     for (const auto& c : cmd.Commands()) {
-      if (c->IsAvailableCommand()) out += "\n  " + Rpad(c->Name(), c->NamePadding()) + " " + c->short_help;
+      if (c->IsAvailableCommand()) out += "\n  " + text::PadRight(c->Name(), c->NamePadding()) + " " + c->short_help;
     }
   }
-  if (cmd.HasAvailableLocalFlags()) out += "\n\nFlags:\n" + TrimRightBlanks(cmd.LocalFlags().FlagUsages());
+  if (cmd.HasAvailableLocalFlags()) out += "\n\nFlags:\n" + TrimTrailingBlanksAndNewlines(cmd.LocalFlags().FlagUsages());
   if (cmd.HasAvailableInheritedFlags()) {
-    out += "\n\nGlobal Flags:\n" + TrimRightBlanks(cmd.InheritedFlags().FlagUsages());
+    out += "\n\nGlobal Flags:\n" + TrimTrailingBlanksAndNewlines(cmd.InheritedFlags().FlagUsages());
   }
   if (cmd.HasHelpSubCommands()) {
     out += "\n\nAdditional help topics:";
     for (const auto& c : cmd.Commands()) {
       if (c->IsAdditionalHelpTopicCommand()) {
-        out += "\n  " + Rpad(c->CommandPath(), c->CommandPathPadding()) + " " + c->short_help;
+        out += "\n  " + text::PadRight(c->CommandPath(), c->CommandPathPadding()) + " " + c->short_help;
       }
     }
   }

@@ -120,7 +120,10 @@ std::size_t CodePointCount(std::string_view s) {
   return count;
 }
 
-std::string ValidUtf8(std::string_view s) {
+namespace {
+// Every code point through `map`, each invalid byte as U+FFFD.
+template <class Map>
+std::string MapCodePoints(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -131,10 +134,27 @@ std::string ValidUtf8(std::string_view s) {
       ++i;
       continue;
     }
-    out.append(s.substr(i, static_cast<std::size_t>(n)));
+    map(s.substr(i, static_cast<std::size_t>(n)), static_cast<utf8proc_int32_t>(cp), out);
     i += static_cast<std::size_t>(n);
   }
   return out;
 }
+
+template <class CaseMap>
+std::string MapCase(std::string_view s, CaseMap case_map) {
+  return MapCodePoints(s, [case_map](std::string_view, utf8proc_int32_t cp, std::string& out) {
+    utf8proc_uint8_t buf[4];
+    auto len = utf8proc_encode_char(case_map(cp), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+  });
+}
+}  // namespace
+
+std::string ValidUtf8(std::string_view s) {
+  return MapCodePoints(s, [](std::string_view bytes, utf8proc_int32_t, std::string& out) { out.append(bytes); });
+}
+
+std::string ToLower(std::string_view s) { return MapCase(s, utf8proc_tolower); }
+std::string ToUpper(std::string_view s) { return MapCase(s, utf8proc_toupper); }
 
 }  // namespace orx::text

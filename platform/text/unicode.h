@@ -28,5 +28,8 @@ std::size_t CodePointCount(std::string_view s);
 int DecodeUtf8(std::string_view s, std::size_t i, char32_t* cp);
 // The text with every invalid byte replaced by U+FFFD.
 std::string ValidUtf8(std::string_view s);
+// Each code point's simple lower / upper case mapping; invalid bytes become U+FFFD.
+std::string ToLower(std::string_view s);
+std::string ToUpper(std::string_view s);
 
 }  // namespace orx::text

@@ -20,4 +20,9 @@ std::string PadRight(std::string_view text, int width) {
   return out;
 }
 
+std::string TrimTrailing(std::string_view text, std::string_view bytes) {
+  const std::size_t end = text.find_last_not_of(bytes);
+  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 }  // namespace orx::text

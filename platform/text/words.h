@@ -11,5 +11,8 @@ namespace orx::text {
 std::string Join(const std::vector<std::string>& words, std::string_view separator);
 // The text followed by blanks up to `width` code points; longer texts stay as they are.
 std::string PadRight(std::string_view text, int width);
+// The text without the trailing bytes that are any of `bytes` (ASCII only, e.g. " " or " \n");
+// for Unicode white space see TrimRightSpace.
+std::string TrimTrailing(std::string_view text, std::string_view bytes);
 
 }  // namespace orx::text

@@ -1,7 +1,5 @@
 #include "runtime/component/outputwriter_text.h"
 
-#include <utf8proc.h>
-
 #include <cmath>
 
 #include <fmt/format.h>
@@ -11,27 +9,6 @@
 namespace orx::component {
 
 namespace {
-
-// Maps every code point; a byte that is not UTF-8 becomes U+FFFD.
-template <class Map>
-std::string mapCodePoints(std::string_view s, Map map) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    int n = text::DecodeUtf8(s, i, &cp);
-    if (n < 0) {
-      out += "\xef\xbf\xbd";
-      i += 1;
-      continue;
-    }
-    i += static_cast<std::size_t>(n);
-    utf8proc_uint8_t buf[4];
-    auto len = utf8proc_encode_char(map(static_cast<utf8proc_int32_t>(cp)), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
-  }
-  return out;
-}
 
 bool isDigitOrBlank(char c) { return (c >= '0' && c <= '9') || c == ' '; }
 
@@ -60,16 +37,12 @@ std::string stringify(const nlohmann::ordered_json& value) {
   }
 }
 
-std::string validUtf8(std::string_view s) {
-  return mapCodePoints(s, [](utf8proc_int32_t cp) { return cp; });
-}
-
 std::string normalizeKey(std::string_view name) {
   std::string spaced(name);
   for (char& c : spaced) {
     if (c == ' ') c = '_';
   }
-  return mapCodePoints(spaced, utf8proc_tolower);
+  return text::ToLower(spaced);
 }
 
 std::string titleHeader(std::string_view name) {
@@ -86,7 +59,7 @@ std::string titleHeader(std::string_view name) {
   }
   title = text::TrimSpace(title);
   if (title.empty()) return " ";
-  return mapCodePoints(title, utf8proc_toupper);
+  return text::ToUpper(title);
 }
 
 }  // namespace orx::component

@@ -12,9 +12,6 @@ namespace orx::component {
 // null as the empty text, lists and objects in compact JSON.
 std::string stringify(const nlohmann::ordered_json& value);
 
-// Bytes that are not UTF-8 become U+FFFD, as in JSON, so that every document stays valid text.
-std::string validUtf8(std::string_view s);
-
 // "Last Update" -> "last_update": blanks become "_", then lower case.
 std::string normalizeKey(std::string_view name);
 

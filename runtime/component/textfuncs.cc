@@ -1,16 +1,10 @@
 #include "platform/text/unicode.h"
+#include "platform/text/words.h"
 #include "runtime/component/style.h"
 
 namespace orx::component {
 
-std::string Rpad(std::string_view text, int width) {
-  std::string out(text);
-  const std::size_t count = text::CodePointCount(text);
-  if (width > 0 && static_cast<std::size_t>(width) > count) {
-    out.append(static_cast<std::size_t>(width) - count, ' ');
-  }
-  return out;
-}
+std::string Rpad(std::string_view text, int width) { return text::PadRight(text, width); }
 
 std::string TrimRightSpace(std::string_view text) { return text::TrimRightSpace(text); }
 

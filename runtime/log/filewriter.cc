@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "platform/errors/error.h"
 #include "platform/path/clean.h"
 #include "runtime/log/terminal.h"
 
@@ -20,10 +20,6 @@ std::pair<std::string, std::string> splitLogPath(std::string_view path) {
 }
 
 namespace {
-
-std::string SystemError(std::string_view op, std::string_view path, int err) {
-  return std::string(op) + " " + std::string(path) + ": " + std::strerror(err);
-}
 
 // mkdir -p with owner-only permissions; directories that exist are left as they are.
 bool makeDirectories(const std::string& dir) {
@@ -51,7 +47,7 @@ void fileWriter(std::string_view path, std::string_view bytes,
   do {
     fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail(report, SystemError("open", file, errno));
+  if (fd < 0) fail(report, errors::FromErrno("open " + file, errno).message());
   ssize_t n = -1;
   do {
     n = ::write(fd, bytes.data(), bytes.size());
@@ -59,7 +55,7 @@ void fileWriter(std::string_view path, std::string_view bytes,
   if (n < 0) {
     int err = errno;
     ::close(fd);
-    fail(report, SystemError("write", file, err));
+    fail(report, errors::FromErrno("write " + file, err).message());
   }
   if (static_cast<std::size_t>(n) != bytes.size()) {
     ::close(fd);

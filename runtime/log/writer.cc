@@ -1,7 +1,6 @@
 #include "runtime/log/writer.h"
 
-#include <cstring>
-
+#include "platform/errors/error.h"
 #include "runtime/log/filewriter.h"
 #include "runtime/log/logtype.h"
 #include "runtime/log/terminal.h"
@@ -44,7 +43,7 @@ class writer final : public Writer {
         // Output is the program's result: one that cannot be delivered (a full disk, a closed
         // pipe or descriptor) must not end in success.
         if (int err = stdoutWriter(terminal)) {
-          stderrWriter(std::string(GetLogTypeIndicator(kLogTypeError)) + "Failed to write to standard output: " + std::strerror(err) + "\n");
+          stderrWriter(std::string(GetLogTypeIndicator(kLogTypeError)) + errors::FromErrno("Failed to write to standard output", err).message() + "\n");
           exitNow(1);
         }
       } else {

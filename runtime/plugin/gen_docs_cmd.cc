@@ -24,6 +24,7 @@ errors::Status CheckDocsDir(const std::string& dir) {
       dir);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) {
+    // Unlike errors::FromErrno's form, the cause starts in lower case in this message.
     std::string cause = std::strerror(errno);
     if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
     return errors::Fail(fmt::format("{}: stat {}: {}", message, dir, cause));

@@ -1,5 +1,6 @@
 #include "runtime/plugin/help.h"
 
+#include "platform/text/words.h"
 #include "runtime/component/style.h"
 #include "runtime/plugin/command_path.h"
 
@@ -10,20 +11,8 @@ bool HasMappedSource(const std::optional<InvocationContext>& context) {
   return context && !context->MappedSourceCommandPath().empty();
 }
 
-std::string JoinWords(const std::vector<std::string>& words, const char* sep) {
-  std::string out;
-  for (const auto& w : words) {
-    if (!out.empty()) out += sep;
-    out += w;
-  }
-  return out;
-}
-
 // The flag listing keeps its final newline; only trailing blanks go.
-std::string TrimTrailingBlanks(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string TrimTrailingBlanks(std::string_view s) { return text::TrimTrailing(s, " "); }
 
 std::string Heading(const char* title) { return "\n" + component::Bold(title) + "\n"; }
 
@@ -35,7 +24,7 @@ std::string ChildList(cli::Command& command, bool (cli::Command::*keep)() const,
   std::string out;
   for (const auto& child : command.Commands()) {
     if (!((*child).*keep)()) continue;
-    out += "  " + component::Rpad(((*child).*label)(), ((*child).*padding)()) + " " +
+    out += "  " + text::PadRight(((*child).*label)(), ((*child).*padding)()) + " " +
            child->short_help + "\n";
   }
   return out;
@@ -46,7 +35,7 @@ std::string ChildList(cli::Command& command, bool (cli::Command::*keep)() const,
 const std::map<std::string, cli::TemplateFunc> TemplateFuncs = {
     {"printHelp", std::function<std::string(cli::Command&)>(printHelp)},
     {"rpad", std::function<std::string(const std::string&, int)>(
-                 [](const std::string& s, int width) { return component::Rpad(s, width); })},
+                 [](const std::string& s, int width) { return text::PadRight(s, width); })},
     {"bold", std::function<std::string(const std::string&)>(
                  [](const std::string& s) { return component::Bold(s); })},
     {"underline", std::function<std::string(const std::string&)>(
@@ -73,7 +62,7 @@ std::string useLineEx(cli::Command& command, const std::optional<InvocationConte
   }
   // Below the mapped command: show this command's argument words too.
   if (component::BeginsWith(command.use, words->back())) words->back() = command.use;
-  return context->CLIInvocationString() + " " + JoinWords(*words, " ");
+  return context->CLIInvocationString() + " " + text::Join(*words, " ");
 }
 
 std::string commandPathEx(cli::Command& command, const std::optional<InvocationContext>& context) {
@@ -92,7 +81,7 @@ std::string aliasesWithMappedName(cli::Command& command) {
   }
   std::vector<std::string> names{first};
   names.insert(names.end(), command.aliases.begin(), command.aliases.end());
-  return JoinWords(names, ", ");
+  return text::Join(names, ", ");
 }
 
 std::string formatUsageHelpSection(cli::Command& command) {

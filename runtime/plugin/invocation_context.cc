@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/text/unicode.h"
+#include "platform/text/words.h"
 #include "runtime/plugin/command_path.h"
 
 namespace orx::plugin {
@@ -11,15 +12,6 @@ namespace {
 std::string Getenv(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-std::string JoinWords(const std::vector<std::string>& words) {
-  std::string out;
-  for (const auto& w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
-  return out;
 }
 
 std::string& StandaloneHostTool() {
@@ -55,7 +47,7 @@ std::string InvocationContext::CLIInvocationString() const {
 std::string InvocationContext::CLIInvocationStringForCommand(cli::Command& command) const {
   auto words = hierarchyFromMappedCommandPath(sourceCommandPath, command);
   if (!words || words->empty()) return CLIInvocationString();
-  return buildInvocationString({invokedGroup, invokedCommand, JoinWords(*words)});
+  return buildInvocationString({invokedGroup, invokedCommand, text::Join(*words, " ")});
 }
 
 std::optional<InvocationContext> GetInvocationContext() {

@@ -10,17 +10,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/process.h"
+#include "tests/support/pty_session.h"
 #include "tests/term/pipe_streams.h"
-#include "tests/term/pty_session.h"
 
 namespace orx::component {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using orx::testing::PtySession;
-using orx::testing::Spawn;
-using orx::testing::WaitExit;
+using testsupport::PtySession;
+using testsupport::WaitExit;
 
 const std::string kStyled = "tty=1 bold=\x1b[1mx\x1b[0m";
 const std::string kPlain = "tty=0 bold=x";
@@ -32,6 +32,13 @@ std::string ReadAll(int fd) {
 }
 
 int DevNull() { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }
+
+// Starts a probe; a failure to start is recorded and gives -1, which WaitExit answers with -1.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, int in, int out, int err, int terminal) {
+  auto pid = testsupport::Spawn({std::move(argv), std::move(env), "", in, out, err, terminal});
+  if (!pid) ADD_FAILURE() << pid.error().message();
+  return pid.value_or(-1);
+}
 
 TEST(StylingProcessTest, DecidedByEnvironmentAndStandardOutput) {
   struct Case {
@@ -143,6 +150,7 @@ TEST_F(PromptProcessTest, TerminationMidQuestionRestoresTheTerminal) {
     pid_t pid = StartOnTerminal({"Pick", "--option", "a", "--option", "b"});
     ASSERT_TRUE(pty_.Expect("Pick"));
     ASSERT_TRUE(pty_.Expect("b"));
+    ASSERT_GT(pid, 0);
     ::kill(pid, sig);
     EXPECT_EQ(WaitExit(pid), 128 + sig);
     ExpectTerminalModeRestored();

@@ -1,6 +1,7 @@
 // Locating and reading the client configuration file, through the package-level entry points.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "runtime/config/config.h"
 #include "runtime/config/internal.h"
 #include "tests/plugin/scoped_env.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/yaml_test_suite.h"
 
 namespace orx::config {
@@ -17,14 +19,14 @@ namespace fs = std::filesystem;
 
 class ConfigFileTest : public ::testing::Test {
  public:
+  // A fresh home each time: a table test calls TearDown() and SetUp() between its cases.
   void SetUp() override {
-    char tmpl[] = "/tmp/orx-config-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
+    home_dir_ = std::make_unique<testsupport::TempDir>("orx-config-test");
+    home_ = home_dir_->path();
     env_.Set("HOME", home_);
     env_.Set("ORX_CONFIG", std::nullopt);
   }
-  void TearDown() override { fs::remove_all(home_); }
+  void TearDown() override { home_dir_.reset(); }
 
   std::string configPath() const { return home_ + "/.config/orx/config.yaml"; }
 
@@ -33,6 +35,7 @@ class ConfigFileTest : public ::testing::Test {
     std::ofstream(configPath(), std::ios::binary) << text;
   }
 
+  std::unique_ptr<testsupport::TempDir> home_dir_;
   std::string home_;
   testing::ScopedEnv env_;
 };

@@ -2,88 +2,95 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/log/test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/process.h"
 
 namespace orx::log {
 namespace {
 
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TempDir;
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::TempDir;
 using ::testing::MatchesRegex;
 
 const std::string kProbe = LOG_PROBE_PATH;
 
+// The probe run with these arguments and environment changes; with `merged`, standard error
+// shares standard output's pipe, so the text shows the order a terminal would.
+RunResult Probe(std::vector<std::string> args, testsupport::EnvChanges env = {}, bool merged = false) {
+  args.insert(args.begin(), kProbe);
+  return testsupport::RunProgram(testsupport::RunOptions(std::move(args)).Env(std::move(env)).MergeStderr(merged));
+}
+
 TEST(ProbeTest, InvalidLogLevelIsReportedOnceAtStartEvenWhenNothingIsLogged) {
   for (const char* bad : {" 5", "-1", "+5", "abc", "4294967296"}) {
-    auto r = RunProcess(kProbe, {}, {{"ORX_CLI_LOG_LEVEL", bad}});
-    EXPECT_EQ(r.status, 0) << bad;
+    auto r = Probe({}, {{"ORX_CLI_LOG_LEVEL", bad}});
+    EXPECT_EQ(r.exit_code, 0) << bad;
     EXPECT_EQ(r.err, std::string("invalid value \"") + bad + "\" for ORX_CLI_LOG_LEVEL\n");
   }
   // Invalid falls back to 3: level 3 shows, level 4 does not.
-  auto r = RunProcess(kProbe, {"v:3:three", "v:4:four"}, {{"ORX_CLI_LOG_LEVEL", "x"}});
+  auto r = Probe({"v:3:three", "v:4:four"}, {{"ORX_CLI_LOG_LEVEL", "x"}});
   EXPECT_EQ(r.err, "invalid value \"x\" for ORX_CLI_LOG_LEVEL\n[i] three\n");
 }
 
 TEST(ProbeTest, LogLevelFromTheEnvironment) {
   const struct {
-    const char* level;  // "" unsets the variable
+    std::optional<std::string> level;  // nullopt: the variable is not set
     std::string err;
   } cases[] = {
-      {"", "[i] three\n"},
+      {std::nullopt, "[i] three\n"},
       {"5", "[i] three\n[i] four\n[i] five\n"},
       {"0", ""},
   };
   for (const auto& c : cases) {
-    auto r = RunProcess(kProbe, {"v:3:three", "v:4:four", "v:5:five", "v:6:six"}, {{"ORX_CLI_LOG_LEVEL", c.level}});
-    EXPECT_EQ(r.err, c.err) << c.level;
+    auto r = Probe({"v:3:three", "v:4:four", "v:5:five", "v:6:six"}, {{"ORX_CLI_LOG_LEVEL", c.level}});
+    EXPECT_EQ(r.err, c.err) << c.level.value_or("(not set)");
   }
 }
 
 TEST(ProbeTest, EmptyLogLevelIsSilentlyTheDefault) {
-  // RunProcess() unsets a variable given as empty, so set the empty text through the shell.
-  auto r = RunProcess("/bin/sh", {"-c", "ORX_CLI_LOG_LEVEL= exec \"$0\" v:3:three v:4:four", kProbe});
+  auto r = Probe({"v:3:three", "v:4:four"}, {{"ORX_CLI_LOG_LEVEL", ""}});
   EXPECT_EQ(r.err, "[i] three\n");
 }
 
 TEST(ProbeTest, LoggingFromAnotherStaticInitialiserWorks) {
-  auto r = RunProcess(kProbe, {}, {{"LOG_PROBE_STATIC", "1"}, {"ORX_CLI_LOG_LEVEL", "x"}});
-  EXPECT_EQ(r.status, 0);
+  auto r = Probe({}, {{"LOG_PROBE_STATIC", "1"}, {"ORX_CLI_LOG_LEVEL", "x"}});
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "invalid value \"x\" for ORX_CLI_LOG_LEVEL\n[i] from a static initialiser\n");
 }
 
 TEST(ProbeTest, LinesKeepTheirOrderAcrossBothStreamsAndOtherWriters) {
-  auto r = RunProcess(kProbe, {"cout:a", "info:b", "printf:c", "output:d", "error:e", "cout:f"},
-               {{"ORX_CLI_LOG_LEVEL", ""}}, /*merged=*/true);
-  EXPECT_EQ(r.status, 0);
+  auto r = Probe({"cout:a", "info:b", "printf:c", "output:d", "error:e", "cout:f"},
+               {{"ORX_CLI_LOG_LEVEL", std::nullopt}}, /*merged=*/true);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "a\n[i] b\nc\nd\n[x] e: boom\nf\n");
 }
 
 TEST(ProbeTest, FatalEndsTheProcessWithOneAfterItsLine) {
-  auto r = RunProcess(kProbe, {"cout:pending", "fatal:Failed creating plugin descriptor", "info:never"},
-               {{"ORX_CLI_LOG_LEVEL", ""}});
-  EXPECT_EQ(r.status, 1);
+  auto r = Probe({"cout:pending", "fatal:Failed creating plugin descriptor", "info:never"},
+               {{"ORX_CLI_LOG_LEVEL", std::nullopt}});
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "pending\n");  // what others had buffered is not lost
   EXPECT_EQ(r.err, "[x] Failed creating plugin descriptor: boom\n");
 }
 
 TEST(ProbeTest, SetVerbosityRaisesTheTerminalAndTheLogFile) {
   TempDir dir;
-  const std::string log = dir / "logs/vm.log";
-  auto r = RunProcess(kProbe, {"logfile:" + log, "v:4:four", "v:5:early five", "verbosity:5", "v:5:late five", "output:o"},
-               {{"ORX_CLI_LOG_LEVEL", ""}});
-  EXPECT_EQ(r.status, 0);
+  const std::string log = dir.Join("logs/vm.log");
+  auto r = Probe({"logfile:" + log, "v:4:four", "v:5:early five", "verbosity:5", "v:5:late five", "output:o"},
+               {{"ORX_CLI_LOG_LEVEL", std::nullopt}});
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "[i] late five\n");
   EXPECT_EQ(r.out, "o\n");
   const std::string ts = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2}) ";
   EXPECT_THAT(ReadFile(log), MatchesRegex(ts + "\\[i\\] four\n" + ts + "\\[i\\] late five\n" + ts + "o\n"));
-  EXPECT_EQ(testing::Mode(log), 0600);
+  EXPECT_EQ(testsupport::Mode(log), 0600);
 }
 
 TEST(ProbeTest, UnwritableLogFileEndsTheProcess) {
   TempDir dir;
-  auto r = RunProcess(kProbe, {"logfile:" + dir.path(), "info:x", "info:never"}, {{"ORX_CLI_LOG_LEVEL", ""}});
-  EXPECT_EQ(r.status, 1);
+  auto r = Probe({"logfile:" + dir.path(), "info:x", "info:never"}, {{"ORX_CLI_LOG_LEVEL", std::nullopt}});
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "open " + dir.path() + ": Is a directory");
 }
 

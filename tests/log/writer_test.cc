@@ -9,15 +9,15 @@
 #include <sstream>
 
 #include "runtime/log/filewriter.h"
-#include "tests/log/test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace orx::log {
 namespace {
 
-using testing::Exists;
-using testing::Mode;
-using testing::ReadFile;
-using testing::TempDir;
+using testsupport::Exists;
+using testsupport::Mode;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 constexpr std::string_view kHeader = "2025-03-04T10:11:12+01:00 ";
 
@@ -56,8 +56,8 @@ TEST_F(WriterTest, TerminalFollowsVerdictTypeAndTimestampSwitch) {
 }
 
 TEST_F(WriterTest, FilesTakeLinesByLevelWhateverTheTerminalShows) {
-  const std::string audit = dir_ / "audit/a.log";
-  const std::string log = dir_ / "logs/deeper/l.log";
+  const std::string audit = dir_.Join("audit/a.log");
+  const std::string log = dir_.Join("logs/deeper/l.log");
   writer_->SetAuditLog(audit);
   writer_->SetFile(log);
   writer_->QuietMode(true);
@@ -73,21 +73,21 @@ TEST_F(WriterTest, FilesTakeLinesByLevelWhateverTheTerminalShows) {
   EXPECT_EQ(ReadFile(audit), h + "shown\n" + h + "not enabled\n" + h + "result\n" + h + "negative\n" + h + "eight\n");
   ASSERT_LT(DefaultVerbosity(), 8);  // 4, or raised by another test of this process
   EXPECT_EQ(ReadFile(log), h + "shown\n" + h + "not enabled\n" + h + "result\n" + h + "negative\n");
-  EXPECT_EQ(Mode(dir_ / "audit"), 0700);
-  EXPECT_EQ(Mode(dir_ / "logs"), 0700);
-  EXPECT_EQ(Mode(dir_ / "logs/deeper"), 0700);
+  EXPECT_EQ(Mode(dir_.Join("audit")), 0700);
+  EXPECT_EQ(Mode(dir_.Join("logs")), 0700);
+  EXPECT_EQ(Mode(dir_.Join("logs/deeper")), 0700);
   EXPECT_EQ(Mode(audit), 0600);
   EXPECT_EQ(Mode(log), 0600);
 }
 
 TEST_F(WriterTest, ExistingDirectoryAndFileKeepTheirModes) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-  writer_->SetFile(dir_ / "./sub/../l.log");
+  writer_->SetFile(dir_.Join("./sub/../l.log"));
   Write("one\n", true, 0);
   Write("two\n", true, 0);
   EXPECT_EQ(Mode(dir_.path()), 0755);
-  EXPECT_FALSE(Exists(dir_ / "sub"));  // the directory part is cleaned before use
-  EXPECT_EQ(ReadFile(dir_ / "l.log"), std::string(kHeader) + "one\n" + std::string(kHeader) + "two\n");
+  EXPECT_FALSE(Exists(dir_.Join("sub")));  // the directory part is cleaned before use
+  EXPECT_EQ(ReadFile(dir_.Join("l.log")), std::string(kHeader) + "one\n" + std::string(kHeader) + "two\n");
 }
 
 TEST_F(WriterTest, PathWithoutSlashIsInTheWorkingDirectory) {
@@ -97,7 +97,7 @@ TEST_F(WriterTest, PathWithoutSlashIsInTheWorkingDirectory) {
   Write("x\n", false, 0);
   ASSERT_EQ(::chdir(old), 0);
   std::free(old);
-  EXPECT_EQ(ReadFile(dir_ / "plain.log"), std::string(kHeader) + "x\n");
+  EXPECT_EQ(ReadFile(dir_.Join("plain.log")), std::string(kHeader) + "x\n");
 }
 
 TEST_F(WriterTest, ReplacementStreamTakesTheLinesInsteadOfTheProcess) {
@@ -116,16 +116,16 @@ TEST(WriterVerbosityDeathTest, FileVerbosityOnlyRises) {
         TempDir dir;
         auto w = NewWriter();
         w->QuietMode(true);
-        w->SetFile(dir / "l.log");
+        w->SetFile(dir.Join("l.log"));
         bool ok = DefaultVerbosity() == 4;
         (void)w->Write("", "five\n", true, 5, "INFO");
-        ok = ok && ReadFile(dir / "l.log").empty();
+        ok = ok && ReadFile(dir.Join("l.log")).empty();
         w->SetVerbosity(2);
         ok = ok && DefaultVerbosity() == 4;
         NewWriter()->SetVerbosity(5);  // any writer raises it for all
         ok = ok && DefaultVerbosity() == 5;
         (void)w->Write("", "five\n", true, 5, "INFO");
-        ok = ok && ReadFile(dir / "l.log") == "five\n";
+        ok = ok && ReadFile(dir.Join("l.log")) == "five\n";
         std::_Exit(ok ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
@@ -133,16 +133,16 @@ TEST(WriterVerbosityDeathTest, FileVerbosityOnlyRises) {
 
 TEST(WriterFileDeathTest, UnwritableFilesEndTheProcess) {
   TempDir dir;
-  ASSERT_EQ(::mkdir((dir / "adir").c_str(), 0700), 0);
-  { std::ofstream(dir / "afile") << "x"; }
+  ASSERT_EQ(::mkdir(dir.Join("adir").c_str(), 0700), 0);
+  { std::ofstream(dir.Join("afile")) << "x"; }
   auto w = NewWriter();
-  w->SetFile(dir / "afile/sub/l.log");
+  w->SetFile(dir.Join("afile/sub/l.log"));
   EXPECT_EXIT((void)w->Write("", "x\n", true, 0, "INFO"), ::testing::ExitedWithCode(1),
-              "^Unable to create log directory: " + dir / "afile/sub" + "$");
+              "^Unable to create log directory: " + dir.Join("afile/sub") + "$");
   w->SetFile("");
-  w->SetAuditLog(dir / "adir");  // a directory where the file should be
+  w->SetAuditLog(dir.Join("adir"));  // a directory where the file should be
   EXPECT_EXIT((void)w->Write("", "x\n", true, 0, "INFO"), ::testing::ExitedWithCode(1),
-              "^open " + dir / "adir" + ": Is a directory$");
+              "^open " + dir.Join("adir") + ": Is a directory$");
   w->SetAuditLog("/dev/full");
   EXPECT_EXIT((void)w->Write("", "x\n", true, 0, "INFO"), ::testing::ExitedWithCode(1),
               "^write /dev/full: No space left on device$");

@@ -8,13 +8,13 @@
 #include "runtime/plugin/builtin_commands.h"
 #include "runtime/plugin/command_map.h"
 #include "runtime/plugin/plugin.h"
-#include "tests/plugin/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/plugin/test_descriptor.h"
 
 namespace orx::plugin {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 using Names = std::vector<std::string>;
 
 constexpr auto Entry = testing::MapEntry;
@@ -60,7 +60,7 @@ struct DocsFixture {
     std::ostringstream out, err;
     plugin.Cmd->SetOut(&out);
     plugin.Cmd->SetErr(&err);
-    auto status = plugin.Execute({"generate-docs", "--docs-dir", dir.path().string()});
+    auto status = plugin.Execute({"generate-docs", "--docs-dir", dir.path()});
     plugin.Cmd->SetOut(nullptr);
     plugin.Cmd->SetErr(nullptr);
     EXPECT_TRUE(status.has_value()) << status.error().message();
@@ -178,9 +178,9 @@ TEST(GenerateDocsTest, WholePluginMappedHidesTheLiveRoot) {
 
 TEST(GenerateDocsTest, DirectoryMustExist) {
   TempDir dir;
-  const std::string file = (dir.path() / "file").string();
+  const std::string file = dir.Join("file");
   std::ofstream(file) << "x";
-  const std::string missing = (dir.path() / "missing").string();
+  const std::string missing = dir.Join("missing");
   const std::string prefix = "error reading docs output directory '";
   const std::string suffix =
       "', make sure directory exists or provide docs output directory as input value to "
@@ -209,11 +209,11 @@ TEST(GenerateDocsTest, DirectoryMustExist) {
 TEST(GenerateDocsTest, AWriteErrorStopsAtThatPage) {
   TempDir dir;
   // A directory where a page should go cannot be written as a file.
-  std::filesystem::create_directory(dir.path() / "orx_vm_web-console.md");
+  std::filesystem::create_directory(dir.Join("orx_vm_web-console.md"));
   DocsFixture f;
   std::ostringstream err;
   f.plugin.Cmd->SetErr(&err);
-  auto status = f.plugin.Execute({"generate-docs", "-d", dir.path().string()});
+  auto status = f.plugin.Execute({"generate-docs", "-d", dir.path()});
   ASSERT_FALSE(status.has_value());
   EXPECT_TRUE(status.error().message().starts_with("error generating docs \""))
       << status.error().message();
@@ -225,7 +225,7 @@ TEST(GenerateDocsTest, AWriteErrorStopsAtThatPage) {
 
 TEST(GenerateDocsTest, DefaultDirectoryIsRelativeToTheWorkingDirectory) {
   TempDir dir;
-  std::filesystem::create_directories(dir.path() / "docs/cli/commands");
+  std::filesystem::create_directories(dir.Join("docs/cli/commands"));
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   for (const Names& args : {Names{"generate-docs"}, Names{"generate-docs", "-d", ""}}) {
@@ -233,8 +233,8 @@ TEST(GenerateDocsTest, DefaultDirectoryIsRelativeToTheWorkingDirectory) {
     auto status = f.plugin.Execute(args);
     EXPECT_TRUE(status.has_value()) << status.error().message();
     EXPECT_EQ(docsDir, kDefaultDocsDir);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "docs/cli/commands/orx_vm.md"));
-    std::filesystem::remove(dir.path() / "docs/cli/commands/orx_vm.md");
+    EXPECT_TRUE(std::filesystem::exists(dir.Join("docs/cli/commands/orx_vm.md")));
+    std::filesystem::remove(dir.Join("docs/cli/commands/orx_vm.md"));
   }
   std::filesystem::current_path(cwd);
 }

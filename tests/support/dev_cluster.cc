@@ -106,7 +106,7 @@ errors::Status DevCluster::Start() {
   argv.insert(argv.end(), options_.extra_args.begin(), options_.extra_args.end());
 
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return errors::Fail(fmt::format("pipe: {}", std::strerror(errno)));
+  if (::pipe2(out, O_CLOEXEC) != 0) return errors::Fail(errors::FromErrno("pipe", errno));
   int log_fd = ::open(dir_.Join("server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   auto pid = Spawn({argv, BuildEnvironment({}, false), "", -1, out[1], log_fd});
   ::close(out[1]);

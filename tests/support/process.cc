@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +38,13 @@ bool MakePipe(Pipe& p) {
   p.read = fds[0];
   p.write = fds[1];
   return true;
+}
+
+// A pseudo-terminal in the place of a pipe: the program writes to the slave side, the test
+// reads the master side.
+bool MakeTerminal(Pipe& p) {
+  if (::openpty(&p.read, &p.write, nullptr, nullptr, nullptr) != 0) return false;
+  return ::fcntl(p.read, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(p.write, F_SETFD, FD_CLOEXEC) == 0;
 }
 
 void CloseFd(int& fd) {
@@ -86,25 +95,34 @@ errors::Result<pid_t> Spawn(const SpawnSpec& spec) {
   for (const auto& e : spec.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null_fd < 0) return errors::Fail(fmt::format("spawn: /dev/null: {}", std::strerror(errno)));
+  if (null_fd < 0) return errors::Fail(errors::FromErrno("spawn: /dev/null", errno));
   int fds[3] = {spec.stdin_fd >= 0 ? spec.stdin_fd : null_fd, spec.stdout_fd >= 0 ? spec.stdout_fd : null_fd,
                 spec.stderr_fd >= 0 ? spec.stderr_fd : null_fd};
   Pipe status;
   if (!MakePipe(status)) {
     ::close(null_fd);
-    return errors::Fail(fmt::format("spawn: pipe: {}", std::strerror(errno)));
+    return errors::Fail(errors::FromErrno("spawn: pipe", errno));
   }
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) {
     ::close(null_fd);
-    return errors::Fail(fmt::format("spawn: fork: {}", std::strerror(errno)));
+    return errors::Fail(errors::FromErrno("spawn: fork", errno));
   }
   if (pid == 0) {
-    ::setpgid(0, 0);
+    if (spec.controlling_terminal >= 0) {
+      ::setsid();
+      ::ioctl(spec.controlling_terminal, TIOCSCTTY, 0);
+    } else {
+      ::setpgid(0, 0);
+    }
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
-    // dup2 clears close-on-exec on the copies; the originals go away at exec.
+    // Through fresh numbers first, so that a stream given as 0, 1 or 2 is not overwritten
+    // early; dup2 clears close-on-exec on the final copies.
+    for (int& fd : fds) {
+      if ((fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 10)) < 0) ::_exit(127);
+    }
     for (int i = 0; i < 3; ++i) {
       if (::dup2(fds[i], i) < 0) ::_exit(127);
     }
@@ -131,24 +149,32 @@ errors::Result<pid_t> Spawn(const SpawnSpec& spec) {
   } while (n < 0 && errno == EINTR);
   if (n == sizeof child_errno) {
     ::waitpid(pid, nullptr, 0);
-    return errors::Fail(fmt::format("spawn {}: {}", spec.argv[0], std::strerror(child_errno)));
+    return errors::Fail(errors::FromErrno("spawn " + spec.argv[0], child_errno));
   }
   return pid;
+}
+
+int WaitExit(pid_t pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
 }
 
 RunResult RunProgram(const RunOptions& options) {
   RunResult result;
   Pipe in, out, err;
-  if (!MakePipe(in) || !MakePipe(out) || !MakePipe(err)) {
+  if (!MakePipe(in) || !(options.on_terminal ? MakeTerminal(out) : MakePipe(out)) || !MakePipe(err)) {
     result.error = std::strerror(errno);
     return result;
   }
-  SpawnSpec spec{options.argv,
-                 BuildEnvironment(options.env, options.clear_env),
-                 options.cwd,
-                 options.stdin_fd >= 0 ? options.stdin_fd : in.read,
-                 options.stdout_fd >= 0 ? options.stdout_fd : out.write,
-                 err.write};
+  SpawnSpec spec{options.argv, BuildEnvironment(options.env, options.clear_env), options.cwd};
+  spec.stdin_fd = options.on_terminal ? out.write : options.stdin_fd >= 0 ? options.stdin_fd : in.read;
+  spec.stdout_fd = options.stdout_fd >= 0 ? options.stdout_fd : out.write;
+  spec.stderr_fd = options.merge_stderr ? spec.stdout_fd : err.write;
   auto pid = Spawn(spec);
   CloseFd(in.read);
   CloseFd(out.write);
@@ -161,7 +187,7 @@ RunResult RunProgram(const RunOptions& options) {
   }
   ::fcntl(in.write, F_SETFL, O_NONBLOCK);
   std::size_t written = 0;
-  if (options.stdin_data.empty() || options.stdin_fd >= 0) CloseFd(in.write);
+  if (options.stdin_data.empty() || options.stdin_fd >= 0 || options.on_terminal) CloseFd(in.write);
   auto deadline = std::chrono::steady_clock::now() + options.timeout;
   char buf[65536];
   while (out.read >= 0 || err.read >= 0) {

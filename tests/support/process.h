@@ -33,6 +33,11 @@ struct RunOptions {
   // of a pipe; `stdin_data` is then not used, and `out` stays empty.
   RunOptions& StdinFd(int fd) { return stdin_fd = fd, *this; }
   RunOptions& StdoutFd(int fd) { return stdout_fd = fd, *this; }
+  // Standard error goes where standard output goes, so `out` shows the order a terminal would.
+  RunOptions& MergeStderr(bool v = true) { return merge_stderr = v, *this; }
+  // Standard input and output are a new pseudo-terminal (standard error stays a pipe);
+  // `out` is what the terminal shows, line feeds as "\r\n". `stdin_data` is then not used.
+  RunOptions& OnTerminal(bool v = true) { return on_terminal = v, *this; }
 
   std::vector<std::string> argv;  // argv[0] is a path, or a name looked up in PATH
   EnvChanges env;                 // applied on top of this process's environment
@@ -41,6 +46,8 @@ struct RunOptions {
   std::string cwd;                // empty: this process's working directory
   std::chrono::milliseconds timeout{60'000};
   int stdin_fd = -1, stdout_fd = -1;
+  bool merge_stderr = false;
+  bool on_terminal = false;
 };
 
 struct RunResult {
@@ -69,8 +76,15 @@ struct SpawnSpec {
   std::vector<std::string> env;
   std::string cwd;
   int stdin_fd = -1, stdout_fd = -1, stderr_fd = -1;  // -1: /dev/null
+  // A terminal's slave side: the program gets a session of its own with this as its
+  // controlling terminal, so that job control and Ctrl-C work as for a user.
+  int controlling_terminal = -1;
 };
-// Starts the program in its own process group; it is killed if this process dies first.
+// Starts the program in its own process group (in its own session with a controlling
+// terminal); it is killed if this process dies first.
 errors::Result<pid_t> Spawn(const SpawnSpec& spec);
+// Waits for the program; its exit status, or 128 plus the signal that ended it; -1 for a
+// pid that is not a started child (as after a failed Spawn).
+int WaitExit(pid_t pid);
 
 }  // namespace orx::testsupport

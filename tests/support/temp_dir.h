@@ -1,6 +1,8 @@
-// A fresh private directory that is removed with everything in it when the object goes away.
+// A fresh private directory that is removed with everything in it when the object goes away,
+// even where a test took the write permission of a directory inside it away.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace orx::testsupport {
@@ -17,6 +19,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   // path() + "/" + name.
   std::string Join(const std::string& name) const { return path_ + "/" + name; }
+  // File name -> content, for every regular file directly in the directory.
+  std::map<std::string, std::string> Files() const;
 
  private:
   std::string path_;
@@ -26,5 +30,9 @@ class TempDir {
 bool WriteFile(const std::string& path, const std::string& content);
 // The whole file, or empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// Whether anything (a dangling link too) is at the path.
+bool Exists(const std::string& path);
+// Permission bits (e.g. 0600), or -1 when the path does not exist.
+int Mode(const std::string& path);
 
 }  // namespace orx::testsupport

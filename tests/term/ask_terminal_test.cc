@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/term/ask.h"
-#include "tests/term/pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace orx::term {
 namespace {
@@ -47,7 +47,7 @@ class AskTerminalTest : public ::testing::Test {
     EXPECT_TRUE(after.c_lflag & ICANON);
   }
 
-  testing::PtySession pty_;
+  testsupport::PtySession pty_;
   termios before_{};
   Question question_;
   std::future<errors::Result<Answer>> result_;

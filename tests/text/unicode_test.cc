@@ -25,5 +25,15 @@ TEST(UnicodeTest, DisplayWidthCountsWideAndSkipsEscapes) {
   EXPECT_EQ(CodePointCount("\xe6\x97\xa5x"), 2u);
 }
 
+TEST(UnicodeTest, InvalidBytesBecomeReplacementCharacter) {
+  // An overlong form and a lone surrogate are not UTF-8 either: each of their bytes is replaced.
+  EXPECT_EQ(ValidUtf8("a\xff\xc3\xa9"), "a\xef\xbf\xbd\xc3\xa9");
+  EXPECT_EQ(ValidUtf8("\xc0\xaf"), "\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(ValidUtf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(ToLower("Na\xc3\x8fVE \xff"), "na\xc3\xafve \xef\xbf\xbd");
+  // One code point for one: "ß" becomes "ẞ", never "SS".
+  EXPECT_EQ(ToUpper("stra\xc3\x9f" "e \xce\xbb"), "STRA\xe1\xba\x9e" "E \xce\x9b");
+}
+
 }  // namespace
 }  // namespace orx::text

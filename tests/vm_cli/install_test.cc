@@ -6,13 +6,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/plugin/temp_dir.h"
-#include "tests/vm_cli/run_binary.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace orx::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::RunOptions;
+using testsupport::RunProgram;
+using testsupport::TempDir;
 
 std::string FirstLine(const fs::path& file) {
   std::ifstream in(file);
@@ -24,22 +27,23 @@ std::string FirstLine(const fs::path& file) {
 TEST(Install, PutsProgramLinksAndCompletionScriptsUnderThePrefix) {
   TempDir prefix;
   const std::string build_dir = fs::path(ORX_BIN_DIR).parent_path().string();
-  auto run = RunProgram(ORX_CMAKE_COMMAND, {"--install", build_dir, "--prefix", prefix.path().string()},
-                        {"PATH=/usr/bin:/bin"});
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  auto run = RunProgram(RunOptions({ORX_CMAKE_COMMAND, "--install", build_dir, "--prefix", prefix.path()})
+                            .ClearEnv()
+                            .SetEnv("PATH", "/usr/bin:/bin"));
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 
-  const fs::path bin = prefix.path() / "bin";
+  const fs::path bin = prefix.Join("bin");
   EXPECT_TRUE(fs::is_regular_file(bin / "vm"));
   for (const char* link : {"kubectl-vm", "kubectl_complete-vm"}) {
     ASSERT_TRUE(fs::is_symlink(bin / link)) << link;
     EXPECT_EQ(fs::read_symlink(bin / link), "vm") << link;  // relative: the prefix may move
   }
-  EXPECT_EQ(FirstLine(prefix.path() / "share/bash-completion/completions/vm"), "# bash completion for vm");
-  EXPECT_EQ(FirstLine(prefix.path() / "share/zsh/site-functions/_vm"), "#compdef vm");
-  EXPECT_EQ(FirstLine(prefix.path() / "share/fish/vendor_completions.d/vm.fish"), "# fish completion for vm");
+  EXPECT_EQ(FirstLine(prefix.Join("share/bash-completion/completions/vm")), "# bash completion for vm");
+  EXPECT_EQ(FirstLine(prefix.Join("share/zsh/site-functions/_vm")), "#compdef vm");
+  EXPECT_EQ(FirstLine(prefix.Join("share/fish/vendor_completions.d/vm.fish")), "# fish completion for vm");
 
-  auto help = RunProgram((bin / "kubectl-vm").string(), {"--help"}, {"PATH=/usr/bin:/bin"});
-  EXPECT_EQ(help.status, 0);
+  auto help = RunProgram(RunOptions({(bin / "kubectl-vm").string(), "--help"}).ClearEnv().SetEnv("PATH", "/usr/bin:/bin"));
+  EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("  kubectl vm [command]\n"), std::string::npos) << help.out;
 }
 

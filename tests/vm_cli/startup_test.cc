@@ -2,7 +2,7 @@
 // dynamic loader maps costs them a noticeable part of their run.
 #include <gtest/gtest.h>
 
-#include "tests/vm_cli/run_binary.h"
+#include "tests/support/process.h"
 
 namespace orx::testing {
 namespace {
@@ -10,8 +10,11 @@ namespace {
 TEST(VmStartupTest, BuiltInsLoadNeitherCryptoNorTheHttpClient) {
   for (std::vector<std::string> args : {std::vector<std::string>{"version"}, {"info"}, {"--help"}}) {
     // The loader lists every library it loads on standard error.
-    auto r = RunProgram(VmPath(), args, {"PATH=/usr/bin:/bin", "LD_DEBUG=libs"});
-    EXPECT_EQ(r.status, 0) << args[0];
+    std::vector<std::string> argv{testsupport::BinPath("vm")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = testsupport::RunProgram(
+        testsupport::RunOptions(argv).ClearEnv().Env({{"PATH", "/usr/bin:/bin"}, {"LD_DEBUG", "libs"}}));
+    EXPECT_EQ(r.exit_code, 0) << args[0];
     EXPECT_NE(r.err.find("libc.so"), std::string::npos) << args[0] << ": no loader trace\n" << r.err;
     for (const char* lib : {"libcrypto", "libssl", "libcurl"}) {
       EXPECT_EQ(r.err.find(lib), std::string::npos) << args[0] << " loads " << lib;

@@ -4,15 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "runtime/plugin/buildinfo/buildinfo.h"
-#include "tests/plugin/temp_dir.h"
-#include "tests/vm_cli/run_binary.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace orx::testing {
 namespace {
 
 using Args = std::vector<std::string>;
+using testsupport::RunOptions;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::TempDir;
 
 const char* kRunHelpLine = "[i] Run 'orx vm --help' for usage\n";
 
@@ -34,15 +39,20 @@ const std::string kRootHelp =
     "\n"
     "Use \"orx vm [command] --help\" for more information about a command.\n";
 
-// A clean environment: no styling, no invocation context, no log level, no kubeconfig.
-RunResult Vm(const Args& args, const std::string& cwd = "") {
-  return RunProgram(VmPath(), args, {"PATH=/usr/bin:/bin"}, cwd);
+// The vm program in a clean environment: no styling, no invocation context, no log level, no
+// kubeconfig.
+RunOptions CleanVm(const Args& args) {
+  Args argv{testsupport::BinPath("vm")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunOptions(std::move(argv)).ClearEnv().SetEnv("PATH", "/usr/bin:/bin");
 }
+
+RunResult Vm(const Args& args, const std::string& cwd = "") { return RunProgram(CleanVm(args).Cwd(cwd)); }
 
 TEST(VmCliTest, RootHelp) {
   for (const Args& args : {Args{}, Args{"--help"}, Args{"-h"}, Args{"help"}}) {
     auto r = Vm(args);
-    EXPECT_EQ(r.status, 0) << args.size();
+    EXPECT_EQ(r.exit_code, 0) << args.size();
     EXPECT_EQ(r.out, kRootHelp);
     EXPECT_EQ(r.err, "");
   }
@@ -50,7 +60,7 @@ TEST(VmCliTest, RootHelp) {
 
 TEST(VmCliTest, WebConsoleHelp) {
   auto r = Vm({"web-console", "--help"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "Request a URL which can be opened in a web browser to access a VM's web console.\n"
@@ -87,7 +97,7 @@ TEST(VmCliTest, ReportingCommands) {
   };
   for (const auto& c : cases) {
     auto r = Vm(c.args);
-    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(r.exit_code, 0) << c.args[0];
     EXPECT_EQ(r.out, c.out) << c.args[0];
     EXPECT_EQ(r.err, "") << c.args[0];
   }
@@ -95,8 +105,8 @@ TEST(VmCliTest, ReportingCommands) {
 
 TEST(VmCliTest, GenerateDocsWritesThePluginPages) {
   TempDir dir;
-  auto r = Vm({"generate-docs", "-d", dir.path().string()});
-  EXPECT_EQ(r.status, 0) << r.err;
+  auto r = Vm({"generate-docs", "-d", dir.path()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   auto files = dir.Files();
@@ -126,28 +136,28 @@ TEST(VmCliTest, GenerateDocsWritesThePluginPages) {
 TEST(VmCliTest, GenerateDocsDefaultDirectoryAndBadDirectories) {
   TempDir dir;
   // Without the flag: docs/cli/commands below the working directory, which must exist.
-  auto missing_default = Vm({"generate-docs"}, dir.path().string());
-  EXPECT_EQ(missing_default.status, 1);
+  auto missing_default = Vm({"generate-docs"}, dir.path());
+  EXPECT_EQ(missing_default.exit_code, 1);
   EXPECT_TRUE(missing_default.err.starts_with(
       "Error: error reading docs output directory 'docs/cli/commands', make sure directory "
       "exists or provide docs output directory as input value to '--docs-dir' flag: stat "
       "docs/cli/commands: no such file or directory\n"))
       << missing_default.err;
-  std::filesystem::create_directories(dir.path() / "docs/cli/commands");
-  EXPECT_EQ(Vm({"generate-docs"}, dir.path().string()).status, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "docs/cli/commands/orx_vm.md"));
+  std::filesystem::create_directories(dir.Join("docs/cli/commands"));
+  EXPECT_EQ(Vm({"generate-docs"}, dir.path()).exit_code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Join("docs/cli/commands/orx_vm.md")));
 
-  const std::string file = (dir.path() / "plain").string();
+  const std::string file = dir.Join("plain");
   std::ofstream(file) << "keep";
-  for (const std::string& target : {file, (dir.path() / "absent").string()}) {
+  for (const std::string& target : {file, dir.Join("absent")}) {
     auto r = Vm({"generate-docs", "-d", target});
-    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_EQ(r.exit_code, 1) << target;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with("Error: error reading docs output directory '" + target + "'"))
         << r.err;
     EXPECT_TRUE(r.err.ends_with(kRunHelpLine));
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "absent"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("absent")));
   std::ifstream in(file);
   std::string content;
   std::getline(in, content);
@@ -156,7 +166,7 @@ TEST(VmCliTest, GenerateDocsDefaultDirectoryAndBadDirectories) {
 
 TEST(VmCliTest, LintReportsTheVmPluginsThreeFindings) {
   auto r = Vm({"lint"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out,
             "  COMMAND      LINT                                                         \n"
             "  vm           unknown top-level term vm, expected standard noun            \n"
@@ -170,14 +180,14 @@ TEST(VmCliTest, LintReportsTheVmPluginsThreeFindings) {
 
 TEST(VmCliTest, WebConsoleWithoutNameIsRejectedBeforeAnythingElse) {
   auto r = Vm({"web-console"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string("Error: requires at least 1 arg(s), only received 0\n") + kRunHelpLine);
 }
 
 TEST(VmCliTest, FailingWebConsolePrintsNoUsage) {
   auto r = Vm({"web-console", "my-vm"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(r.err.ends_with(kRunHelpLine)) << r.err;
   EXPECT_NE(r.err.find("Error: "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << r.err;
@@ -198,7 +208,7 @@ TEST(VmCliTest, RejectedCommandLines) {
   };
   for (const auto& c : cases) {
     auto r = Vm(c.args);
-    EXPECT_EQ(r.status, 1) << c.first_line;
+    EXPECT_EQ(r.exit_code, 1) << c.first_line;
     EXPECT_EQ(r.out, "") << c.first_line;
     EXPECT_TRUE(r.err.starts_with(c.first_line)) << r.err;
     EXPECT_TRUE(r.err.ends_with(kRunHelpLine)) << r.err;
@@ -213,18 +223,19 @@ TEST(VmCliTest, RejectedCommandLines) {
 }
 
 TEST(VmCliTest, StylingOnATerminal) {
-  auto styled = RunProgramOnTerminal(VmPath(), {"--help"}, {"PATH=/usr/bin:/bin"});
-  EXPECT_EQ(styled.status, 0);
+  auto styled = RunProgram(CleanVm({"--help"}).OnTerminal());
+  EXPECT_EQ(styled.exit_code, 0);
   EXPECT_NE(styled.out.find("\x1b[1mUsage:\x1b[0m\r\n  orx vm [command]"), std::string::npos)
       << styled.out;
   EXPECT_NE(styled.out.find("\x1b[1mAvailable Commands:\x1b[0m"), std::string::npos);
   EXPECT_NE(styled.out.find("\x1b[1mFlags:\x1b[0m"), std::string::npos);
 
-  for (const char* off : {"NO_COLOR=1", "ORX_CLI_NO_COLOR=yes", "TERM=Dumb"}) {
-    auto plain = RunProgramOnTerminal(VmPath(), {"--help"}, {"PATH=/usr/bin:/bin", off});
-    EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << off;
-    EXPECT_NE(plain.out.find("Usage:\r\n  orx vm [command]"), std::string::npos) << off;
+  for (const auto& [name, off] : std::map<std::string, std::string>{
+           {"NO_COLOR", "1"}, {"ORX_CLI_NO_COLOR", "yes"}, {"TERM", "Dumb"}}) {
+    auto plain = RunProgram(CleanVm({"--help"}).OnTerminal().SetEnv(name, off));
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << name << "=" << off;
+    EXPECT_NE(plain.out.find("Usage:\r\n  orx vm [command]"), std::string::npos) << name << "=" << off;
   }
 }
 

@@ -2,10 +2,7 @@
 // when the context has none.
 #include <gmock/gmock.h>
 
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vm_webconsole/e2e_helpers.h"
 
@@ -57,44 +54,21 @@ TEST(PortalRoad, QuestionAnsweredOnAPseudoTerminal) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), PortalConfig("")));
-  auto env = testsupport::BuildEnvironment(cluster.ClientEnv(), false);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string vm = BinPath("vm");
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    char* argv[] = {vm.data(), const_cast<char*>("web-console"), const_cast<char*>("web-1"), nullptr};
-    execve(vm.c_str(), argv, envp.data());
-    _exit(127);
-  }
-  std::string screen;
-  auto read_until = [&](const std::string& want) {
-    char buf[4096];
-    for (int i = 0; i < 200 && screen.find(want) == std::string::npos; ++i) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(master, &set);
-      timeval tv{0, 100'000};
-      if (select(master + 1, &set, nullptr, nullptr, &tv) > 0) {
-        auto n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        screen.append(buf, static_cast<std::size_t>(n));
-      }
-    }
-    return screen.find(want) != std::string::npos;
-  };
-  EXPECT_TRUE(read_until("Provide the project name of the namespace")) << screen;
-  ASSERT_EQ(write(master, "   \r", 4), 4);
-  EXPECT_TRUE(read_until("Sorry, your reply was invalid: value contains only spaces")) << screen;
-  ASSERT_EQ(write(master, "p3\r", 3), 3);
-  EXPECT_TRUE(read_until("remote-console/p3/default/web-1")) << screen;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+  testsupport::PtySession pty;
+  auto pid = testsupport::Spawn({{BinPath("vm"), "web-console", "web-1"},
+                                 testsupport::BuildEnvironment(cluster.ClientEnv(), false),
+                                 "",
+                                 pty.slave(),
+                                 pty.slave(),
+                                 pty.slave(),
+                                 pty.slave()});
+  ASSERT_TRUE(pid) << pid.error().message();
+  EXPECT_TRUE(pty.Expect("Provide the project name of the namespace")) << pty.Screen();
+  pty.Type("   \r");
+  EXPECT_TRUE(pty.Expect("Sorry, your reply was invalid: value contains only spaces")) << pty.Screen();
+  pty.Type("p3\r");
+  EXPECT_TRUE(pty.Expect("remote-console/p3/default/web-1")) << pty.Screen();
+  EXPECT_EQ(testsupport::WaitExit(*pid), 0) << pty.Screen();
 }
 
 }  // namespace

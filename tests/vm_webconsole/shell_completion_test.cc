@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/temp_dir.h"
-#include "tests/term/pty_session.h"
+#include "tests/support/pty_session.h"
 #include "tests/vm_webconsole/e2e_helpers.h"
 
 namespace orx::e2e {
@@ -89,9 +89,10 @@ TEST_F(ShellCompletion, Zsh) {
   auto env = ShellEnv(cluster);
   env["ZDOTDIR"] = home.path();
   env["TERM"] = "xterm";
-  orx::testing::PtySession pty;
-  pid_t pid = orx::testing::Spawn({zsh, "-i"}, testsupport::BuildEnvironment(env, false), pty.slave(), pty.slave(),
-                                  pty.slave(), pty.slave());
+  testsupport::PtySession pty;
+  auto pid = testsupport::Spawn(
+      {{zsh, "-i"}, testsupport::BuildEnvironment(env, false), "", pty.slave(), pty.slave(), pty.slave(), pty.slave()});
+  ASSERT_TRUE(pid) << pid.error().message();
   ASSERT_TRUE(pty.Expect("ready> ")) << pty.Screen();
 
   pty.Type("vm web-c\t");  // one candidate: inserted
@@ -106,7 +107,7 @@ TEST_F(ShellCompletion, Zsh) {
   pty.Type("\x15" "vm web-console --sh\t");
   EXPECT_TRUE(pty.Expect("--short")) << pty.Screen();
   pty.Type("\x15" "exit\r");
-  EXPECT_EQ(orx::testing::WaitExit(pid), 0) << pty.Screen();
+  EXPECT_EQ(testsupport::WaitExit(*pid), 0) << pty.Screen();
   EXPECT_THAT(pty.Screen(), Not(HasSubstr("command not found")));
 }
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
-#include "tests/term/pty_session.h"
+#include "tests/support/pty_session.h"
 #include "tests/vm_webconsole/e2e_helpers.h"
 #include "cmd/plugin/vm/wait_progress.h"
 
@@ -15,14 +15,19 @@ using ::testing::Not;
 
 // Runs vm with both output streams on a pseudo-terminal; what the terminal showed.
 std::string RunOnTerminal(const DevCluster& cluster, const std::vector<std::string>& args, testsupport::EnvChanges env_changes = {}) {
-  orx::testing::PtySession pty;
+  testsupport::PtySession pty;
   auto env_map = cluster.ClientEnv();
   for (auto& [k, v] : env_changes) env_map[k] = v;
   std::vector<std::string> argv = {BinPath("vm")};
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_t pid = orx::testing::Spawn(argv, testsupport::BuildEnvironment(env_map, false), -1, pty.slave(), pty.slave(), pty.slave());
+  auto pid = testsupport::Spawn(
+      {argv, testsupport::BuildEnvironment(env_map, false), "", -1, pty.slave(), pty.slave(), pty.slave()});
+  if (!pid) {
+    ADD_FAILURE() << pid.error().message();
+    return "";
+  }
   EXPECT_TRUE(pty.Expect("WebConsole URL: ")) << pty.Screen();
-  EXPECT_EQ(orx::testing::WaitExit(pid), 0);
+  EXPECT_EQ(testsupport::WaitExit(*pid), 0);
   return pty.Screen();
 }
 

@@ -1,17 +1,15 @@
-#include "tests/term/pty_session.h"
+#include "tests/support/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
-namespace orx::testing {
+namespace orx::testsupport {
 
 namespace {
 // Far above anything a prompt needs; only a broken prompt ever waits this long.
@@ -77,33 +75,4 @@ void PtySession::CloseMaster() {
   master_ = -1;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int in, int out,
-            int err, int terminal) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::setsid();
-  if (terminal >= 0) ::ioctl(terminal, TIOCSCTTY, 0);
-  // Through fresh numbers first, so that a stream given as 0, 1 or 2 is not overwritten early.
-  int fds[3] = {::fcntl(in, F_DUPFD_CLOEXEC, 10), ::fcntl(out, F_DUPFD_CLOEXEC, 10),
-                ::fcntl(err, F_DUPFD_CLOEXEC, 10)};
-  for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
-  ::execve(args[0], args.data(), envp.data());
-  ::_exit(127);
-}
-
-int WaitExit(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
-
-}  // namespace orx::testing
+}  // namespace orx::testsupport

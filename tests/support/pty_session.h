@@ -1,14 +1,12 @@
 // A pseudo-terminal for tests: the test plays the user on the master side while the code
-// under test reads and draws on the slave side, in a thread or in a child process.
+// under test reads and draws on the slave side, in a thread or in a child process (started
+// with Spawn, tests/support/process.h, the slave as its streams and controlling terminal).
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-namespace orx::testing {
+namespace orx::testsupport {
 
 class PtySession {
  public:
@@ -40,11 +38,4 @@ class PtySession {
   std::size_t consumed_ = 0;
 };
 
-// Starts a program with the given file descriptors as its standard streams, in a session of
-// its own whose controlling terminal is `terminal` (or none when it is -1).
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int in, int out,
-            int err, int terminal);
-// Waits for the child; its exit status, or 128 plus the signal that ended it.
-int WaitExit(pid_t pid);
-
-}  // namespace orx::testing
+}  // namespace orx::testsupport
