@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "cmd/plugin/vm/state.h"
-#include "platform/kube/rest_config.h"
+#include "platform/kube/transport/rest_config.h"
 #include "platform/net/dial.h"
 #include "platform/net/url.h"
 #include "runtime/config/config.h"
@@ -27,7 +27,7 @@ std::string ConfigFileWords() {
   return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", *path);
 }
 
-bool ProxyInUse(const kube::RESTConfig& config) {
+bool ProxyInUse(const kube::transport::RESTConfig& config) {
   if (!config.proxy_url.empty()) return true;
   for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}) {
     if (const char* v = std::getenv(name); v != nullptr && *v != '\0') return true;
@@ -53,7 +53,7 @@ std::string projectNameHint(const std::string& context_name) {
 std::string unreachableServerHint() {
   auto config = configFlags().ClientConfig();
   if (!config || ProxyInUse(*config)) return "";  // a direct probe says nothing behind a proxy
-  const std::string server = kube::ServerBaseURL(*config);
+  const std::string server = kube::transport::ServerBaseURL(*config);
   auto url = net::ParseUrl(server);
   if (!url) return "";
   std::string port = url->Port();

@@ -3,7 +3,7 @@
 #include "cmd/plugin/vm/limits.h"
 #include "cmd/plugin/vm/state.h"
 #include "cmd/plugin/vm/wait_progress.h"
-#include "platform/kube/rest_config.h"
+#include "platform/kube/transport/rest_config.h"
 #include "platform/net/url.h"
 #include "runtime/log/log.h"
 
@@ -17,7 +17,7 @@ errors::Status setupKubeConfig() {
     return std::unexpected(config.error());
   }
   config->stall_timeout = limits().stall;
-  auto clientset = kube::Clientset::New(*config, loader.environment());
+  auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
     return std::unexpected(clientset.error());
@@ -30,7 +30,7 @@ errors::Status setupKubeConfig() {
   });
   kubeRESTClient = &kubeClientset->rest();
 
-  auto server = net::ParseUrl(kube::ServerBaseURL(*config));
+  auto server = net::ParseUrl(kube::transport::ServerBaseURL(*config));
   if (!server) {
     log::V(4)->Error(server.error(), "Failed to parse host in k8s client config");
     return std::unexpected(server.error());

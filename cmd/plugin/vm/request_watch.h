@@ -5,12 +5,12 @@
 
 #include "api/v1alpha2/web_console_request.h"
 #include "platform/errors/error.h"
-#include "platform/kube/watch.h"
+#include "platform/kube/rest/watch.h"
 
 namespace orx::vm {
 
 // The watch of the one request from the given resource version; made once per process.
-errors::Result<kube::Watch*> initKubeWatcher(const std::string& name, const std::string& resource_version);
+errors::Result<kube::rest::Watch*> initKubeWatcher(const std::string& name, const std::string& resource_version);
 // Waits at most limits().watch (120 seconds) for a status with a response and an expiry time. The watch is
 // stopped on every way out.
 errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatusChange(

@@ -2,15 +2,15 @@
 
 namespace orx::vm {
 
-std::shared_ptr<kube::Clientset> kubeClientset;
-kube::RESTClient* kubeRESTClient = nullptr;
+std::shared_ptr<kube::client::Clientset> kubeClientset;
+kube::rest::RESTClient* kubeRESTClient = nullptr;
 std::string apiServerAddr;
 std::string namespace_;
 std::string project;
-std::unique_ptr<kube::Watch> watcher;
+std::unique_ptr<kube::rest::Watch> watcher;
 
-kube::ClientConfigLoader& configFlags() {
-  static kube::ClientConfigLoader loader;
+kube::client::ClientConfigLoader& configFlags() {
+  static kube::client::ClientConfigLoader loader;
   return loader;
 }
 

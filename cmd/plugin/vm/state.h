@@ -6,26 +6,26 @@
 #include <memory>
 #include <string>
 
-#include "platform/kube/client_config.h"
-#include "platform/kube/clientset.h"
-#include "platform/kube/rest_client.h"
-#include "platform/kube/watch.h"
+#include "platform/kube/client/client_config.h"
+#include "platform/kube/client/clientset.h"
+#include "platform/kube/rest/rest_client.h"
+#include "platform/kube/rest/watch.h"
 
 namespace orx::vm {
 
 // setupKubeConfig: the REST client of the current context, the API server's host name (no
 // scheme, port or brackets) and the namespace to work in.
-extern std::shared_ptr<kube::Clientset> kubeClientset;
-extern kube::RESTClient* kubeRESTClient;
+extern std::shared_ptr<kube::client::Clientset> kubeClientset;
+extern kube::rest::RESTClient* kubeRESTClient;
 extern std::string apiServerAddr;
 extern std::string namespace_;
 // The kubeconfig loader with every override unset, made on first use and shared afterwards, so
 // the watch sees the same kubeconfig as the connection set-up.
-kube::ClientConfigLoader& configFlags();
+kube::client::ClientConfigLoader& configFlags();
 // The portal road's project name.
 extern std::string project;
 // The one watch of the process, kept once it is made. Its time limit is limits().watch.
-extern std::unique_ptr<kube::Watch> watcher;
+extern std::unique_ptr<kube::rest::Watch> watcher;
 
 inline constexpr std::chrono::seconds dialHVXHostTimeout{5};
 

@@ -20,7 +20,7 @@ std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, c
   // A shell waits for this answer on every Tab: a slow cluster gets nothing offered, not a
   // frozen prompt.
   config->stall_timeout = std::min(config->stall_timeout, limits().completion);
-  auto clientset = kube::Clientset::New(*config, loader.environment());
+  auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) return {};
   auto result = (*clientset)
                     ->rest()
