@@ -6,32 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <utility>
+
+#include "platform/fs/unique_fd.h"
 
 namespace orx::fs {
 
 namespace {
 
 errors::Error ErrnoError(std::string_view op, const std::string& path, int err) {
-  return errors::Error(fmt::format("{} {}: {}", op, path, std::strerror(err)));
+  return errors::FromErrno(fmt::format("{} {}", op, path), err);
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Like "mkdir -p": existing directories keep their mode, new ones get `mode` (less the umask).
 errors::Status MakeDirs(const std::filesystem::path& dir, mode_t mode) {
@@ -48,22 +33,31 @@ errors::Status MakeDirs(const std::filesystem::path& dir, mode_t mode) {
   return {};
 }
 
+UniqueFd OpenForReading(const std::string& path, Fifo fifo) {
+  if (fifo == Fifo::kWaitForWriter) return UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Non-blocking only for the open; the reads below block again.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (int flags = fd ? ::fcntl(fd.get(), F_GETFL) : -1; flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
-errors::Result<std::string> Read(const std::string& path, std::size_t limit, int* errno_out) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  auto fail = [&](std::string_view op, int err) {
-    if (errno_out) *errno_out = err;
-    return errors::Fail(ErrnoError(op, path, err));
+bool ReadError::not_found() const { return errno_ == ENOENT; }
+bool ReadError::too_large() const { return errno_ == EFBIG; }
+
+std::expected<std::string, ReadError> Read(const std::string& path, std::size_t limit, Fifo fifo) {
+  auto fail = [&](std::string_view op, int err) { return std::unexpected(ReadError(ErrnoError(op, path, err), err)); };
+  auto too_large = [&] {
+    return std::unexpected(ReadError(errors::Error(fmt::format("read {}: file is larger than {} bytes", path, limit)), EFBIG));
   };
-  if (fd.get() < 0) return fail("open", errno);
+  UniqueFd fd = OpenForReading(path, fifo);
+  if (!fd) return fail("open", errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail("stat", errno);
   if (S_ISDIR(st.st_mode)) return fail("read", EISDIR);
   // Pipes (KUBECONFIG=<(...)) are read too; the bound below holds for them as for files.
-  if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > limit) {
-    return errors::Fail(fmt::format("read {}: file is larger than {} bytes", path, limit));
-  }
+  if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > limit) return too_large();
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -72,18 +66,16 @@ errors::Result<std::string> Read(const std::string& path, std::size_t limit, int
     if (n < 0) return fail("read", errno);
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > limit) return errors::Fail(fmt::format("read {}: file is larger than {} bytes", path, limit));
+    if (content.size() > limit) return too_large();
   }
-  if (errno_out) *errno_out = 0;
   return content;
 }
 
 errors::Status WriteAtomic(const std::string& path, std::string_view content, mode_t file_mode, mode_t dir_mode) {
   if (auto s = MakeDirs(std::filesystem::path(path).parent_path(), dir_mode); !s) return s;
-  std::string temp_template = path + ".XXXXXX";
-  Fd fd(::mkostemp(temp_template.data(), O_CLOEXEC));
-  if (fd.get() < 0) return errors::Fail(ErrnoError("create", temp_template, errno));
-  std::string temp = temp_template;
+  std::string temp = path + ".XXXXXX";
+  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd) return errors::Fail(ErrnoError("create", temp, errno));
   auto fail = [&](std::string_view op, int err) {
     ::unlink(temp.c_str());
     return errors::Fail(ErrnoError(op, temp, err));
@@ -95,7 +87,7 @@ errors::Status WriteAtomic(const std::string& path, std::string_view content, mo
     if (n < 0) return fail("write", errno);
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd.release()) != 0) return fail("close", errno);
+  if (int err = fd.Close(); err != 0) return fail("close", err);
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename", errno);
   return {};
 }

@@ -1,7 +1,6 @@
 #include "platform/process/run.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,18 +10,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <expected>
 #include <limits>
+#include <optional>
+
+#include "platform/fs/unique_fd.h"
 
 namespace orx::process {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-errors::Error SystemError(std::string_view what) {
-  return errors::Error(fmt::format("{}: {}", what, std::strerror(errno)));
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
@@ -49,7 +47,7 @@ std::string LookPath(const std::string& program, const std::vector<std::string>&
 }
 
 struct Stream {
-  int fd = -1;
+  fs::UniqueFd fd;
   std::string* sink = nullptr;
   bool* truncated = nullptr;
 };
@@ -58,7 +56,7 @@ struct Stream {
 bool Drain(Stream& s, std::size_t limit) {
   char buffer[16384];
   for (;;) {
-    ssize_t n = ::read(s.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(s.fd.get(), buffer, sizeof buffer);
     if (n > 0) {
       std::size_t room = limit > s.sink->size() ? limit - s.sink->size() : 0;
       s.sink->append(buffer, std::min(room, static_cast<std::size_t>(n)));
@@ -85,27 +83,30 @@ class Spawn {
   posix_spawnattr_t attr;
 };
 
-}  // namespace
+// The child's standard output and error: pipes, unless standard error is shared.
+struct ChildOutput {
+  fs::Pipe out;
+  std::optional<fs::Pipe> err;
+};
 
-errors::Result<Outcome> Run(const Spec& spec) {
-  Outcome result;
-  std::string path = LookPath(spec.program, spec.env);
-  if (path.empty() || !IsExecutableFile(path)) {
-    result.not_found = true;
-    return result;
-  }
-  int out_pipe[2], err_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return errors::Fail(SystemError("pipe"));
-  if (!spec.share_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
-    return errors::Fail(SystemError("pipe"));
-  }
+errors::Result<ChildOutput> MakeOutputPipes(bool share_stderr) {
+  auto out = fs::MakePipe(O_CLOEXEC);
+  if (!out) return errors::Fail(out.error());
+  ChildOutput pipes{std::move(*out), std::nullopt};
+  if (share_stderr) return pipes;
+  auto err = fs::MakePipe(O_CLOEXEC);
+  if (!err) return errors::Fail(err.error());
+  pipes.err = std::move(*err);
+  return pipes;
+}
+
+// Starts the program: its process id, or the error number posix_spawn gave.
+std::expected<pid_t, int> StartChild(const Spec& spec, const std::string& path, const ChildOutput& pipes) {
   Spawn sp;
   // Shared descriptors are simply left to be inherited.
   if (!spec.share_stdin) posix_spawn_file_actions_addopen(&sp.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&sp.actions, out_pipe[1], 1);
-  if (!spec.share_stderr) posix_spawn_file_actions_adddup2(&sp.actions, err_pipe[1], 2);
+  posix_spawn_file_actions_adddup2(&sp.actions, pipes.out.write.get(), 1);
+  if (pipes.err) posix_spawn_file_actions_adddup2(&sp.actions, pipes.err->write.get(), 2);
   posix_spawn_file_actions_addclosefrom_np(&sp.actions, 3);
   sigset_t none, all;
   sigemptyset(&none);
@@ -122,66 +123,79 @@ errors::Result<Outcome> Run(const Spec& spec) {
   std::vector<std::string> env_text = spec.env;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, path.c_str(), &sp.actions, &sp.attr, argv.data(), envp.data());
-  ::close(out_pipe[1]);
-  if (err_pipe[1] >= 0) ::close(err_pipe[1]);
-  if (rc != 0) {
-    ::close(out_pipe[0]);
-    if (err_pipe[0] >= 0) ::close(err_pipe[0]);
+  if (rc != 0) return std::unexpected(rc);
+  return pid;
+}
+
+enum class End { kExited, kTimedOut, kPollFailed };
+
+// Collects the child's output until it ends (its wait status in `status`) or the time limit passes.
+End Collect(const Spec& spec, pid_t pid, Stream (&streams)[2], int& status) {
+  for (auto& s : streams) {
+    if (s.fd) ::fcntl(s.fd.get(), F_SETFL, O_NONBLOCK);
+  }
+  // A pidfd wakes the wait when the child ends even if a grandchild keeps its pipes open.
+  fs::UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  const bool limited = spec.timeout.count() > 0;
+  auto deadline = Clock::now() + spec.timeout;
+  for (;;) {
+    auto left = limited ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()
+                        : std::numeric_limits<int>::max();
+    if (left <= 0) return End::kTimedOut;
+    pollfd fds[3];
+    nfds_t n = 0;
+    for (auto& s : streams) {
+      if (s.fd) fds[n++] = {s.fd.get(), POLLIN, 0};
+    }
+    if (pidfd) fds[n++] = {pidfd.get(), POLLIN, 0};
+    // Without a pidfd, wake now and then to notice the child's end.
+    int wait_ms = pidfd ? (limited ? static_cast<int>(left) : -1) : static_cast<int>(std::min<long long>(left, 50));
+    if (::poll(fds, n, wait_ms) < 0 && errno != EINTR) return End::kPollFailed;
+    for (auto& s : streams) {
+      if (s.fd && !Drain(s, spec.max_output)) s.fd.Reset();
+    }
+    if (::waitpid(pid, &status, WNOHANG) == pid) return End::kExited;
+  }
+}
+
+}  // namespace
+
+errors::Result<Outcome> Run(const Spec& spec) {
+  Outcome result;
+  std::string path = LookPath(spec.program, spec.env);
+  if (path.empty() || !IsExecutableFile(path)) {
+    result.not_found = true;
+    return result;
+  }
+  auto pipes = MakeOutputPipes(spec.share_stderr);
+  if (!pipes) return errors::Fail(pipes.error());
+  auto pid = StartChild(spec, path, *pipes);
+  // Only the child writes; the pipes end when it (and whatever inherited them) is done.
+  pipes->out.write.Reset();
+  if (pipes->err) pipes->err->write.Reset();
+  if (!pid) {
+    int rc = pid.error();
     if (rc == ENOENT || rc == EACCES || rc == ENOEXEC) {
       result.not_found = true;
       return result;
     }
-    errno = rc;
-    return errors::Fail(SystemError("start " + path));
+    return errors::Fail(errors::FromErrno("start " + path, rc));
   }
-  ::fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
-  if (err_pipe[0] >= 0) ::fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
-  Stream streams[2] = {{out_pipe[0], &result.out, &result.out_truncated}, {err_pipe[0], &result.err, &result.err_truncated}};
-  // A pidfd wakes the wait when the child ends even if a grandchild keeps its pipes open.
-  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-
-  const bool limited = spec.timeout.count() > 0;
-  auto deadline = Clock::now() + spec.timeout;
-  bool exited = false;
+  Stream streams[2] = {{std::move(pipes->out.read), &result.out, &result.out_truncated},
+                       {pipes->err ? std::move(pipes->err->read) : fs::UniqueFd(), &result.err, &result.err_truncated}};
   int status = 0;
-  while (!exited) {
-    auto left = limited ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()
-                        : std::numeric_limits<int>::max();
-    if (left <= 0) {
-      result.timed_out = true;
-      break;
-    }
-    pollfd fds[3];
-    nfds_t n = 0;
-    for (auto& s : streams) {
-      if (s.fd >= 0) fds[n++] = {s.fd, POLLIN, 0};
-    }
-    if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
-    // Without a pidfd, wake now and then to notice the child's end.
-    int wait_ms = pidfd >= 0 ? (limited ? static_cast<int>(left) : -1) : static_cast<int>(std::min<long long>(left, 50));
-    if (::poll(fds, n, wait_ms) < 0 && errno != EINTR) break;
-    for (auto& s : streams) {
-      if (s.fd >= 0 && !Drain(s, spec.max_output)) {
-        ::close(s.fd);
-        s.fd = -1;
-      }
-    }
-    if (::waitpid(pid, &status, WNOHANG) == pid) exited = true;
-  }
+  End end = Collect(spec, *pid, streams, status);
+  result.timed_out = end == End::kTimedOut;
+  const bool exited = end == End::kExited;
   // What the child wrote before it ended is still in the pipes.
   for (auto& s : streams) {
-    if (s.fd >= 0) {
-      if (exited) Drain(s, spec.max_output);
-      ::close(s.fd);
-    }
+    if (s.fd && exited) Drain(s, spec.max_output);
   }
-  if (pidfd >= 0) ::close(pidfd);
   if (!exited) {
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    ::kill(*pid, SIGKILL);
+    while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);

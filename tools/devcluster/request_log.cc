@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fmt/format.h>
 
+#include "platform/fs/unique_fd.h"
+
 namespace orx::devcluster {
 
 RequestLog::~RequestLog() {
@@ -15,13 +17,11 @@ RequestLog::~RequestLog() {
 
 errors::Status RequestLog::Open(const std::string& path) {
   if (path.empty()) return {};
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return errors::Fail(fmt::format("request log {}: {}", path, std::strerror(errno)));
-  file_ = ::fdopen(fd, "a");
-  if (file_ == nullptr) {
-    ::close(fd);
-    return errors::Fail(fmt::format("request log {}: {}", path, std::strerror(errno)));
-  }
+  fs::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!fd) return errors::Fail(fmt::format("request log {}: {}", path, std::strerror(errno)));
+  file_ = ::fdopen(fd.get(), "a");
+  if (file_ == nullptr) return errors::Fail(fmt::format("request log {}: {}", path, std::strerror(errno)));
+  fd.Release();  // the stream owns it now
   return {};
 }
 

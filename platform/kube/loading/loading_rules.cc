@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/fs/files.h"
@@ -48,9 +47,8 @@ errors::Result<LoadedConfig> LoadKubeconfigs(const Environment& env) {
   std::vector<Config> configs;
   std::vector<errors::Error> failures;
   for (const auto& path : loaded.candidates) {
-    int err = 0;
-    auto text = fs::Read(path, kMaxKubeconfigBytes, &err);
-    if (!text && err == ENOENT) continue;
+    auto text = fs::Read(path, kMaxKubeconfigBytes);
+    if (!text && text.error().not_found()) continue;
     auto fail = [&](const errors::Error& cause) {
       failures.push_back(errors::Wrap(fmt::format("error loading config file {}", text::Quote(path)), cause));
     };
