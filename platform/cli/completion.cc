@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "platform/cli/command_search.h"
+#include "platform/fs/unique_fd.h"
 
 namespace orx::cli {
 namespace {
@@ -18,18 +19,12 @@ class StdoutToStderr {
  public:
   StdoutToStderr() {
     Flush();
-    saved_ = ::dup(STDOUT_FILENO);
-    if (saved_ >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-      ::close(saved_);
-      saved_ = -1;
-    }
+    saved_.Reset(::dup(STDOUT_FILENO));
+    if (saved_ && ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) saved_.Reset();
   }
   ~StdoutToStderr() {
     Flush();
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDOUT_FILENO);
-      ::close(saved_);
-    }
+    if (saved_) ::dup2(saved_.get(), STDOUT_FILENO);
   }
   StdoutToStderr(const StdoutToStderr&) = delete;
   StdoutToStderr& operator=(const StdoutToStderr&) = delete;
@@ -39,7 +34,7 @@ class StdoutToStderr {
     std::cout.flush();
     std::fflush(stdout);
   }
-  int saved_ = -1;
+  fs::UniqueFd saved_;
 };
 
 struct Answer {

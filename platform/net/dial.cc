@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/fs/unique_fd.h"
 #include "platform/net/url.h"
 
 namespace orx::net {
@@ -58,9 +59,9 @@ errors::Result<AddrInfoPtr> Resolve(const std::string& host, const std::string& 
 
 // One non-blocking connect, waited for until the deadline.
 errors::Status ConnectOne(const addrinfo& ai, Clock::time_point deadline, const std::string& address) {
-  int fd = socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
-  if (fd < 0) return errors::Fail(fmt::format("dial tcp {}: socket: {}", address, std::strerror(errno)));
-  auto close_fd = std::unique_ptr<int, void (*)(int*)>(&fd, [](int* f) { ::close(*f); });
+  fs::UniqueFd socket(::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol));
+  if (!socket) return errors::Fail(fmt::format("dial tcp {}: socket: {}", address, std::strerror(errno)));
+  const int fd = socket.get();
   if (connect(fd, ai.ai_addr, ai.ai_addrlen) == 0) return {};
   if (errno != EINPROGRESS) return errors::Fail(fmt::format("dial tcp {}: connect: {}", address, std::strerror(errno)));
   for (;;) {

@@ -1,10 +1,7 @@
 // Reading the client configuration file into the active contexts.
-#include <cerrno>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/fs/files.h"
 #include "runtime/config/client_config_decode.h"
 #include "runtime/config/config.h"
 #include "runtime/config/internal.h"
@@ -19,35 +16,14 @@ constexpr std::size_t kMaxConfigBytes = yaml::Limits{}.max_bytes;
 
 errors::Result<std::string> readConfigFile(const std::string& path) {
   if (path.empty()) return std::string();
-  // Non-blocking open, so that a FIFO without a writer cannot stall us; reads block again below.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::string();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return std::string();
+  // A FIFO without a writer must not stall us; one that cannot be read counts as no file.
+  auto data = fs::Read(path, kMaxConfigBytes, fs::Fifo::kNoWait);
+  if (data) return std::move(*data);
+  // Bounded, so that a huge file or an endless device cannot exhaust memory.
+  if (data.error().too_large()) {
+    return errors::Fail(fmt::format("the file {} is larger than the limit of {} bytes", path, kMaxConfigBytes));
   }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  std::string data;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::string();
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-    // Bounded, so that a huge file or an endless device cannot exhaust memory.
-    if (data.size() > kMaxConfigBytes) {
-      ::close(fd);
-      return errors::Fail(fmt::format("the file {} is larger than the limit of {} bytes", path, kMaxConfigBytes));
-    }
-  }
-  ::close(fd);
-  return data;
+  return std::string();
 }
 
 errors::Result<yaml::Document> newClientConfigNode() { return convertObjectToNode(types::ClientConfig{}); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors/error.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/path/clean.h"
 #include "runtime/log/terminal.h"
 
@@ -43,25 +44,24 @@ void fileWriter(std::string_view path, std::string_view bytes,
   auto [dir, base] = splitLogPath(path);
   if (!makeDirectories(dir)) fail(report, "Unable to create log directory: " + dir);
   std::string file = dir == "/" ? "/" + base : dir + "/" + base;
-  int fd = -1;
+  fs::UniqueFd fd;
   do {
-    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail(report, errors::FromErrno("open " + file, errno).message());
+    fd.Reset(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  } while (!fd && errno == EINTR);
+  if (!fd) fail(report, errors::FromErrno("open " + file, errno).message());
   ssize_t n = -1;
   do {
-    n = ::write(fd, bytes.data(), bytes.size());
+    n = ::write(fd.get(), bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     int err = errno;
-    ::close(fd);
+    fd.Reset();
     fail(report, errors::FromErrno("write " + file, err).message());
   }
   if (static_cast<std::size_t>(n) != bytes.size()) {
-    ::close(fd);
+    fd.Reset();
     fail(report, "write " + file + ": short write");
   }
-  ::close(fd);
 }
 
 }  // namespace orx::log

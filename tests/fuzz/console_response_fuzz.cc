@@ -15,7 +15,7 @@
 #include "cmd/plugin/vm/console_answer.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/rsa_oaep.h"
-#include "platform/kube/watch_event.h"
+#include "platform/kube/rest/watch_event.h"
 #include "platform/net/url.h"
 
 namespace {
@@ -83,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 3) {
     case 0: {
-      auto event = kube::DecodeWatchEvent(rest);
+      auto event = kube::rest::DecodeWatchEvent(rest);
       if (!event) break;
-      auto map = kube::ObjectToMap(*event);
+      auto map = kube::rest::ObjectToMap(*event);
       if (!map) break;
       auto status = vm::getWcrStatusObject(*map);
       if (!status.response.empty()) (void)vm::decryptWebConsoleResponse(status.response, TestKey());

@@ -8,7 +8,7 @@
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/virtual_machine.h"
 #include "api/v1alpha2/web_console_request.h"
-#include "platform/kube/watch_event.h"
+#include "platform/kube/rest/watch_event.h"
 #include "platform/text/json.h"
 #include "platform/text/json_decode.h"
 
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)api::v1alpha2::Decode<api::v1alpha2::VirtualMachineWebConsoleRequest>(input);
   (void)api::v1alpha2::Decode<api::v1alpha2::VirtualMachine>(input);
 
-  kube::LineSplitter splitter(1 << 20);
+  kube::rest::LineSplitter splitter(1 << 20);
   std::vector<std::string> lines;
   splitter.Feed(input, lines);
   for (const auto& line : lines) {
-    auto event = kube::DecodeWatchEvent(line);
+    auto event = kube::rest::DecodeWatchEvent(line);
     if (!event) continue;
-    kube::WatchEvent copy = *event;
-    if (auto map = kube::ObjectToMap(copy)) (void)text::JsonCompact(*map);
+    kube::rest::WatchEvent copy = *event;
+    if (auto map = kube::rest::ObjectToMap(copy)) (void)text::JsonCompact(*map);
   }
   return 0;
 }

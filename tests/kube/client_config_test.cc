@@ -8,14 +8,14 @@
 #include <filesystem>
 
 #include "platform/crypto/base64.h"
-#include "platform/kube/client_config.h"
-#include "platform/kube/config_flags.h"
-#include "platform/kube/in_cluster.h"
-#include "platform/kube/loading_rules.h"
+#include "platform/kube/client/client_config.h"
+#include "platform/kube/client/config_flags.h"
+#include "platform/kube/client/in_cluster.h"
+#include "platform/kube/loading/loading_rules.h"
 #include "tests/kube/support/test_pki.h"
 #include "tests/support/temp_dir.h"
 
-namespace orx::kube {
+namespace orx::kube::client {
 namespace {
 
 using kubetest::TestPki;
@@ -66,18 +66,18 @@ std::string EncryptedKey() {
 class ClientConfigTest : public ::testing::Test {
  protected:
   // An environment whose KUBECONFIG names the given files of the temporary directory.
-  Environment Env(std::vector<std::string> files, std::map<std::string, std::string> extra = {}) {
+  loading::Environment Env(std::vector<std::string> files, std::map<std::string, std::string> extra = {}) {
     std::string list;
     for (const auto& f : files) list += (list.empty() ? "" : ":") + dir_.Join(f);
     extra["HOME"] = dir_.Join("home");
     if (!files.empty()) extra["KUBECONFIG"] = list;
-    return Environment::FromMap(extra, dir_.Join("sa"));
+    return loading::Environment::FromMap(extra, dir_.Join("sa"));
   }
   void Write(const std::string& name, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(dir_.Join(name)).parent_path());
     ASSERT_TRUE(WriteFile(dir_.Join(name), content));
   }
-  errors::Result<RESTConfig> Load(const std::string& kubeconfig) {
+  errors::Result<transport::RESTConfig> Load(const std::string& kubeconfig) {
     Write("config", kubeconfig);
     return ClientConfigLoader(Env({"config"})).ClientConfig();
   }
@@ -93,7 +93,7 @@ class ClientConfigTest : public ::testing::Test {
 };
 
 TEST_F(ClientConfigTest, KubeconfigPathsFollowKUBECONFIGOrHome) {
-  auto paths = [](std::map<std::string, std::string> vars) { return KubeconfigPaths(Environment::FromMap(vars)); };
+  auto paths = [](std::map<std::string, std::string> vars) { return loading::KubeconfigPaths(loading::Environment::FromMap(vars)); };
   EXPECT_EQ(paths({{"HOME", "/h"}}), (std::vector<std::string>{"/h/.kube/config"}));
   EXPECT_EQ(paths({{"HOME", "/h"}, {"KUBECONFIG", ""}}), (std::vector<std::string>{"/h/.kube/config"}));
   EXPECT_EQ(paths({{"HOME", "/h"}, {"KUBECONFIG", "/a::/b:/a:"}}), (std::vector<std::string>{"/a", "/b"}));
@@ -118,10 +118,10 @@ contexts:
 - {name: ctx1, context: {cluster: own}}
 - {name: ctx2, context: {cluster: shared, user: u1, namespace: ns2}}
 )");
-  auto loaded = LoadKubeconfigs(Env({"one", "missing", "two"}));
+  auto loaded = loading::LoadKubeconfigs(Env({"one", "missing", "two"}));
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->files, (std::vector<std::string>{dir_.Join("one"), dir_.Join("two")}));
-  const Config& c = loaded->config;
+  const loading::Config& c = loaded->config;
   EXPECT_EQ(c.current_context, "ctx2");  // the first file sets none
   EXPECT_EQ(c.clusters.at("shared").server, "https://first:1");
   EXPECT_EQ(c.clusters.at("shared").tls_server_name, "");  // entries are never mixed
@@ -138,7 +138,7 @@ contexts:
 TEST_F(ClientConfigTest, CurrentContextComesFromTheFirstFileThatSetsIt) {
   Write("a", "current-context: from-a\n");
   Write("b", "current-context: from-b\n");
-  auto loaded = LoadKubeconfigs(Env({"b", "a"}));
+  auto loaded = loading::LoadKubeconfigs(Env({"b", "a"}));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->config.current_context, "from-b");
 }
@@ -146,12 +146,12 @@ TEST_F(ClientConfigTest, CurrentContextComesFromTheFirstFileThatSetsIt) {
 TEST_F(ClientConfigTest, BrokenFileIsAnErrorNamingIt) {
   Write("good", Kubeconfig("    server: https://h:1"));
   Write("bad", "clusters: {oops}\n");
-  auto loaded = LoadKubeconfigs(Env({"good", "bad"}));
+  auto loaded = loading::LoadKubeconfigs(Env({"good", "bad"}));
   ASSERT_FALSE(loaded);
   EXPECT_NE(loaded.error().message().find(fmt::format("error loading config file \"{}\"", dir_.Join("bad"))), std::string::npos)
       << loaded.error().message();
   std::filesystem::create_directories(dir_.Join("adir"));
-  EXPECT_FALSE(LoadKubeconfigs(Env({"adir"})));
+  EXPECT_FALSE(loading::LoadKubeconfigs(Env({"adir"})));
 }
 
 TEST_F(ClientConfigTest, RelativePathsResolveAgainstTheirFile) {
@@ -161,7 +161,7 @@ users: [{name: u, user: {client-certificate: /abs/cert.pem, client-key: ../key.p
          exec: {command: ./bin/plugin, apiVersion: client.authentication.k8s.io/v1}}},
         {name: bare, user: {exec: {command: plugin}}}]
 )");
-  auto loaded = LoadKubeconfigs(Env({"sub/config"}));
+  auto loaded = loading::LoadKubeconfigs(Env({"sub/config"}));
   ASSERT_TRUE(loaded);
   const auto& c = loaded->config;
   EXPECT_EQ(c.clusters.at("c").certificate_authority, dir_.Join("sub/certs/ca.pem"));
@@ -352,7 +352,7 @@ TEST_F(ClientConfigTest, NamespaceRules) {
 
 TEST_F(ClientConfigTest, InClusterConfigurationFromTheServiceAccount) {
   auto vars = Pod("");
-  Environment env = Env({}, vars);
+  loading::Environment env = Env({}, vars);
   ASSERT_TRUE(InClusterPossible(env));
   auto config = ClientConfigLoader(env).ClientConfig();
   ASSERT_TRUE(config) << config.error().message();
@@ -386,4 +386,4 @@ TEST_F(ClientConfigTest, TheLoaderReadsOnceAndConfigFlagsShareIt) {
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::client

@@ -9,12 +9,12 @@
 #include "platform/crypto/public_key_pem.h"
 #include "platform/crypto/rsa_key.h"
 #include "platform/crypto/rsa_oaep.h"
-#include "platform/kube/api_errors.h"
-#include "platform/kube/config_flags.h"
-#include "platform/kube/resource_query.h"
+#include "platform/kube/rest/api_errors.h"
+#include "platform/kube/client/config_flags.h"
+#include "platform/kube/client/resource_query.h"
 #include "tests/support/dev_cluster.h"
 
-namespace orx::kube {
+namespace orx::kube::client {
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,12 +26,12 @@ class DevClusterTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(cluster_.Start()) << cluster_.ServerLog(); }
 
   // The environment a user of this cluster has: its kubeconfig, cache directory and home.
-  Environment Env() const {
+  loading::Environment Env() const {
     std::map<std::string, std::string> vars = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
     for (const auto& [name, value] : cluster_.ClientEnv()) {
       if (value) vars[name] = *value;
     }
-    return Environment::FromMap(vars);
+    return loading::Environment::FromMap(vars);
   }
   testsupport::RunResult Kubectl(std::vector<std::string> args) {
     args.insert(args.begin(), "kubectl");
@@ -75,11 +75,11 @@ TEST_F(DevClusterTest, ReadsMachinesWithTheWrittenKubeconfig) {
   EXPECT_EQ(nlohmann::json::parse(vm.body)["metadata"]["name"], "web-1");
   auto missing = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace(ns.name).Resource("virtualmachines").Name("nope").Do();
   ASSERT_FALSE(missing.ok());
-  EXPECT_TRUE(IsNotFound(*missing.error));
+  EXPECT_TRUE(rest::IsNotFound(*missing.error));
   EXPECT_FALSE(missing.body.empty());
   auto other = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace("elsewhere").Resource("virtualmachines").Name("web-1").Do();
   ASSERT_FALSE(other.ok());
-  EXPECT_TRUE(IsForbidden(*other.error)) << other.error->message();
+  EXPECT_TRUE(rest::IsForbidden(*other.error)) << other.error->message();
 }
 
 TEST_F(DevClusterTest, OurLookupUsesTheCacheKubectlWrote) {
@@ -139,12 +139,12 @@ TEST_F(DevClusterTest, WatchFromTheCreatedVersionSeesTheControllersAnswer) {
   query.Namespace(ns).ResourceType("VirtualMachineWebConsoleRequests").Name(name);
   auto watch = query.Watch(object["metadata"]["resourceVersion"].get<std::string>());
   ASSERT_TRUE(watch) << watch.error().message();
-  auto deadline = Watch::Clock::now() + 30s;
+  auto deadline = rest::Watch::Clock::now() + 30s;
   std::string response;
   while (response.empty()) {
     auto next = (*watch)->Next(deadline);
-    ASSERT_EQ(next.outcome, Watch::Outcome::kEvent);
-    auto map = ObjectToMap(next.event);
+    ASSERT_EQ(next.outcome, rest::Watch::Outcome::kEvent);
+    auto map = rest::ObjectToMap(next.event);
     ASSERT_TRUE(map);
     EXPECT_EQ((*map)["metadata"]["name"], name);
     if (next.event.type == "MODIFIED") response = (*map)["status"].value("response", "");
@@ -153,8 +153,8 @@ TEST_F(DevClusterTest, WatchFromTheCreatedVersionSeesTheControllersAnswer) {
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(crypto::OaepSha512Decrypt(*key, *decoded));
   (*watch)->Stop();
-  EXPECT_EQ((*watch)->Next(Watch::Clock::now() + 1s).outcome, Watch::Outcome::kClosed);
+  EXPECT_EQ((*watch)->Next(rest::Watch::Clock::now() + 1s).outcome, rest::Watch::Outcome::kClosed);
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::client

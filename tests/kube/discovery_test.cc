@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/kube/clientset.h"
-#include "platform/kube/discovery.h"
-#include "platform/kube/resource_query.h"
+#include "platform/kube/client/clientset.h"
+#include "platform/kube/discovery/discovery.h"
+#include "platform/kube/client/resource_query.h"
 #include "tests/kube/support/rest_config_for.h"
 #include "tests/support/temp_dir.h"
 
-namespace orx::kube {
+namespace orx::kube::discovery {
 namespace {
 
 using namespace std::chrono_literals;
@@ -76,8 +76,8 @@ class DiscoveryServer {
 class DiscoveryTest : public ::testing::Test {
  protected:
   DiscoveryClient Client() {
-    RESTConfig config = kubetest::ConfigFor(api_.server());
-    return DiscoveryClient(RESTClient(*Transport::New(config, Environment::FromMap({}))), DiscoveryCache(cache_.path(), config.host));
+    transport::RESTConfig config = kubetest::ConfigFor(api_.server());
+    return DiscoveryClient(rest::RESTClient(*transport::Transport::New(config, loading::Environment::FromMap({}))), DiscoveryCache(cache_.path(), config.host));
   }
   std::string HostDir() { return cache_.Join("discovery/127.0.0.1_" + std::to_string(api_.server().port())); }
 
@@ -98,8 +98,8 @@ TEST(DiscoveryCacheLayout, DirectoryNamesAndPaths) {
   for (const char* bad : {"../../etc/v1", "/abs/v1", "a/b/c", "..", "g/..", "", "g/v\n"}) {
     EXPECT_FALSE(cache.ResourcesPath(bad)) << bad;
   }
-  EXPECT_EQ(DiscoveryCache::DefaultRoot(Environment::FromMap({{"HOME", "/h"}})), "/h/.kube/cache");
-  EXPECT_EQ(DiscoveryCache::DefaultRoot(Environment::FromMap({{"HOME", "/h"}, {"KUBECACHEDIR", "/k"}})), "/k");
+  EXPECT_EQ(DiscoveryCache::DefaultRoot(loading::Environment::FromMap({{"HOME", "/h"}})), "/h/.kube/cache");
+  EXPECT_EQ(DiscoveryCache::DefaultRoot(loading::Environment::FromMap({{"HOME", "/h"}, {"KUBECACHEDIR", "/k"}})), "/k");
 }
 
 TEST_F(DiscoveryTest, ColdLookupFillsTheCacheInTheSharedLayout) {
@@ -252,15 +252,15 @@ TEST_F(DiscoveryTest, ResourceQueryWatchesTheNamedObjectOnTheSameConnection) {
                              [](const httplib::Request&, httplib::Response& res) {
                                res.set_content(R"({"type":"MODIFIED","object":{"status":{"response":"r"}}})" "\n", "application/json");
                              });
-  RESTConfig config = kubetest::ConfigFor(api_.server());
-  auto clientset = Clientset::New(config, Environment::FromMap({{"KUBECACHEDIR", cache_.path()}}));
+  transport::RESTConfig config = kubetest::ConfigFor(api_.server());
+  auto clientset = client::Clientset::New(config, loading::Environment::FromMap({{"KUBECACHEDIR", cache_.path()}}));
   ASSERT_TRUE(clientset);
-  ResourceQuery query(**clientset);
+  client::ResourceQuery query(**clientset);
   query.Namespace("team").ResourceType("VirtualMachineWebConsoleRequests").Name("vm-1-abcde");
   auto watch = query.Watch("42");
   ASSERT_TRUE(watch) << watch.error().message();
-  auto next = (*watch)->Next(Watch::Clock::now() + 10s);
-  ASSERT_EQ(next.outcome, Watch::Outcome::kEvent);
+  auto next = (*watch)->Next(rest::Watch::Clock::now() + 10s);
+  ASSERT_EQ(next.outcome, rest::Watch::Outcome::kEvent);
   EXPECT_EQ(next.event.object["status"]["response"], "r");
   auto requests = api_.server().requests();
   ASSERT_FALSE(requests.empty());
@@ -268,11 +268,11 @@ TEST_F(DiscoveryTest, ResourceQueryWatchesTheNamedObjectOnTheSameConnection) {
             "/apis/vm.orx.dev/v1alpha2/namespaces/team/virtualmachinewebconsolerequests?fieldSelector=metadata.name=vm-1-abcde"
             "&resourceVersion=42&watch=true");
   for (const auto& r : requests) EXPECT_EQ(r.remote_port, requests.front().remote_port) << r.target;
-  ResourceQuery missing(**clientset);
+  client::ResourceQuery missing(**clientset);
   auto refused = missing.Namespace("team").ResourceType("Nope").Name("x").Watch("1");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "the server doesn't have a resource type \"Nope\"");
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::discovery

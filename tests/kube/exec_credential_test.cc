@@ -8,11 +8,11 @@
 
 #include <chrono>
 
-#include "platform/kube/exec_credential.h"
+#include "platform/kube/transport/exec_credential.h"
 #include "tests/kube/support/test_pki.h"
 #include "tests/support/temp_dir.h"
 
-namespace orx::kube {
+namespace orx::kube::transport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -40,7 +40,7 @@ class ExecPluginTest : public ::testing::Test {
   std::string Credential(const nlohmann::json& status, const std::string& api_version = kV1) {
     return nlohmann::json{{"apiVersion", api_version}, {"kind", "ExecCredential"}, {"status", status}}.dump();
   }
-  Environment env_ = Environment::FromMap({{"PATH", "/usr/bin:/bin"}, {"HOME", "/nowhere"}});
+  loading::Environment env_ = loading::Environment::FromMap({{"PATH", "/usr/bin:/bin"}, {"HOME", "/nowhere"}});
   TempDir dir_{"kube-exec-test"};
 };
 
@@ -58,7 +58,7 @@ cat {0}/answer
   p.env = {{"PLUGIN_MODE", "fast"}};
   p.cluster = {{"server", "https://h:1"}};
   // The plugin's variables and its request replace what the process has under those names.
-  auto env = Environment::FromMap({{"PATH", "/usr/bin:/bin"}, {"PLUGIN_MODE", "slow"}, {"KUBERNETES_EXEC_INFO", "stale"}});
+  auto env = loading::Environment::FromMap({{"PATH", "/usr/bin:/bin"}, {"PLUGIN_MODE", "slow"}, {"KUBERNETES_EXEC_INFO", "stale"}});
   auto cred = RunExecPlugin(p, env);
   ASSERT_TRUE(cred) << cred.error().message();
   EXPECT_EQ(cred->token, "plugin-token");
@@ -234,4 +234,4 @@ TEST_F(ExecPluginTest, AuthenticatorKeepsTheCredentialUntilExpiryOrRejection) {
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::transport

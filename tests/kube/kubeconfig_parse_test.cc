@@ -5,10 +5,10 @@
 
 #include <random>
 
-#include "platform/kube/kubeconfig_parse.h"
+#include "platform/kube/loading/kubeconfig_parse.h"
 #include "tests/support/yaml_test_suite.h"
 
-namespace orx::kube {
+namespace orx::kube::loading {
 namespace {
 
 TEST(ParseKubeconfig, ReadsEveryMember) {
@@ -212,4 +212,4 @@ TEST(ParseKubeconfig, BinaryGarbageNeverCrashes) {
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::loading

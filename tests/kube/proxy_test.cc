@@ -1,10 +1,10 @@
 // Which proxy a request goes through, and masking of credentials in URLs.
 #include <gtest/gtest.h>
 
-#include "platform/kube/proxy.h"
-#include "platform/kube/redact.h"
+#include "platform/kube/transport/proxy.h"
+#include "platform/kube/transport/redact.h"
 
-namespace orx::kube {
+namespace orx::kube::transport {
 namespace {
 
 TEST(SelectProxy, ClusterProxyURLWinsAndSocks5ResolvesAtTheProxy) {
@@ -57,7 +57,7 @@ TEST(SelectProxy, EnvironmentRules) {
 }
 
 TEST(SelectProxy, EnvironmentVariablesUpperCaseFirst) {
-  auto env = ProxyEnvironment::From(Environment::FromMap(
+  auto env = ProxyEnvironment::From(loading::Environment::FromMap(
       {{"HTTPS_PROXY", "http://upper:1"}, {"https_proxy", "http://lower:1"}, {"http_proxy", "http://lower:2"}, {"no_proxy", "x"}}));
   EXPECT_EQ(env.https_proxy, "http://upper:1");
   EXPECT_EQ(env.http_proxy, "http://lower:2");
@@ -80,4 +80,4 @@ TEST(RedactURLCredentials, MasksUserInformationOnly) {
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::transport

@@ -1,11 +1,11 @@
 // Request paths, refused path segments, and errors from API server answers.
 #include <gtest/gtest.h>
 
-#include "platform/kube/api_errors.h"
-#include "platform/kube/request_path.h"
-#include "platform/kube/resource_query.h"
+#include "platform/kube/rest/api_errors.h"
+#include "platform/kube/rest/request_path.h"
+#include "platform/kube/client/resource_query.h"
 
-namespace orx::kube {
+namespace orx::kube::rest {
 namespace {
 
 TEST(RequestPath, BuildsTheStandardPaths) {
@@ -18,7 +18,7 @@ TEST(RequestPath, BuildsTheStandardPaths) {
   EXPECT_EQ(*RequestPath().Prefix({"/api/v1"}).Namespace("").Resource("pods").Build(), "/api/v1/pods");
   // Names are escaped as path segments; parameters are sorted and query-escaped.
   EXPECT_EQ(*RequestPath().Prefix({"/api/v1"}).Resource("pods").Name("a b?c#d:e@f").Build(), "/api/v1/pods/a%20b%3Fc%23d:e@f");
-  EXPECT_EQ(*RequestPath().Prefix({"/api/v1"}).Resource("pods").Param("watch", "true").Param("fieldSelector", NameFieldSelector("x=y,z")).Build(),
+  EXPECT_EQ(*RequestPath().Prefix({"/api/v1"}).Resource("pods").Param("watch", "true").Param("fieldSelector", client::NameFieldSelector("x=y,z")).Build(),
             "/api/v1/pods?fieldSelector=metadata.name%3Dx%5C%3Dy%5C%2Cz&watch=true");
 }
 
@@ -45,7 +45,7 @@ TEST(RequestPath, RefusesNamesThatWouldChangeThePath) {
 
 TEST(ErrorFromResponse, StatusBodiesAndGenericTexts) {
   struct Case {
-    HttpResponse response;
+    transport::HttpResponse response;
     std::string resource, name;
     std::string want;
     int status;
@@ -82,4 +82,4 @@ TEST(ErrorFromResponse, StatusBodiesAndGenericTexts) {
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::rest

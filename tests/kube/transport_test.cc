@@ -10,26 +10,26 @@
 #include <regex>
 #include <thread>
 
-#include "platform/kube/api_errors.h"
+#include "platform/kube/rest/api_errors.h"
 #include "platform/crypto/base64.h"
-#include "platform/kube/clientset.h"
-#include "platform/kube/rest_client.h"
-#include "platform/kube/transport.h"
+#include "platform/kube/client/clientset.h"
+#include "platform/kube/rest/rest_client.h"
+#include "platform/kube/transport/transport.h"
 #include "tests/kube/support/raw_server.h"
 #include "tests/kube/support/rest_config_for.h"
 #include "tests/support/temp_dir.h"
 
-namespace orx::kube {
+namespace orx::kube::transport {
 namespace {
 
 using kubetest::ConfigFor;
 using kubetest::HttpsServer;
 using kubetest::TestPki;
 
-RESTClient ClientFor(const RESTConfig& config, const Environment& env = Environment::FromMap({{"PATH", "/usr/bin:/bin"}})) {
+rest::RESTClient ClientFor(const RESTConfig& config, const loading::Environment& env = loading::Environment::FromMap({{"PATH", "/usr/bin:/bin"}})) {
   auto transport = Transport::New(config, env);
   EXPECT_TRUE(transport) << transport.error().message();
-  return RESTClient(*transport);
+  return rest::RESTClient(*transport);
 }
 
 class TransportTest : public ::testing::Test {
@@ -120,7 +120,7 @@ TEST_F(TransportTest, TokenFileIsReadForEachRequest) {
   RESTConfig config = ConfigFor(server_);
   config.bearer_token = "first";
   config.bearer_token_file = dir.Join("token");
-  RESTClient client = ClientFor(config);
+  rest::RESTClient client = ClientFor(config);
   ASSERT_TRUE(client.Get().AbsPath({"/ok"}).Do().ok());
   EXPECT_EQ(server_.requests().back().Header("Authorization"), "Bearer first");
   testsupport::WriteFile(dir.Join("token"), "rotated\n");
@@ -151,18 +151,18 @@ echo '{{"apiVersion":"client.authentication.k8s.io/v1","kind":"ExecCredential","
   plugin.api_version = "client.authentication.k8s.io/v1";
   plugin.interactive_mode = "Never";
   config.exec = plugin;
-  RESTClient client = ClientFor(config);
+  rest::RESTClient client = ClientFor(config);
   auto first = client.Get().AbsPath({"/who"}).Do();
   ASSERT_FALSE(first.ok());
-  EXPECT_TRUE(IsUnauthorized(*first.error));
+  EXPECT_TRUE(rest::IsUnauthorized(*first.error));
   EXPECT_TRUE(client.Get().AbsPath({"/who"}).Do().ok());
   EXPECT_TRUE(client.Get().AbsPath({"/who"}).Do().ok());
   EXPECT_EQ(testsupport::ReadFile(dir.Join("runs")), "x\nx\n");
 }
 
 TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
-  auto transport = *Transport::New(ConfigFor(server_), Environment::FromMap({}));
-  RESTClient client(transport);
+  auto transport = *Transport::New(ConfigFor(server_), loading::Environment::FromMap({}));
+  rest::RESTClient client(transport);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Get().AbsPath({"/ok"}).Do().ok());
   ASSERT_TRUE(client.Post().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace("team").Resource("VirtualMachineWebConsoleRequests").Body("{}").Do().ok());
   EXPECT_FALSE(client.Get().AbsPath({"/status/404"}).Do().ok());
@@ -171,8 +171,8 @@ TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
   for (const auto& r : requests) EXPECT_EQ(r.remote_port, requests.front().remote_port) << r.target;
   EXPECT_EQ(transport->connections_opened(), 1);
   // Clients made from an equal configuration share the Transport, and so the connection.
-  auto a = *Clientset::New(ConfigFor(server_), Environment::FromMap({}));
-  auto b = *Clientset::New(ConfigFor(server_), Environment::FromMap({}));
+  auto a = *client::Clientset::New(ConfigFor(server_), loading::Environment::FromMap({}));
+  auto b = *client::Clientset::New(ConfigFor(server_), loading::Environment::FromMap({}));
   EXPECT_EQ(a->rest().transport(), b->rest().transport());
 }
 
@@ -191,23 +191,23 @@ TEST_F(TransportTest, PostsTheBodyAsItIsOnTheLowerCasedResource) {
 }
 
 TEST_F(TransportTest, ErrorsKeepTheBodyAndTheStatus) {
-  RESTClient client = ClientFor(ConfigFor(server_));
+  rest::RESTClient client = ClientFor(ConfigFor(server_));
   std::string status = R"({"kind":"Status","apiVersion":"v1","status":"Failure","message":"web console feature not enabled","code":403})";
   auto forbidden = client.Get().AbsPath({"/status/403"}).Param("body", status).Do();
   ASSERT_FALSE(forbidden.ok());
-  EXPECT_TRUE(IsForbidden(*forbidden.error));
+  EXPECT_TRUE(rest::IsForbidden(*forbidden.error));
   EXPECT_EQ(forbidden.error->message(), "web console feature not enabled");
   EXPECT_EQ(forbidden.body, status);
   EXPECT_EQ(forbidden.status_code, 403);
   auto missing = client.Get().AbsPath({"/status/404"}).Param("body", "<html/>").Param("type", "text/html").Do();
   ASSERT_FALSE(missing.ok());
-  EXPECT_TRUE(IsNotFound(*missing.error));
+  EXPECT_TRUE(rest::IsNotFound(*missing.error));
   EXPECT_EQ(missing.error->message(), "the server could not find the requested resource");
   EXPECT_EQ(missing.body, "<html/>");
 }
 
 TEST_F(TransportTest, BadNamesAreRefusedBeforeAnythingIsSent) {
-  RESTClient client = ClientFor(ConfigFor(server_));
+  rest::RESTClient client = ClientFor(ConfigFor(server_));
   for (const char* name : {".", "..", "a/b", "a%2Fb"}) {
     auto result = client.Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace("team").Resource("virtualmachines").Name(name).Do();
     ASSERT_FALSE(result.ok());
@@ -290,9 +290,9 @@ TEST(TransportFaults, ConnectionRefusedNamesMethodURLAndCause) {
 TEST(TransportFaults, UnusableServerAddressesAreErrors) {
   RESTConfig config;
   config.host = "ftp://h:21";
-  EXPECT_FALSE(Transport::New(config, Environment::FromMap({})));
+  EXPECT_FALSE(Transport::New(config, loading::Environment::FromMap({})));
   config.host = "https://";
-  EXPECT_FALSE(Transport::New(config, Environment::FromMap({})));
+  EXPECT_FALSE(Transport::New(config, loading::Environment::FromMap({})));
 }
 
 // Refusals with Retry-After: which are sent again, and how often. Every answer here refuses, so
@@ -386,4 +386,4 @@ TEST(TransportLimits, StallLimitCountsSilenceNotSlowness) {
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::transport

@@ -1,9 +1,9 @@
 // Cutting the watch stream into events however its pieces fall.
 #include <gtest/gtest.h>
 
-#include "platform/kube/watch_event.h"
+#include "platform/kube/rest/watch_event.h"
 
-namespace orx::kube {
+namespace orx::kube::rest {
 namespace {
 
 const std::string kStream =
@@ -80,4 +80,4 @@ TEST(ErrorEvent, CarriesAStatus) {
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::rest

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/kube/api_errors.h"
-#include "platform/kube/transport.h"
-#include "platform/kube/watch.h"
+#include "platform/kube/rest/api_errors.h"
+#include "platform/kube/transport/transport.h"
+#include "platform/kube/rest/watch.h"
 #include "tests/kube/support/rest_config_for.h"
 
-namespace orx::kube {
+namespace orx::kube::rest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -41,10 +41,10 @@ class WatchTest : public ::testing::Test {
   }
   // Uncompressed unless asked: the test server's gzip holds data back until the stream ends.
   std::unique_ptr<Watch> Open(bool gzip = false) {
-    RESTConfig config = kubetest::ConfigFor(server_);
+    transport::RESTConfig config = kubetest::ConfigFor(server_);
     config.disable_compression = !gzip;
-    transport_ = *Transport::New(config, Environment::FromMap({}));
-    HttpRequest request;
+    transport_ = *transport::Transport::New(config, loading::Environment::FromMap({}));
+    transport::HttpRequest request;
     request.path = "/watch";
     auto watch = Watch::Start(transport_, request);
     EXPECT_TRUE(watch) << watch.error().message();
@@ -64,7 +64,7 @@ class WatchTest : public ::testing::Test {
   }
 
   HttpsServer server_;
-  std::shared_ptr<Transport> transport_;
+  std::shared_ptr<transport::Transport> transport_;
 };
 
 TEST_F(WatchTest, EventsSplitAcrossChunksArriveWhole) {
@@ -177,8 +177,8 @@ TEST_F(WatchTest, RefusedWatchIsTheAPIError) {
     res.set_content(R"({"kind":"Status","message":"watch is forbidden","code":403})", "application/json");
   });
   server_.Start();
-  auto transport = *Transport::New(kubetest::ConfigFor(server_), Environment::FromMap({}));
-  HttpRequest request;
+  auto transport = *transport::Transport::New(kubetest::ConfigFor(server_), loading::Environment::FromMap({}));
+  transport::HttpRequest request;
   request.path = "/watch";
   auto watch = Watch::Start(transport, request);
   ASSERT_FALSE(watch);
@@ -204,4 +204,4 @@ TEST_F(WatchTest, EndlessLineIsCutOffNotBuffered) {
 }
 
 }  // namespace
-}  // namespace orx::kube
+}  // namespace orx::kube::rest

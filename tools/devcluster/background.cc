@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/errors/error.h"
+#include "platform/fs/unique_fd.h"
 
 namespace orx::devcluster {
 namespace {
@@ -19,9 +20,9 @@ void Complain(const errors::Error& error) { std::fprintf(stderr, "devcluster: %s
 }  // namespace
 
 std::optional<int> GoToBackground() {
-  int ready[2];
-  if (::pipe(ready) != 0) {
-    Complain(errors::FromErrno("pipe", errno));
+  auto ready = fs::MakePipe(0);
+  if (!ready) {
+    Complain(ready.error());
     return 1;
   }
   std::fflush(nullptr);
@@ -31,22 +32,22 @@ std::optional<int> GoToBackground() {
     return 1;
   }
   if (child == 0) {
-    ::close(ready[0]);
+    ready->read.Reset();
     ::setsid();
-    ::dup2(ready[1], STDOUT_FILENO);
-    ::close(ready[1]);
+    ::dup2(ready->write.get(), STDOUT_FILENO);
+    ready->write.Reset();
     return std::nullopt;
   }
-  ::close(ready[1]);
+  ready->write.Reset();
   std::string line;
   char c;
   ssize_t n;
-  while ((n = ::read(ready[0], &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
+  while ((n = ::read(ready->read.get(), &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
     if (n != 1) continue;
     if (c == '\n') break;
     line += c;
   }
-  ::close(ready[0]);
+  ready->read.Reset();
   if (line.empty()) {
     // The child said why on standard error; collect it so it leaves no zombie behind.
     int status = 0;
@@ -62,12 +63,11 @@ std::optional<int> GoToBackground() {
 
 void ReleaseStreams() {
   std::fflush(nullptr);
-  int null_fd = ::open("/dev/null", O_RDWR);
-  if (null_fd < 0) return;
-  ::dup2(null_fd, STDIN_FILENO);
-  ::dup2(null_fd, STDOUT_FILENO);
-  ::dup2(null_fd, STDERR_FILENO);
-  if (null_fd > STDERR_FILENO) ::close(null_fd);
+  fs::UniqueFd null_fd(::open("/dev/null", O_RDWR));
+  if (!null_fd) return;
+  for (int target : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null_fd.get(), target);
+  // Opened as one of the standard descriptors (they were closed): it has to stay open.
+  if (null_fd.get() <= STDERR_FILENO) null_fd.Release();
 }
 
 }  // namespace orx::devcluster

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/crypto/base64.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/text/quote.h"
 #include "platform/yaml/emit.h"
 
@@ -51,22 +52,22 @@ errors::Status WriteFileAtomically(const std::string& path, const std::string& c
   std::error_code ec;
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
   std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) return errors::Fail(SystemError("create", tmp));
+  fs::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (!fd) return errors::Fail(SystemError("create", tmp));
   std::size_t done = 0;
   while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       auto err = SystemError("write", tmp);
-      ::close(fd);
+      fd.Reset();
       ::unlink(tmp.c_str());
       return errors::Fail(err);
     }
     done += static_cast<std::size_t>(n);
   }
   // The umask may have narrowed the mode, and an old file of that name may have had another.
-  if (::fchmod(fd, mode) != 0 || ::close(fd) != 0) {
+  if (::fchmod(fd.get(), mode) != 0 || fd.Close() != 0) {
     auto err = SystemError("write", tmp);
     ::unlink(tmp.c_str());
     return errors::Fail(err);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/errors/error.h"
+#include "platform/fs/unique_fd.h"
 
 namespace orx::devcluster {
 
@@ -24,8 +25,8 @@ class ConsoleListener {
  private:
   void Run();
 
-  int listen_fd_ = -1;
-  int stop_pipe_[2] = {-1, -1};
+  fs::UniqueFd listen_fd_;
+  fs::Pipe stop_pipe_;
   int port_ = 0;
   std::thread thread_;
 };
@@ -35,7 +36,6 @@ class ConsoleListener {
 class RefusingPort {
  public:
   RefusingPort() = default;
-  ~RefusingPort();
   RefusingPort(const RefusingPort&) = delete;
   RefusingPort& operator=(const RefusingPort&) = delete;
 
@@ -43,7 +43,7 @@ class RefusingPort {
   int port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  fs::UniqueFd fd_;
   int port_ = 0;
 };
 

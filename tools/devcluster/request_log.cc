@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <fmt/format.h>
 
+#include "platform/fs/unique_fd.h"
+
 namespace orx::devcluster {
 
 RequestLog::~RequestLog() {
@@ -14,14 +16,11 @@ RequestLog::~RequestLog() {
 
 errors::Status RequestLog::Open(const std::string& path) {
   if (path.empty()) return {};
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return errors::Fail(errors::FromErrno("request log " + path, errno));
-  file_ = ::fdopen(fd, "a");
-  if (file_ == nullptr) {
-    auto err = errors::FromErrno("request log " + path, errno);
-    ::close(fd);
-    return errors::Fail(err);
-  }
+  fs::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!fd) return errors::Fail(errors::FromErrno("request log " + path, errno));
+  file_ = ::fdopen(fd.get(), "a");
+  if (file_ == nullptr) return errors::Fail(errors::FromErrno("request log " + path, errno));
+  fd.Release();  // the stream owns it now
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "platform/fs/unique_fd.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
@@ -53,17 +54,14 @@ std::vector<std::string> browserCommand(const char* browser_env, const std::stri
 errors::Status startDetached(const std::vector<std::string>& argv) {
   if (argv.empty()) return errors::Fail("no browser command");
   // The grandchild reports a failed exec through this pipe; a successful exec closes it.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return errors::Fail(errors::FromErrno("pipe", errno));
+  auto report = fs::MakePipe(O_CLOEXEC);
+  if (!report) return errors::Fail(report.error());
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t child = ::fork();
   if (child < 0) {
-    int err = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return errors::Fail(errors::FromErrno("fork", err));
+    return errors::Fail(errors::FromErrno("fork", errno));
   }
   if (child == 0) {
     // A session of its own and no parent to wait for it: the browser outlives the plugin
@@ -78,18 +76,17 @@ errors::Status startDetached(const std::vector<std::string>& argv) {
     }
     ::execvp(args[0], args.data());
     int err = errno;
-    (void)!::write(report[1], &err, sizeof err);
+    (void)!::write(report->write.get(), &err, sizeof err);
     ::_exit(127);
   }
-  ::close(report[1]);
+  report->write.Reset();
   int status = 0;
   ::waitpid(child, &status, 0);
   int err = 0;
   ssize_t n;
   do {
-    n = ::read(report[0], &err, sizeof err);
+    n = ::read(report->read.get(), &err, sizeof err);
   } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
   if (n == static_cast<ssize_t>(sizeof err)) return errors::Fail(errors::FromErrno(argv[0], err));
   return {};
 }

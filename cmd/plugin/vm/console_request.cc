@@ -5,7 +5,7 @@
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
 #include "platform/crypto/public_key_pem.h"
-#include "platform/kube/api_errors.h"
+#include "platform/kube/rest/api_errors.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
@@ -56,7 +56,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleReques
     errors::Error chosen("Failed to create WebConsoleRequest resource\n");
     if (result.body.find("web console feature not enabled") != std::string::npos) {
       chosen = errors::Error("web console feature not enabled");
-    } else if (kube::IsForbidden(*result.error)) {
+    } else if (kube::rest::IsForbidden(*result.error)) {
       chosen = errors::Error("Edit/Owner permission to the VM's namespace is required");
     }
     log::V(4)->Error(chosen, "Error in creating WebConsoleRequest.", {"Response from API-Server:%s", result.body});

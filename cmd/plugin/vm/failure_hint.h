@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/kube/environment.h"
-#include "platform/kube/rest_config.h"
+#include "platform/kube/loading/environment.h"
+#include "platform/kube/transport/rest_config.h"
 
 namespace orx::vm {
 
@@ -17,6 +17,6 @@ std::string activeContextsHint(std::size_t found);
 std::string projectNameHint(const std::string& context_name);
 // Empty unless the API server of `config` refuses or ignores a TCP connection; a proxy in
 // `config` or in `env` hides the server, so it gives no hint either.
-std::string unreachableServerHint(const kube::RESTConfig& config, const kube::Environment& env);
+std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::Environment& env);
 
 }  // namespace orx::vm

@@ -1,19 +1,19 @@
 #include "cmd/plugin/vm/kube_setup.h"
 
-#include "platform/kube/rest_config.h"
+#include "platform/kube/transport/rest_config.h"
 #include "platform/net/url.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
 
-errors::Result<ClusterConnection> setupKubeConfig(kube::ClientConfigLoader& loader, std::chrono::milliseconds stall) {
+errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds stall) {
   auto config = loader.ClientConfig();
   if (!config) {
     log::V(4)->Error(config.error(), "Failed to load k8s client config");
     return std::unexpected(config.error());
   }
   config->stall_timeout = stall;
-  auto clientset = kube::Clientset::New(*config, loader.environment());
+  auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
     return std::unexpected(clientset.error());
@@ -21,7 +21,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::ClientConfigLoader& load
   ClusterConnection cluster;
   cluster.clientset = std::move(*clientset);
 
-  auto server = net::ParseUrl(kube::ServerBaseURL(*config));
+  auto server = net::ParseUrl(kube::transport::ServerBaseURL(*config));
   if (!server) {
     log::V(4)->Error(server.error(), "Failed to parse host in k8s client config");
     return std::unexpected(server.error());

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "cmd/plugin/vm/console_answer.h"
-#include "platform/kube/resource_query.h"
+#include "platform/kube/client/resource_query.h"
 #include "platform/text/json.h"
 #include "platform/text/time.h"
 #include "runtime/log/log.h"
@@ -12,13 +12,13 @@ namespace orx::vm {
 
 namespace v1alpha2 = api::v1alpha2;
 
-errors::Result<kube::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
+errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
                                              const std::string& resource_version) {
   if (ctx.watcher) {
     log::V(5)->Outputf("Watcher is already initialized, returning early");
     return ctx.watcher.get();
   }
-  kube::ResourceQuery query(*ctx.cluster.clientset);
+  kube::client::ResourceQuery query(*ctx.cluster.clientset);
   query.Namespace(ctx.cluster.namespace_name).ResourceType("VirtualMachineWebConsoleRequests").Name(name);
   if (auto mapping = query.Mapping(); !mapping) {
     log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
@@ -39,24 +39,24 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
     return std::unexpected(watch.error());
   }
   struct StopOnExit {
-    kube::Watch* w;
+    kube::rest::Watch* w;
     ~StopOnExit() { w->Stop(); }
   } stop_on_exit{*watch};
 
-  auto deadline = kube::Watch::Clock::now() + ctx.limits.watch;
+  auto deadline = kube::rest::Watch::Clock::now() + ctx.limits.watch;
   for (;;) {
     auto next = (*watch)->Next(deadline);
-    if (next.outcome == kube::Watch::Outcome::kTimeout) {
+    if (next.outcome == kube::rest::Watch::Outcome::kTimeout) {
       return errors::Fail(fmt::format("timed out waiting for WebConsoleRequest {} to be processed", name));
     }
-    if (next.outcome == kube::Watch::Outcome::kClosed) {
+    if (next.outcome == kube::rest::Watch::Outcome::kClosed) {
       // No event can come after the stream ended: say so now rather than sit out the time limit.
       return errors::Fail(fmt::format("the watch of WebConsoleRequest {} ended before it was processed", name));
     }
     const auto& event = next.event;
     log::V(5)->Outputf("Received a watch event of type:{}", event.type);
     if (event.type == "MODIFIED") {
-      auto object = kube::ObjectToMap(event);
+      auto object = kube::rest::ObjectToMap(event);
       if (!object) {
         log::V(4)->Error(object.error(), "Failed to unmarshal JSON: map[]");
         return std::unexpected(object.error());

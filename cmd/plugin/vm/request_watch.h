@@ -6,13 +6,13 @@
 #include "api/v1alpha2/web_console_request.h"
 #include "cmd/plugin/vm/run_context.h"
 #include "platform/errors/error.h"
-#include "platform/kube/watch.h"
+#include "platform/kube/rest/watch.h"
 
 namespace orx::vm {
 
 // The watch of the one request from the given resource version; made once per run and kept in
 // ctx.watcher.
-errors::Result<kube::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
+errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
                                              const std::string& resource_version);
 // Waits at most ctx.limits.watch (120 seconds) for a status with a response and an expiry time.
 // The watch is stopped on every way out.

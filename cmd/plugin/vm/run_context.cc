@@ -2,7 +2,7 @@
 
 namespace orx::vm {
 
-RunContext::RunContext(kube::Environment env)
+RunContext::RunContext(kube::loading::Environment env)
     : loader(env), limits(ParseLimits(env.Get("ORX_VM_TEST_LIMITS"))) {}
 
 }  // namespace orx::vm

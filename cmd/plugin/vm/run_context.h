@@ -12,9 +12,9 @@
 
 #include "cmd/plugin/vm/kube_setup.h"
 #include "cmd/plugin/vm/limits.h"
-#include "platform/kube/client_config.h"
-#include "platform/kube/environment.h"
-#include "platform/kube/watch.h"
+#include "platform/kube/client/client_config.h"
+#include "platform/kube/loading/environment.h"
+#include "platform/kube/rest/watch.h"
 
 namespace orx::vm {
 
@@ -23,13 +23,13 @@ class WaitSpinner;
 struct RunContext {
   // `env` decides how the cluster is reached (kubeconfig, cache, proxies) and may shorten the
   // limits through ORX_VM_TEST_LIMITS.
-  explicit RunContext(kube::Environment env = kube::Environment::Process());
+  explicit RunContext(kube::loading::Environment env = kube::loading::Environment::Process());
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
 
   // The kubeconfig loader with every override unset, shared by the connection set-up, the
   // watch's resource lookup and the failure hints, so that all see the same kubeconfig.
-  kube::ClientConfigLoader loader;
+  kube::client::ClientConfigLoader loader;
   Limits limits;
   bool short_output = false;  // --short: shortens the messages of the flow
   bool open_url = false;      // --open: the printed URL is also opened in the browser
@@ -39,7 +39,7 @@ struct RunContext {
   // The portal road: the project name, from the context's metadata or asked for.
   std::string project;
   // The one watch of the run, kept once made; stopped on every way out of the wait.
-  std::unique_ptr<kube::Watch> watcher;
+  std::unique_ptr<kube::rest::Watch> watcher;
   // The spinner of the wait while it shows: the result's step stops it before printing, and
   // retry notices set its note.
   WaitSpinner* spinner = nullptr;

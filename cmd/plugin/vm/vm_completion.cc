@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "api/v1alpha2/group_version.h"
-#include "platform/kube/clientset.h"
+#include "platform/kube/client/clientset.h"
 #include "platform/text/json_decode.h"
 
 namespace orx::vm {
 
-std::vector<std::string> completeVMNames(kube::ClientConfigLoader& loader, std::chrono::milliseconds limit,
+std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
                                          const cli::Args& args, const std::string& to_complete) {
   if (!args.empty()) return {};  // web-console takes one name
   auto config = loader.ClientConfig();
@@ -19,7 +19,7 @@ std::vector<std::string> completeVMNames(kube::ClientConfigLoader& loader, std::
   // A shell waits for this answer on every Tab: a slow cluster gets nothing offered, not a
   // frozen prompt.
   config->stall_timeout = std::min(config->stall_timeout, limit);
-  auto clientset = kube::Clientset::New(*config, loader.environment());
+  auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) return {};
   auto result = (*clientset)
                     ->rest()

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/cli/command.h"
-#include "platform/kube/client_config.h"
+#include "platform/kube/client/client_config.h"
 
 namespace orx::vm {
 
 // The names of the machines in the namespace of `loader`'s current context that start with
 // `to_complete`, asked of the cluster for at most `limit`. Any failure (no kubeconfig, no cluster,
 // no rights, too slow) offers nothing, and nothing is printed: the shell is asking, not the user.
-std::vector<std::string> completeVMNames(kube::ClientConfigLoader& loader, std::chrono::milliseconds limit,
+std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
                                          const cli::Args& args, const std::string& to_complete);
 
 }  // namespace orx::vm

@@ -13,7 +13,7 @@
 #include "cmd/plugin/vm/failure_hint.h"
 #include "cmd/plugin/vm/request_watch.h"
 #include "cmd/plugin/vm/wait_progress.h"
-#include "platform/kube/api_errors.h"
+#include "platform/kube/rest/api_errors.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "platform/text/unicode.h"
@@ -133,9 +133,9 @@ errors::Status checkVM(RunContext& ctx, const std::string& name) {
                     .Do();
   if (result.error) {
     errors::Error err = *result.error;
-    if (kube::IsForbidden(err)) {
+    if (kube::rest::IsForbidden(err)) {
       err = errors::Error("Edit/Owner permission to the VM's namespace is required");
-    } else if (kube::IsNotFound(err)) {
+    } else if (kube::rest::IsNotFound(err)) {
       err = errors::Error(fmt::format("requested target VM not found: {}/{}", ctx.cluster.namespace_name, name));
     }
     log::V(4)->Error(err, fmt::format("Error checking target VM. Response from API-Server {}", result.body));

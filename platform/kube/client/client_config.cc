@@ -1,0 +1,154 @@
+#include "platform/kube/client/client_config.h"
+
+#include <fmt/format.h>
+
+#include "platform/crypto/base64.h"
+#include "platform/kube/client/context_selection.h"
+#include "platform/fs/files.h"
+#include "platform/kube/transport/header_values.h"
+#include "platform/kube/client/in_cluster.h"
+#include "platform/kube/transport/tls_material.h"
+#include "platform/net/url.h"
+#include "platform/text/quote.h"
+#include "platform/text/unicode.h"
+
+namespace orx::kube::client {
+
+namespace {
+
+using text::Quote;
+
+constexpr std::size_t kMaxCredentialFileBytes = 4 << 20;
+constexpr const char* kExecClusterExtension = "client.authentication.k8s.io/exec";
+
+// The bytes of a "-data" member, else of the file it names.
+errors::Result<std::string> DataOrFile(const std::string& data, const std::string& path) {
+  if (!data.empty() || path.empty()) return data;
+  return fs::Read(path, kMaxCredentialFileBytes);
+}
+
+errors::Status ApplyCluster(const SelectedContext& s, transport::RESTConfig& config) {
+  const loading::Cluster& c = s.cluster;
+  std::string owner = fmt::format("cluster {}", Quote(s.cluster_name));
+  config.host = c.server;
+  config.tls.insecure = c.insecure_skip_tls_verify;
+  config.tls.server_name = c.tls_server_name;
+  config.proxy_url = c.proxy_url;
+  config.disable_compression = c.disable_compression;
+  auto ca = DataOrFile(c.certificate_authority_data, c.certificate_authority);
+  if (!ca) return errors::Fail(errors::Wrap("unable to read certificate-authority of " + owner, ca.error()));
+  if (!ca->empty()) {
+    if (config.tls.insecure) {
+      return errors::Fail(fmt::format(
+          "{}: specifying a root certificates file with the insecure flag is not allowed", owner));
+    }
+    if (auto check = transport::CheckCertificates(*ca); !check) {
+      return errors::Fail(errors::Wrap("unable to load root certificates of " + owner, check.error()));
+    }
+    config.tls.ca_data = std::move(*ca);
+  }
+  return {};
+}
+
+// The plugin's "cluster" input: the connection details, and the cluster's extension for it.
+nlohmann::json ExecClusterInfo(const SelectedContext& s, const transport::RESTConfig& config) {
+  nlohmann::json cluster = {{"server", config.host}};
+  if (!config.tls.server_name.empty()) cluster["tls-server-name"] = config.tls.server_name;
+  if (config.tls.insecure) cluster["insecure-skip-tls-verify"] = true;
+  if (!config.tls.ca_data.empty()) cluster["certificate-authority-data"] = crypto::Base64Encode(config.tls.ca_data);
+  if (!config.proxy_url.empty()) cluster["proxy-url"] = config.proxy_url;
+  if (config.disable_compression) cluster["disable-compression"] = true;
+  if (auto ext = s.cluster.extensions.find(kExecClusterExtension); ext != s.cluster.extensions.end()) {
+    cluster["config"] = ext->second;
+  }
+  return cluster;
+}
+
+errors::Status ApplyUser(const SelectedContext& s, transport::RESTConfig& config) {
+  const loading::AuthInfo& u = s.user;
+  std::string owner = fmt::format("user {}", Quote(s.user_name));
+  auto cert = DataOrFile(u.client_certificate_data, u.client_certificate);
+  if (!cert) return errors::Fail(errors::Wrap("unable to read client-cert of " + owner, cert.error()));
+  auto key = DataOrFile(u.client_key_data, u.client_key);
+  if (!key) return errors::Fail(errors::Wrap("unable to read client-key of " + owner, key.error()));
+  if (!cert->empty()) {
+    if (auto check = transport::CheckKeyPair(*cert, *key); !check) return errors::Fail(errors::Wrap(owner, check.error()));
+    config.tls.cert_data = std::move(*cert);
+    config.tls.key_data = std::move(*key);
+  }
+  config.bearer_token = u.token;
+  if (!u.token_file.empty()) {
+    config.bearer_token_file = u.token_file;
+    if (u.token.empty()) {
+      auto token = fs::Read(u.token_file, kMaxCredentialFileBytes);
+      if (!token) return errors::Fail(errors::Wrap("unable to read tokenFile of " + owner, token.error()));
+      config.bearer_token = text::TrimSpace(*token);
+    }
+  }
+  config.username = u.username;
+  config.password = u.password;
+  config.impersonate = {u.impersonate, u.impersonate_uid, u.impersonate_groups, u.impersonate_user_extra};
+  // A static credential wins over a plugin, so a plugin is not run when the user set one.
+  bool has_static = !config.bearer_token.empty() || !config.username.empty() || !config.tls.cert_data.empty();
+  if (u.exec && !has_static) {
+    transport::ExecProvider p;
+    p.command = u.exec->command;
+    p.args = u.exec->args;
+    p.env = u.exec->env;
+    p.api_version = u.exec->api_version;
+    p.install_hint = u.exec->install_hint;
+    p.interactive_mode = u.exec->interactive_mode;
+    if (u.exec->provide_cluster_info) p.cluster = ExecClusterInfo(s, config);
+    config.exec = std::move(p);
+  }
+  if (auto check = transport::CheckHeaderValues(config); !check) return errors::Fail(errors::Wrap(owner, check.error()));
+  return {};
+}
+
+}  // namespace
+
+ClientConfigLoader::ClientConfigLoader(loading::Environment env) : env_(std::move(env)) {}
+
+const errors::Result<loading::LoadedConfig>& ClientConfigLoader::Load() {
+  if (!loaded_) loaded_ = loading::LoadKubeconfigs(env_);
+  return *loaded_;
+}
+
+errors::Result<loading::Config> ClientConfigLoader::RawConfig() {
+  const auto& loaded = Load();
+  if (!loaded) return errors::Fail(loaded.error());
+  return loaded->config;
+}
+
+errors::Result<transport::RESTConfig> ClientConfigLoader::ClientConfig() {
+  const auto& loaded = Load();
+  if (!loaded) return errors::Fail(loaded.error());
+  auto selected = SelectCurrentContext(*loaded, env_);
+  if (!selected) {
+    if (selected.error().empty_config && InClusterPossible(env_)) return InClusterConfig(env_);
+    return errors::Fail(selected.error().error);
+  }
+  transport::RESTConfig config;
+  config.proxy_env = transport::ProxyEnvironment::From(env_);
+  if (auto s = ApplyCluster(*selected, config); !s) return errors::Fail(s.error());
+  // Credentials and impersonation only travel over TLS, never over plain HTTP.
+  if (transport::ServerBaseURL(config).starts_with("https://")) {
+    if (auto s = ApplyUser(*selected, config); !s) return errors::Fail(s.error());
+  }
+  return config;
+}
+
+NamespaceResult ClientConfigLoader::Namespace() {
+  const auto& loaded = Load();
+  if (!loaded) return {"", loaded.error()};
+  auto selected = SelectCurrentContext(*loaded, env_);
+  if (!selected) {
+    if (selected.error().empty_config && InClusterPossible(env_)) return {InClusterNamespace(env_), std::nullopt};
+    return {"", selected.error().error};
+  }
+  if (!selected->context.namespace_.empty()) return {selected->context.namespace_, std::nullopt};
+  if (InClusterPossible(env_)) return {InClusterNamespace(env_), std::nullopt};
+  return {"default", std::nullopt};
+}
+
+}  // namespace orx::kube::client

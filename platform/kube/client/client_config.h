@@ -1,0 +1,47 @@
+// The standard non-interactive kubeconfig loader, with no overrides: the files of the loading
+// rules, merged, and the current context turned into a REST configuration and a namespace.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/errors/error.h"
+#include "platform/kube/loading/environment.h"
+#include "platform/kube/loading/loading_rules.h"
+#include "platform/kube/transport/rest_config.h"
+
+namespace orx::kube::client {
+
+// A namespace and the error of finding it. The name may be empty; either may be set without the
+// other, so callers test the name first when an empty one matters to them.
+struct NamespaceResult {
+  std::string name;
+  std::optional<errors::Error> error;
+};
+
+class ClientConfigLoader {
+ public:
+  explicit ClientConfigLoader(loading::Environment env = loading::Environment::Process());
+
+  // The REST configuration of the current context, with certificates read and checked. With no
+  // current context at all, inside a pod, the pod's service account is used instead.
+  errors::Result<transport::RESTConfig> ClientConfig();
+
+  // The current context's namespace, "default" when it names none. Inside a pod a context without
+  // a namespace (or no kubeconfig at all) yields the pod's namespace.
+  NamespaceResult Namespace();
+
+  // The merged kubeconfig of all files.
+  errors::Result<loading::Config> RawConfig();
+
+  const loading::Environment& environment() const { return env_; }
+
+ private:
+  // The files are read on the first question; the result, good or bad, is kept.
+  const errors::Result<loading::LoadedConfig>& Load();
+
+  loading::Environment env_;
+  std::optional<errors::Result<loading::LoadedConfig>> loaded_;
+};
+
+}  // namespace orx::kube::client

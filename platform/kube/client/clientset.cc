@@ -1,0 +1,16 @@
+#include "platform/kube/client/clientset.h"
+
+#include "platform/kube/transport/transport_cache.h"
+
+namespace orx::kube::client {
+
+errors::Result<std::shared_ptr<Clientset>> Clientset::New(const transport::RESTConfig& config, const loading::Environment& env) {
+  auto transport = transport::SharedTransport(config, env);
+  if (!transport) return errors::Fail(transport.error());
+  rest::RESTClient rest(*transport);
+  std::optional<discovery::DiscoveryCache> cache;
+  if (auto root = discovery::DiscoveryCache::DefaultRoot(env); !root.empty()) cache.emplace(root, config.host);
+  return std::shared_ptr<Clientset>(new Clientset(config, rest, discovery::DiscoveryClient(rest, std::move(cache))));
+}
+
+}  // namespace orx::kube::client

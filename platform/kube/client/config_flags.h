@@ -1,0 +1,34 @@
+// The Kubernetes configuration-flag set with every override unset: the kubeconfig alone decides.
+// Persistent: the first request for a loader creates it, later requests get the same one, so
+// every part of a run sees the same kubeconfig.
+#pragma once
+
+#include <memory>
+
+#include "platform/errors/error.h"
+#include "platform/kube/client/client_config.h"
+#include "platform/kube/client/clientset.h"
+#include "platform/kube/loading/environment.h"
+
+namespace orx::kube::client {
+
+class ConfigFlags {
+ public:
+  explicit ConfigFlags(loading::Environment env = loading::Environment::Process());
+
+  // The non-interactive kubeconfig loader; the same object on every call.
+  ClientConfigLoader& ToRawKubeConfigLoader();
+  // The loader's REST configuration.
+  errors::Result<transport::RESTConfig> ToRESTConfig();
+  // A client set for the loader's configuration; the same one on every call once made.
+  errors::Result<std::shared_ptr<Clientset>> ToClientset();
+
+  const loading::Environment& environment() const { return env_; }
+
+ private:
+  loading::Environment env_;
+  std::unique_ptr<ClientConfigLoader> loader_;
+  std::shared_ptr<Clientset> clientset_;
+};
+
+}  // namespace orx::kube::client

@@ -1,0 +1,80 @@
+// Finding resource types in the API server's discovery documents (/api, /apis and the group
+// version lists), through the disk cache the standard command-line client shares.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors/error.h"
+#include "platform/kube/discovery/discovery_cache.h"
+#include "platform/kube/rest/rest_client.h"
+
+namespace orx::kube::discovery {
+
+struct APIGroup {
+  std::string name;                   // "" for the core group
+  std::vector<std::string> versions;  // group versions: "v1", "vm.orx.dev/v1alpha2"
+  std::string preferred;              // a group version; the first one when the server names none
+};
+
+struct APIResource {
+  std::string name;  // the plural, "virtualmachines"
+  std::string singular_name;
+  std::string kind;
+  bool namespaced = false;
+  std::vector<std::string> verbs;
+};
+
+struct ResourceMapping {
+  std::string group;  // "" for the core group
+  std::string version;
+  std::string resource;  // the plural
+  std::string kind;
+  bool namespaced = false;
+
+  // "/api/v1" or "/apis/GROUP/VERSION".
+  std::string PathPrefix() const;
+};
+
+// Each discovery request is answered within this or fails.
+inline constexpr std::chrono::seconds kDiscoveryTimeout{32};
+
+class DiscoveryClient {
+ public:
+  // Without a cache every question goes to the server.
+  DiscoveryClient(rest::RESTClient rest, std::optional<DiscoveryCache> cache);
+
+  // The resource type whose plural equals `resource` without regard to ASCII case. Groups are
+  // searched in the server's order, the preferred versions of all groups before the others.
+  // When cached documents lack it, they are fetched again once before the answer is
+  // `the server doesn't have a resource type "x"`.
+  errors::Result<ResourceMapping> ResourceFor(std::string_view resource);
+
+  errors::Result<std::vector<APIGroup>> ServerGroups();
+  errors::Result<std::vector<APIResource>> ServerResources(const std::string& group_version);
+
+  // Requests sent to the server so far.
+  int server_requests() const { return server_requests_; }
+
+ private:
+  // The cached file's content when it may be used; nothing when the server must be asked.
+  std::optional<std::string> Cached(const std::optional<std::string>& path);
+  void Store(const std::optional<std::string>& path, const std::string& content);
+  rest::RawResult Fetch(std::string_view path);
+  // Fails only when the group list cannot be had; a group version that fails is noted in `failures`.
+  errors::Result<std::optional<ResourceMapping>> Search(std::string_view lower, std::vector<errors::Error>& failures);
+
+  rest::RESTClient rest_;
+  std::optional<DiscoveryCache> cache_;
+  // After the cache was found stale, only files this client wrote are trusted.
+  bool invalidated_ = false;
+  bool used_foreign_cache_ = false;
+  std::set<std::string> own_files_;
+  int server_requests_ = 0;
+};
+
+}  // namespace orx::kube::discovery

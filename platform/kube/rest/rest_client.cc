@@ -1,0 +1,76 @@
+#include "platform/kube/rest/rest_client.h"
+
+#include "platform/kube/rest/api_errors.h"
+
+namespace orx::kube::rest {
+
+Request::Request(std::shared_ptr<transport::Transport> transport, std::string method)
+    : transport_(std::move(transport)), method_(std::move(method)) {}
+
+Request& Request::AbsPath(std::initializer_list<std::string_view> segments) {
+  path_.Prefix(segments);
+  return *this;
+}
+
+Request& Request::Namespace(std::string_view ns) {
+  path_.Namespace(ns);
+  return *this;
+}
+
+Request& Request::Resource(std::string_view resource) {
+  path_.Resource(resource);
+  return *this;
+}
+
+Request& Request::Name(std::string_view name) {
+  path_.Name(name);
+  return *this;
+}
+
+Request& Request::Param(std::string_view key, std::string_view value) {
+  path_.Param(key, value);
+  return *this;
+}
+
+Request& Request::Body(std::string raw_json) {
+  body_ = std::move(raw_json);
+  return *this;
+}
+
+Request& Request::Timeout(std::chrono::milliseconds limit) {
+  timeout_ = limit;
+  return *this;
+}
+
+RawResult Request::Do() {
+  RawResult result;
+  auto path = path_.Build();
+  if (!path) {
+    result.error = path.error();
+    return result;
+  }
+  transport::HttpRequest request;
+  request.method = method_;
+  request.path = std::move(*path);
+  request.body = std::move(body_);
+  request.time_limit = timeout_;
+  auto response = transport_->RoundTrip(request);
+  if (!response) {
+    result.error = response.error();
+    return result;
+  }
+  result.status_code = response->status;
+  result.body = std::move(response->body);
+  // 200 to 206 are success, as for the standard client.
+  if (response->status < 200 || response->status > 206) {
+    transport::HttpResponse for_error{response->status, response->content_type, result.body};
+    result.error = ErrorFromResponse(for_error, method_, path_.resource(), path_.name());
+  }
+  return result;
+}
+
+RESTClient::RESTClient(std::shared_ptr<transport::Transport> transport) : transport_(std::move(transport)) {}
+
+Request RESTClient::Verb(std::string method) const { return Request(transport_, std::move(method)); }
+
+}  // namespace orx::kube::rest

@@ -1,0 +1,166 @@
+#include "platform/kube/transport/exec_credential.h"
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/kube/transport/header_values.h"
+#include "platform/process/run.h"
+#include "platform/kube/transport/tls_material.h"
+#include "platform/text/json_decode.h"
+#include "platform/text/quote.h"
+#include "platform/text/time.h"
+#include "platform/text/unicode.h"
+
+namespace orx::kube::transport {
+
+namespace {
+
+using nlohmann::json;
+
+std::string Input(const ExecProvider& p, bool interactive) {
+  json spec = {{"interactive", interactive}};
+  if (!p.cluster.is_null()) spec["cluster"] = p.cluster;
+  // The cluster's fields come from the kubeconfig and may hold bytes that are not UTF-8; those
+  // are replaced rather than stopping the program.
+  return json{{"kind", "ExecCredential"}, {"apiVersion", p.api_version}, {"spec", spec}}.dump(
+      -1, ' ', false, json::error_handler_t::replace);
+}
+
+// Whether the plugin gets the user's terminal: as the standard client decides it.
+errors::Result<bool> Interactive(const std::string& mode) {
+  bool terminal = ::isatty(STDIN_FILENO) == 1;
+  if (mode == loading::kExecInteractiveAlways) {
+    if (!terminal) return errors::Fail("exec plugin cannot support interactive mode: standard input is not a terminal");
+    return true;
+  }
+  return mode == loading::kExecInteractiveIfAvailable && terminal;
+}
+
+errors::Result<std::string> Text(const json& status, const char* key) {
+  auto it = status.find(key);
+  if (it == status.end() || it->is_null()) return std::string();
+  if (!it->is_string()) return errors::Fail(fmt::format("decoding stdout: status.{} must be a string", key));
+  return it->get<std::string>();
+}
+
+std::string Duration(std::chrono::milliseconds d) {
+  if (d < std::chrono::seconds(1)) return fmt::format("{}ms", d.count());
+  return text::FormatSeconds(text::RoundToSeconds(d));
+}
+
+}  // namespace
+
+errors::Result<ExecCredential> ParseExecCredential(std::string_view output, const std::string& api_version) {
+  auto decoded = text::DecodeJson(output);
+  if (!decoded) {
+    return errors::Fail(errors::Wrap("decoding stdout: the plugin did not print a JSON document", decoded.error()));
+  }
+  json& doc = *decoded;
+  if (!doc.is_object()) return errors::Fail("decoding stdout: the plugin's answer is not a JSON object");
+  auto version = doc.value("apiVersion", json()).is_string() ? doc["apiVersion"].get<std::string>() : std::string();
+  if (version != api_version) {
+    return errors::Fail(fmt::format("exec plugin is configured to use API version {}, plugin returned version {}",
+                                    api_version, version.empty() ? "(none)" : version));
+  }
+  if (doc.value("kind", json()) != "ExecCredential") {
+    return errors::Fail("decoding stdout: the plugin's answer is not of kind ExecCredential");
+  }
+  auto status = doc.find("status");
+  if (status == doc.end() || status->is_null()) return errors::Fail("exec plugin didn't return a status field");
+  if (!status->is_object()) return errors::Fail("decoding stdout: status must be an object");
+  ExecCredential cred;
+  for (auto [key, out] : {std::pair{"token", &cred.token}, {"clientCertificateData", &cred.client_certificate_data},
+                          {"clientKeyData", &cred.client_key_data}}) {
+    auto v = Text(*status, key);
+    if (!v) return errors::Fail(v.error());
+    *out = std::move(*v);
+  }
+  if (cred.token.empty() && cred.client_certificate_data.empty() && cred.client_key_data.empty()) {
+    return errors::Fail("exec plugin didn't return a token or cert/key pair");
+  }
+  if (cred.client_certificate_data.empty() != cred.client_key_data.empty()) {
+    return errors::Fail("exec plugin returned only certificate or key, not both");
+  }
+  if (!IsValidHeaderValue(cred.token)) {
+    return errors::Fail("the token of the exec plugin contains characters that cannot be sent in an HTTP header");
+  }
+  if (!cred.client_certificate_data.empty()) {
+    if (auto s = CheckKeyPair(cred.client_certificate_data, cred.client_key_data); !s) {
+      return errors::Fail(errors::Wrap("exec plugin", s.error()));
+    }
+  }
+  auto expiry = Text(*status, "expirationTimestamp");
+  if (!expiry) return errors::Fail(expiry.error());
+  if (!expiry->empty()) {
+    auto t = text::ParseRFC3339(*expiry);
+    if (!t) return errors::Fail(errors::Wrap("decoding stdout: status.expirationTimestamp", t.error()));
+    cred.expiry = std::chrono::time_point_cast<std::chrono::system_clock::duration>(*t);
+  }
+  return cred;
+}
+
+errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const loading::Environment& env) {
+  process::Spec spec;
+  spec.program = provider.command;
+  spec.args = provider.args;
+  // The plugin's own variables, then the request, replace what the process has under the same name.
+  std::vector<std::pair<std::string, std::string>> overrides;
+  auto interactive = Interactive(provider.interactive_mode);
+  auto wrap = [](std::string message) { return errors::Fail("getting credentials: " + std::move(message)); };
+  if (!interactive) return wrap(interactive.error().message());
+  for (const auto& var : provider.env) overrides.emplace_back(var.name, var.value);
+  overrides.emplace_back("KUBERNETES_EXEC_INFO", Input(provider, *interactive));
+  for (const auto& entry : env.All()) {
+    std::string name = entry.substr(0, entry.find('='));
+    if (std::none_of(overrides.begin(), overrides.end(), [&](const auto& o) { return o.first == name; })) {
+      spec.env.push_back(entry);
+    }
+  }
+  for (const auto& [name, value] : overrides) {
+    std::erase_if(spec.env, [&](const std::string& e) { return e.starts_with(name + "="); });
+    spec.env.push_back(name + "=" + value);
+  }
+  // What the plugin says (a device code, a prompt) is for the user; only its answer is ours.
+  spec.share_stderr = true;
+  spec.share_stdin = *interactive;
+  // Nobody can tell how long a person takes to log in; a plugin that cannot ask has a limit.
+  spec.timeout = *interactive ? std::chrono::milliseconds(0) : provider.timeout;
+
+  auto run = process::Run(spec);
+  if (!run) return wrap(fmt::format("exec: {}", run.error().message()));
+  const std::string& cmd = provider.command;
+  if (run->not_found) {
+    std::string hint = provider.install_hint.empty() ? "" : "\n\n" + provider.install_hint;
+    return wrap(fmt::format("exec: executable {} not found{}", cmd, hint));
+  }
+  if (run->timed_out) {
+    return wrap(fmt::format("exec: executable {} did not finish within {} and was stopped", cmd, Duration(provider.timeout)));
+  }
+  if (run->signal != 0) {
+    return wrap(fmt::format("exec: executable {} was killed by signal {}", cmd, run->signal));
+  }
+  if (run->exit_code != 0) {
+    return wrap(fmt::format("exec: executable {} failed with exit code {}", cmd, run->exit_code));
+  }
+  if (run->out_truncated) return wrap(fmt::format("exec: the output of executable {} is too large", cmd));
+  auto cred = ParseExecCredential(run->out, provider.api_version);
+  if (!cred) return wrap(cred.error().message());
+  return cred;
+}
+
+ExecAuthenticator::ExecAuthenticator(ExecProvider provider, loading::Environment env)
+    : provider_(std::move(provider)), env_(std::move(env)) {}
+
+errors::Result<ExecCredential> ExecAuthenticator::Get() {
+  if (cached_ && (!cached_->expiry || std::chrono::system_clock::now() < *cached_->expiry)) return *cached_;
+  auto cred = RunExecPlugin(provider_, env_);
+  if (!cred) return cred;
+  cached_ = *cred;
+  return cred;
+}
+
+}  // namespace orx::kube::transport

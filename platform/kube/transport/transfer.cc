@@ -1,0 +1,152 @@
+#include "platform/kube/transport/transfer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/kube/transport/redact.h"
+#include "platform/text/quote.h"
+#include "platform/text/time.h"
+
+namespace orx::kube::transport {
+
+namespace {
+
+// "Get", "Post": the form the standard client's messages use.
+std::string MethodWord(std::string_view method) {
+  std::string out(method);
+  for (std::size_t i = 1; i < out.size(); ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+std::string HeaderValue(std::string_view line, std::size_t name_size) {
+  auto value = line.substr(name_size);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  return std::string(value);
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  t->last_activity = Transfer::Clock::now();
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    t->response.content_type.clear();
+    t->retry_after.clear();
+  } else if (line == "\r\n" || line == "\n") {
+    t->MarkHeadersDone();
+  } else if (StartsWithNoCase(line, "content-type:")) {
+    t->response.content_type = HeaderValue(line, 13);
+  } else if (StartsWithNoCase(line, "retry-after:")) {
+    t->retry_after = HeaderValue(line, 12);
+  }
+  return size * count;
+}
+
+// "30s", "1m0s", or "500ms" below a second.
+std::string LimitText(std::chrono::milliseconds d) {
+  if (d < std::chrono::seconds(1) || d.count() % 1000 != 0) return fmt::format("{}ms", d.count());
+  return text::FormatSeconds(d.count() / 1000);
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t n = size * count;
+  t->last_activity = Transfer::Clock::now();
+  if (!t->headers_done) t->MarkHeadersDone();
+  if (t->sink && t->success_status()) {
+    if (t->full && t->full()) {
+      t->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    t->sink(std::string_view(data, n));
+    return n;
+  }
+  if (t->response.body.size() + n > kMaxBodyBytes) {
+    t->overflow = true;
+    return 0;
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+
+}  // namespace
+
+Transfer::~Transfer() {
+  if (easy) curl::Get().easy_cleanup(easy);
+  curl::Get().slist_free_all(headers);
+}
+
+void Transfer::MarkHeadersDone() {
+  long code = 0;
+  curl::Get().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  response.status = static_cast<int>(code);
+  headers_done = code >= 200;
+}
+
+void Transfer::InstallCallbacks() {
+  curl::Get().easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl::Get().easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl::Get().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl::Get().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+}
+
+void Transfer::StartClocks() {
+  last_activity = Clock::now();
+  if (time_limit.count() > 0 && !give_up_at) give_up_at = last_activity + time_limit;
+}
+
+std::optional<Transfer::Clock::time_point> Transfer::CutTime() const {
+  std::optional<Clock::time_point> at = give_up_at;
+  bool streaming = sink && headers_done && success_status();
+  if (stall_limit.count() > 0 && !streaming) {
+    auto stall_at = last_activity + stall_limit;
+    if (!at || stall_at < *at) at = stall_at;
+  }
+  return at;
+}
+
+bool Transfer::CutIfOverdue(Clock::time_point now) {
+  if (done) return false;
+  auto at = CutTime();
+  if (!at || now < *at) return false;
+  cut = give_up_at && now >= *give_up_at ? Cut::kOverTime : Cut::kStalled;
+  done = true;
+  result = CURLE_OPERATION_TIMEDOUT;
+  return true;
+}
+
+errors::Error RequestError(const Transfer& t, std::string_view cause) {
+  return errors::Error(RedactURLCredentials(fmt::format("{} {}: {}", MethodWord(t.method), text::Quote(t.display_url), cause)));
+}
+
+errors::Error TransferError(const Transfer& t) {
+  std::string cause;
+  if (t.cut == Transfer::Cut::kStalled) {
+    cause = fmt::format("the server sent nothing for {}", LimitText(t.stall_limit));
+  } else if (t.cut == Transfer::Cut::kOverTime) {
+    cause = fmt::format("no complete answer within {}", LimitText(t.time_limit));
+  } else if (t.overflow) {
+    cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
+  } else {
+    cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl::Get().easy_strerror(t.result);
+    switch (t.result) {
+      case CURLE_PARTIAL_FILE: cause = "unexpected end of the response (" + cause + ")"; break;
+      case CURLE_RECV_ERROR: cause = "the response could not be read (" + cause + ")"; break;
+      case CURLE_HTTP2_STREAM: cause = "the HTTP/2 stream failed (" + cause + ")"; break;
+      case CURLE_GOT_NOTHING: cause = "the server closed the connection without answering"; break;
+      case CURLE_WEIRD_SERVER_REPLY:
+      case CURLE_UNSUPPORTED_PROTOCOL: cause = "the server's answer is not HTTP (" + cause + ")"; break;
+      default: break;
+    }
+  }
+  return RequestError(t, cause);
+}
+
+}  // namespace orx::kube::transport

@@ -1,0 +1,76 @@
+// One HTTP exchange of a Transport (internal to the transport): the curl handle, what came back
+// so far, and the callbacks that fill it in.
+#pragma once
+
+#include "platform/kube/transport/curl_api.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/errors/error.h"
+#include "platform/kube/transport/request_auth.h"
+#include "platform/kube/transport/transport.h"
+
+namespace orx::kube::transport {
+
+// A whole answer is held in memory; nothing the API server sends for one object comes near this.
+inline constexpr std::size_t kMaxBodyBytes = 64 << 20;
+
+struct Transfer {
+  using Clock = std::chrono::steady_clock;
+  enum class Cut { kNone, kStalled, kOverTime };
+
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::string method;
+  std::string display_url;  // credentials masked
+  std::string request_body;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  HttpResponse response;
+  std::string retry_after;  // the answer's Retry-After header, or empty
+  bool headers_done = false;
+  bool done = false;
+  bool attached = false;  // in the multi handle
+  CURLcode result = CURLE_OK;
+  bool overflow = false;
+  RequestCredentials credentials;
+  // For streams: where the body of a 2xx answer goes, and when to pause.
+  std::function<void(std::string_view)> sink;
+  std::function<bool()> full;
+  bool paused = false;
+  // Limits: nothing from the server for `stall_limit` (zero: none), or not done by `give_up_at`.
+  std::chrono::milliseconds stall_limit{0};
+  std::chrono::milliseconds time_limit{0};
+  std::optional<Clock::time_point> give_up_at;
+  Clock::time_point last_activity;
+  Cut cut = Cut::kNone;
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer();
+
+  bool success_status() const { return response.status >= 200 && response.status < 300; }
+  // Takes the final status from curl once the header block of a non-1xx answer is complete.
+  void MarkHeadersDone();
+  // Sets the header and body callbacks on the handle.
+  void InstallCallbacks();
+  // Starts the clocks of the limits; called when the transfer is handed to curl. A `give_up_at`
+  // set before (the first attempt's, for a request sent again) is kept.
+  void StartClocks();
+  // When a limit would cut the transfer, if one applies. The body of a stream is exempt from the
+  // stall limit: a watch may be quiet for minutes.
+  std::optional<Clock::time_point> CutTime() const;
+  // Ends the transfer as failed when a limit has passed; true when it did.
+  bool CutIfOverdue(Clock::time_point now);
+};
+
+// "Get \"URL\": cause", with any URL credentials masked.
+errors::Error RequestError(const Transfer& t, std::string_view cause);
+// The error of a transfer that failed, its curl cause put in plain words.
+errors::Error TransferError(const Transfer& t);
+
+}  // namespace orx::kube::transport

@@ -1,0 +1,18 @@
+// One Transport per distinct configuration in the process, so that every client made from the
+// same kubeconfig shares one connection pool, as the standard client shares its transports.
+#pragma once
+
+#include <memory>
+
+#include "platform/errors/error.h"
+#include "platform/kube/loading/environment.h"
+#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/transport/transport.h"
+
+namespace orx::kube::transport {
+
+// The live Transport of an equal configuration and environment, else a new one. A Transport
+// lives while a client holds it. Not thread-safe, like everything here.
+errors::Result<std::shared_ptr<Transport>> SharedTransport(const RESTConfig& config, const loading::Environment& env);
+
+}  // namespace orx::kube::transport
