@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build test bench fuzz demo install clean
+.PHONY: all deps test-deps build test lint format bench fuzz demo install clean
 
 all: build
 
@@ -23,6 +23,16 @@ test: test-deps
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORX_TESTS=ON -DORX_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
 	@cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The style check (clang-format) and the include check; `make test` runs them as well.
+lint:
+	@scripts/install-deps --lint
+	@scripts/lint
+
+# Rewrites every C and C++ file in the project's style.
+format:
+	@scripts/install-deps --lint
+	@scripts/format
 
 # The program, its kubectl plugin links and the shells' completion scripts under PREFIX.
 PREFIX ?= /usr/local
