@@ -84,10 +84,10 @@ errors::Status GenMarkdownTreeCustom(Command& cmd, const std::string& dir,
   }
   const std::string file = (std::filesystem::path(dir) / name).string();
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return errors::Fail("open " + file + ": " + std::strerror(errno));
+  if (!out) return errors::Fail(errors::FromErrno("open " + file, errno));
   out << prepend(file) << Page(cmd, link);
   out.close();
-  if (!out) return errors::Fail("write " + file + ": " + std::strerror(errno));
+  if (!out) return errors::Fail(errors::FromErrno("write " + file, errno));
   return {};
 }
 

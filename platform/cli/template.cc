@@ -6,19 +6,16 @@
 
 #include "platform/cli/command.h"
 #include "platform/text/unicode.h"
+#include "platform/text/words.h"
 
 namespace orx::cli {
-
-std::string Rpad(const std::string& s, int width) {
-  const auto have = static_cast<int>(text::CodePointCount(s));
-  return have >= width ? s : s + std::string(static_cast<std::size_t>(width - have), ' ');
-}
 
 namespace {
 
 std::map<std::string, TemplateFunc>& Registry() {
   static std::map<std::string, TemplateFunc> funcs = {
-      {"rpad", std::function<std::string(const std::string&, int)>(&Rpad)},
+      {"rpad", std::function<std::string(const std::string&, int)>(
+                   [](const std::string& s, int width) { return text::PadRight(s, width); })},
       {"trimTrailingWhitespaces",
        std::function<std::string(const std::string&)>(
            [](const std::string& s) { return text::TrimRightSpace(s); })},

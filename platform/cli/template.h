@@ -19,9 +19,6 @@ using TemplateFunc = std::variant<std::function<std::string(Command&)>,
                                   std::function<std::string(const std::string&, int)>,
                                   std::function<bool(const std::string&, const std::string&)>>;
 
-// Pads the text with blanks on the right to `width` code points; the default "rpad" function.
-std::string Rpad(const std::string& s, int width);
-
 // Process-wide registry; a later registration under the same name replaces the earlier one.
 void AddTemplateFuncs(const std::map<std::string, TemplateFunc>& funcs);
 

@@ -4,6 +4,7 @@
 #include "platform/cli/command.h"
 #include "platform/cli/template.h"
 #include "platform/text/unicode.h"
+#include "platform/text/words.h"
 
 namespace orx::cli {
 namespace {
@@ -26,7 +27,7 @@ std::string DefaultUsage(Command& cmd) {
   if (cmd.HasAvailableSubCommands()) {
     out += "\n\nAvailable Commands:";
     for (const auto& c : cmd.Commands()) {
-      if (c->IsAvailableCommand()) out += "\n  " + Rpad(c->Name(), c->NamePadding()) + " " + c->short_help;
+      if (c->IsAvailableCommand()) out += "\n  " + text::PadRight(c->Name(), c->NamePadding()) + " " + c->short_help;
     }
   }
   if (cmd.HasAvailableLocalFlags()) out += "\n\nFlags:\n" + TrimRightBlanks(cmd.LocalFlags().FlagUsages());
@@ -37,7 +38,7 @@ std::string DefaultUsage(Command& cmd) {
     out += "\n\nAdditional help topics:";
     for (const auto& c : cmd.Commands()) {
       if (c->IsAdditionalHelpTopicCommand()) {
-        out += "\n  " + Rpad(c->CommandPath(), c->CommandPathPadding()) + " " + c->short_help;
+        out += "\n  " + text::PadRight(c->CommandPath(), c->CommandPathPadding()) + " " + c->short_help;
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include "cmd/plugin/vm/limits.h"
 #include "cmd/plugin/vm/state.h"
+#include "cmd/plugin/vm/user_agent.h"
 #include "cmd/plugin/vm/wait_progress.h"
 #include "platform/kube/transport/rest_config.h"
 #include "platform/net/url.h"
@@ -17,6 +18,7 @@ errors::Status setupKubeConfig() {
     return std::unexpected(config.error());
   }
   config->stall_timeout = limits().stall;
+  config->user_agent = userAgent();
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
@@ -38,15 +40,12 @@ errors::Status setupKubeConfig() {
   apiServerAddr = server->Hostname();
   log::V(5)->Outputf("apiServerAddr from the current kube config:{}", apiServerAddr);
 
+  // A namespace that cannot be found is reported as an empty one.
   auto ns = loader.Namespace();
-  namespace_ = ns.name;
+  namespace_ = ns.value_or("");
   if (namespace_.empty()) {
     log::V(4)->Errorf("Empty namespace in k8s client config");
     return errors::Fail("empty namespace in k8s client config");
-  }
-  if (ns.error) {
-    log::V(4)->Error(*ns.error, "Failed to load namespace from k8s client config");
-    return std::unexpected(*ns.error);
   }
   log::V(5)->Outputf("namespace from the current kube config:{}", namespace_);
   log::Info("Successfully set up kube config");

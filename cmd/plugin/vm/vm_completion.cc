@@ -7,6 +7,7 @@
 #include "api/v1alpha2/group_version.h"
 #include "cmd/plugin/vm/limits.h"
 #include "cmd/plugin/vm/state.h"
+#include "cmd/plugin/vm/user_agent.h"
 #include "platform/text/json_decode.h"
 
 namespace orx::vm {
@@ -16,7 +17,8 @@ std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, c
   auto& loader = configFlags();
   auto config = loader.ClientConfig();
   auto ns = loader.Namespace();
-  if (!config || ns.name.empty() || ns.error) return {};
+  if (!config || !ns || ns->empty()) return {};
+  config->user_agent = userAgent();
   // A shell waits for this answer on every Tab: a slow cluster gets nothing offered, not a
   // frozen prompt.
   config->stall_timeout = std::min(config->stall_timeout, limits().completion);
@@ -26,7 +28,7 @@ std::vector<std::string> completeVMNames(cli::Command&, const cli::Args& args, c
                     ->rest()
                     .Get()
                     .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
-                    .Namespace(ns.name)
+                    .Namespace(*ns)
                     .Resource(api::v1alpha2::kResourceVirtualMachines)
                     .Timeout(limits().completion)
                     .Do();
