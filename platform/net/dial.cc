@@ -60,22 +60,22 @@ errors::Result<AddrInfoPtr> Resolve(const std::string& host, const std::string& 
 // One non-blocking connect, waited for until the deadline.
 errors::Status ConnectOne(const addrinfo& ai, Clock::time_point deadline, const std::string& address) {
   fs::UniqueFd socket(::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol));
-  if (!socket) return errors::Fail(fmt::format("dial tcp {}: socket: {}", address, std::strerror(errno)));
+  if (!socket) return errors::Fail(errors::FromErrno(fmt::format("dial tcp {}: socket", address), errno));
   const int fd = socket.get();
   if (connect(fd, ai.ai_addr, ai.ai_addrlen) == 0) return {};
-  if (errno != EINPROGRESS) return errors::Fail(fmt::format("dial tcp {}: connect: {}", address, std::strerror(errno)));
+  if (errno != EINPROGRESS) return errors::Fail(errors::FromErrno(fmt::format("dial tcp {}: connect", address), errno));
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return errors::Fail(fmt::format("dial tcp {}: i/o timeout", address));
     pollfd p{fd, POLLOUT, 0};
     int n = poll(&p, 1, static_cast<int>(left));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errors::Fail(fmt::format("dial tcp {}: poll: {}", address, std::strerror(errno)));
+    if (n < 0) return errors::Fail(errors::FromErrno(fmt::format("dial tcp {}: poll", address), errno));
     if (n == 0) continue;
     int err = 0;
     socklen_t len = sizeof(err);
     getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-    if (err != 0) return errors::Fail(fmt::format("dial tcp {}: connect: {}", address, std::strerror(err)));
+    if (err != 0) return errors::Fail(errors::FromErrno(fmt::format("dial tcp {}: connect", address), err));
     return {};
   }
 }

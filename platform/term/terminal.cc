@@ -32,7 +32,7 @@ errors::Result<unsigned char> ReadByte(int fd) {
     if (n == 1) return c;
     if (n == 0) return errors::Fail(std::string(kEndOfInput));
     if (errno == EINTR) continue;
-    return errors::Fail(std::string("read input: ") + std::strerror(errno));
+    return errors::Fail(errors::FromErrno("read input", errno));
   }
 }
 
@@ -88,7 +88,7 @@ errors::Result<std::unique_ptr<RawMode>> RawMode::EnterNoEcho(int in, int out) {
 errors::Result<std::unique_ptr<RawMode>> RawMode::Switch(int in, int out, bool character_mode) {
   termios saved{};
   if (::tcgetattr(in, &saved) != 0) {
-    return errors::Fail(std::string("read terminal mode: ") + std::strerror(errno));
+    return errors::Fail(errors::FromErrno("read terminal mode", errno));
   }
   termios raw = saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -117,7 +117,7 @@ errors::Result<std::unique_ptr<RawMode>> RawMode::Switch(int in, int out, bool c
   if (::tcsetattr(in, TCSANOW, &raw) != 0) {
     int err = errno;
     std::unique_ptr<RawMode> undo(new RawMode(in, saved));
-    return errors::Fail(std::string("set terminal mode: ") + std::strerror(err));
+    return errors::Fail(errors::FromErrno("set terminal mode", err));
   }
   return std::unique_ptr<RawMode>(new RawMode(in, saved));
 }

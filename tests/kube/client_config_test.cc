@@ -132,7 +132,7 @@ contexts:
   auto rest = loader.ClientConfig();
   ASSERT_TRUE(rest) << rest.error().message();
   EXPECT_EQ(rest->host, "https://first:1");
-  EXPECT_EQ(loader.Namespace().name, "ns2");
+  EXPECT_EQ(loader.Namespace().value_or(""), "ns2");
 }
 
 TEST_F(ClientConfigTest, CurrentContextComesFromTheFirstFileThatSetsIt) {
@@ -345,8 +345,8 @@ TEST_F(ClientConfigTest, NamespaceRules) {
   };
   for (const auto& c : cases) {
     auto ns = ClientConfigLoader(Env(c.files, c.vars)).Namespace();
-    EXPECT_EQ(ns.name, c.want) << testing::PrintToString(c.files) << " pod=" << c.vars.size();
-    EXPECT_EQ(ns.error.has_value(), c.want_error) << testing::PrintToString(c.files);
+    EXPECT_EQ(ns.value_or(""), c.want) << testing::PrintToString(c.files) << " pod=" << c.vars.size();
+    EXPECT_EQ(!ns, c.want_error) << testing::PrintToString(c.files);
   }
 }
 
@@ -382,7 +382,7 @@ TEST_F(ClientConfigTest, TheLoaderReadsOnceAndConfigFlagsShareIt) {
   auto again = flags.ToRESTConfig();
   ASSERT_TRUE(again);
   EXPECT_EQ(again->host, "https://first:1");
-  EXPECT_EQ(loader.Namespace().name, "one");
+  EXPECT_EQ(loader.Namespace().value_or(""), "one");
 }
 
 }  // namespace

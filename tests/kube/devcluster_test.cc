@@ -67,13 +67,13 @@ class DevClusterTest : public ::testing::Test {
 TEST_F(DevClusterTest, ReadsMachinesWithTheWrittenKubeconfig) {
   ConfigFlags flags(Env());
   auto ns = flags.ToRawKubeConfigLoader().Namespace();
-  ASSERT_FALSE(ns.error) << ns.error->message();
+  ASSERT_TRUE(ns) << ns.error().message();
   auto clientset = flags.ToClientset();
   ASSERT_TRUE(clientset) << clientset.error().message();
-  auto vm = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace(ns.name).Resource("virtualmachines").Name("web-1").Do();
+  auto vm = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace(*ns).Resource("virtualmachines").Name("web-1").Do();
   ASSERT_TRUE(vm.ok()) << vm.error->message();
   EXPECT_EQ(nlohmann::json::parse(vm.body)["metadata"]["name"], "web-1");
-  auto missing = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace(ns.name).Resource("virtualmachines").Name("nope").Do();
+  auto missing = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace(*ns).Resource("virtualmachines").Name("nope").Do();
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(rest::IsNotFound(*missing.error));
   EXPECT_FALSE(missing.body.empty());
@@ -115,7 +115,7 @@ TEST_F(DevClusterTest, KubectlUsesTheCacheWeWrote) {
 
 TEST_F(DevClusterTest, WatchFromTheCreatedVersionSeesTheControllersAnswer) {
   ConfigFlags flags(Env());
-  auto ns = flags.ToRawKubeConfigLoader().Namespace().name;
+  auto ns = flags.ToRawKubeConfigLoader().Namespace().value_or("");
   auto clientset = *flags.ToClientset();
   auto key = crypto::GenerateRsaKey(2048);
   ASSERT_TRUE(key);

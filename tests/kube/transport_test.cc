@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include "platform/kube/rest/api_errors.h"
@@ -15,6 +14,7 @@
 #include "platform/kube/client/clientset.h"
 #include "platform/kube/rest/rest_client.h"
 #include "platform/kube/transport/transport.h"
+#include "platform/kube/transport/transport_cache.h"
 #include "tests/kube/support/raw_server.h"
 #include "tests/kube/support/rest_config_for.h"
 #include "tests/support/temp_dir.h"
@@ -89,6 +89,7 @@ TEST_F(TransportTest, SendsCredentialsImpersonationAndUserAgent) {
   RESTConfig config = ConfigFor(server_);
   config.bearer_token = "static-token";
   config.impersonate = {"alice", "1000", {"devs", "ops"}, {{"reason/why", {"audit"}}}};
+  config.user_agent = "vm/v1.2.3 (linux/amd64)";
   ASSERT_TRUE(ClientFor(config).Get().AbsPath({"/ok"}).Do().ok());
   auto seen = server_.requests().back();
   EXPECT_EQ(seen.Header("Authorization"), "Bearer static-token");
@@ -96,8 +97,7 @@ TEST_F(TransportTest, SendsCredentialsImpersonationAndUserAgent) {
   EXPECT_EQ(seen.Header("Impersonate-Uid"), "1000");
   EXPECT_EQ(seen.headers.count("Impersonate-Group"), 2u);
   EXPECT_EQ(seen.Header("Impersonate-Extra-reason%2Fwhy"), "audit");
-  EXPECT_EQ(seen.Header("User-Agent"), DefaultUserAgent());
-  EXPECT_TRUE(std::regex_match(DefaultUserAgent(), std::regex(R"(vm/v\d+\.\d+\.\d+ \(linux/[a-z0-9_]+\))"))) << DefaultUserAgent();
+  EXPECT_EQ(seen.Header("User-Agent"), "vm/v1.2.3 (linux/amd64)");
   EXPECT_EQ(seen.client_cn, "");
 
   RESTConfig basic = ConfigFor(server_);
@@ -174,6 +174,23 @@ TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
   auto a = *client::Clientset::New(ConfigFor(server_), loading::Environment::FromMap({}));
   auto b = *client::Clientset::New(ConfigFor(server_), loading::Environment::FromMap({}));
   EXPECT_EQ(a->rest().transport(), b->rest().transport());
+}
+
+TEST(TransportCache, ConfigurationsThatDifferOnlyInBinaryBytesGetTheirOwnTransport) {
+  const auto env = loading::Environment::FromMap({});
+  RESTConfig a;
+  a.host = "https://127.0.0.1:1";
+  a.tls.ca_data = "\xff\x01";  // not UTF-8, like the bytes of a DER certificate
+  RESTConfig b = a;
+  b.tls.ca_data = "\xfe\x01";
+  RESTConfig c = a;
+  c.tls.key_data = std::string("\xff", 1);
+  auto first = SharedTransport(a, env), again = SharedTransport(a, env);
+  auto other_ca = SharedTransport(b, env), other_key = SharedTransport(c, env);
+  ASSERT_TRUE(first && again && other_ca && other_key);
+  EXPECT_EQ(*first, *again);
+  EXPECT_NE(*first, *other_ca);
+  EXPECT_NE(*first, *other_key);
 }
 
 TEST_F(TransportTest, PostsTheBodyAsItIsOnTheLowerCasedResource) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "cmd/plugin/vm/descriptor.h"
 #include "cmd/plugin/vm/root.h"
+#include "cmd/plugin/vm/user_agent.h"
 #include "runtime/log/log.h"
 #include "runtime/plugin/buildinfo/buildinfo.h"
 
@@ -22,6 +24,12 @@ TEST(VmDescriptorTest, CarriesTheBuildAndLeavesTheRestEmpty) {
   EXPECT_TRUE(d.DefaultFeatureFlags.empty());
   EXPECT_FALSE(d.Hidden);
   EXPECT_EQ(d.CompletionType, 0);
+}
+
+TEST(VmDescriptorTest, UserAgentNamesThePluginItsVersionAndPlatform) {
+  const std::string agent = userAgent();
+  EXPECT_TRUE(agent.starts_with("vm/" + std::string(buildinfo::Version) + " (linux/")) << agent;
+  EXPECT_TRUE(std::regex_match(agent, std::regex(R"(vm/v\d+\.\d+\.\d+ \(linux/[a-z0-9_]+\))"))) << agent;
 }
 
 TEST(VmTreeTest, VerboseAboveZeroReplacesTheThreshold) {

@@ -1,5 +1,6 @@
 #include "cmd/plugin/vm/kube_setup.h"
 
+#include "cmd/plugin/vm/user_agent.h"
 #include "platform/kube/transport/rest_config.h"
 #include "platform/net/url.h"
 #include "runtime/log/log.h"
@@ -13,6 +14,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
     return std::unexpected(config.error());
   }
   config->stall_timeout = stall;
+  config->user_agent = userAgent();
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
@@ -29,16 +31,13 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
   cluster.api_server_addr = server->Hostname();
   log::V(5)->Outputf("apiServerAddr from the current kube config:{}", cluster.api_server_addr);
 
+  // A namespace that cannot be found is reported as an empty one.
   auto ns = loader.Namespace();
-  if (ns.name.empty()) {
+  cluster.namespace_name = ns.value_or("");
+  if (cluster.namespace_name.empty()) {
     log::V(4)->Errorf("Empty namespace in k8s client config");
     return errors::Fail("empty namespace in k8s client config");
   }
-  if (ns.error) {
-    log::V(4)->Error(*ns.error, "Failed to load namespace from k8s client config");
-    return std::unexpected(*ns.error);
-  }
-  cluster.namespace_name = ns.name;
   log::V(5)->Outputf("namespace from the current kube config:{}", cluster.namespace_name);
   log::Info("Successfully set up kube config");
   return cluster;

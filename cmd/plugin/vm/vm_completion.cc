@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/v1alpha2/group_version.h"
+#include "cmd/plugin/vm/user_agent.h"
 #include "platform/kube/client/clientset.h"
 #include "platform/text/json_decode.h"
 
@@ -15,7 +16,8 @@ std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loade
   if (!args.empty()) return {};  // web-console takes one name
   auto config = loader.ClientConfig();
   auto ns = loader.Namespace();
-  if (!config || ns.name.empty() || ns.error) return {};
+  if (!config || !ns || ns->empty()) return {};
+  config->user_agent = userAgent();
   // A shell waits for this answer on every Tab: a slow cluster gets nothing offered, not a
   // frozen prompt.
   config->stall_timeout = std::min(config->stall_timeout, limit);
@@ -25,7 +27,7 @@ std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loade
                     ->rest()
                     .Get()
                     .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
-                    .Namespace(ns.name)
+                    .Namespace(*ns)
                     .Resource(api::v1alpha2::kResourceVirtualMachines)
                     .Timeout(limit)
                     .Do();

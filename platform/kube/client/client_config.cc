@@ -138,17 +138,17 @@ errors::Result<transport::RESTConfig> ClientConfigLoader::ClientConfig() {
   return config;
 }
 
-NamespaceResult ClientConfigLoader::Namespace() {
+errors::Result<std::string> ClientConfigLoader::Namespace() {
   const auto& loaded = Load();
-  if (!loaded) return {"", loaded.error()};
+  if (!loaded) return errors::Fail(loaded.error());
   auto selected = SelectCurrentContext(*loaded, env_);
   if (!selected) {
-    if (selected.error().empty_config && InClusterPossible(env_)) return {InClusterNamespace(env_), std::nullopt};
-    return {"", selected.error().error};
+    if (selected.error().empty_config && InClusterPossible(env_)) return InClusterNamespace(env_);
+    return errors::Fail(selected.error().error);
   }
-  if (!selected->context.namespace_.empty()) return {selected->context.namespace_, std::nullopt};
-  if (InClusterPossible(env_)) return {InClusterNamespace(env_), std::nullopt};
-  return {"default", std::nullopt};
+  if (!selected->context.namespace_.empty()) return selected->context.namespace_;
+  if (InClusterPossible(env_)) return InClusterNamespace(env_);
+  return std::string("default");
 }
 
 }  // namespace orx::kube::client

@@ -12,13 +12,6 @@
 
 namespace orx::kube::client {
 
-// A namespace and the error of finding it. The name may be empty; either may be set without the
-// other, so callers test the name first when an empty one matters to them.
-struct NamespaceResult {
-  std::string name;
-  std::optional<errors::Error> error;
-};
-
 class ClientConfigLoader {
  public:
   explicit ClientConfigLoader(loading::Environment env = loading::Environment::Process());
@@ -28,8 +21,8 @@ class ClientConfigLoader {
   errors::Result<transport::RESTConfig> ClientConfig();
 
   // The current context's namespace, "default" when it names none. Inside a pod a context without
-  // a namespace (or no kubeconfig at all) yields the pod's namespace.
-  NamespaceResult Namespace();
+  // a namespace (or no kubeconfig at all) yields the pod's namespace. Never empty when found.
+  errors::Result<std::string> Namespace();
 
   // The merged kubeconfig of all files.
   errors::Result<loading::Config> RawConfig();

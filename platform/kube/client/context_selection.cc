@@ -9,6 +9,7 @@
 
 #include "platform/kube/transport/proxy.h"
 #include "platform/text/quote.h"
+#include "platform/text/words.h"
 
 namespace orx::kube::client {
 
@@ -19,13 +20,7 @@ using text::Quote;
 void CheckReadable(std::vector<errors::Error>& faults, const std::string& path, std::string_view what,
                    std::string_view owner) {
   if (path.empty() || ::access(path.c_str(), R_OK) == 0) return;
-  faults.emplace_back(fmt::format("unable to read {} {} for {}: {}", what, path, owner, std::strerror(errno)));
-}
-
-std::string JoinWords(const std::vector<std::string>& words) {
-  std::string out;
-  for (const auto& w : words) out += (out.empty() ? "" : ", ") + w;
-  return out;
+  faults.push_back(errors::FromErrno(fmt::format("unable to read {} {} for {}", what, path, owner), errno));
 }
 
 void CheckCluster(std::vector<errors::Error>& faults, const std::string& name, const loading::Cluster& c) {
@@ -107,7 +102,7 @@ void CheckUser(std::vector<errors::Error>& faults, const std::string& name, cons
 
 std::string EmptyConfigMessage(const loading::LoadedConfig& loaded, const loading::Environment& env) {
   if (!loaded.files.empty()) {
-    return fmt::format("invalid configuration: no current context is set in {}", JoinWords(loaded.files));
+    return fmt::format("invalid configuration: no current context is set in {}", text::Join(loaded.files, ", "));
   }
   if (env.Get("KUBECONFIG").empty()) {
     std::string where = loaded.candidates.empty() ? "$HOME/.kube/config" : loaded.candidates.front();
@@ -115,7 +110,7 @@ std::string EmptyConfigMessage(const loading::LoadedConfig& loaded, const loadin
         "invalid configuration: no configuration has been provided: {} does not exist and KUBECONFIG is not set", where);
   }
   return fmt::format("invalid configuration: no configuration has been provided: none of the KUBECONFIG files exists ({})",
-                     JoinWords(loaded.candidates));
+                     text::Join(loaded.candidates, ", "));
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "platform/kube/transport/rest_config.h"
 
-#include <fmt/format.h>
-
-#include "runtime/plugin/buildinfo/buildinfo.h"
-
 namespace orx::kube::transport {
 
 std::string ServerBaseURL(const RESTConfig& config) {
@@ -15,10 +11,6 @@ std::string ServerBaseURL(const RESTConfig& config) {
   }
   while (host.ends_with("/")) host.pop_back();
   return host;
-}
-
-std::string DefaultUserAgent() {
-  return fmt::format("vm/{} (linux/{})", buildinfo::Version, buildinfo::BinaryArch());
 }
 
 }  // namespace orx::kube::transport

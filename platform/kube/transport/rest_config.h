@@ -61,7 +61,7 @@ struct RESTConfig {
   std::string proxy_url;  // the cluster's proxy-url; empty: from `proxy_env`
   ProxyEnvironment proxy_env;
   bool disable_compression = false;
-  std::string user_agent;  // empty: DefaultUserAgent()
+  std::string user_agent;  // sent as the User-Agent header; empty: none
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
   // A request fails once the server has sent nothing for this long (the body of a watch is
   // exempt); zero: never.
@@ -71,8 +71,5 @@ struct RESTConfig {
 // The configuration's base URL: the host with a scheme ("https://" when none is given and TLS
 // settings exist, else "http://"), without a trailing "/".
 std::string ServerBaseURL(const RESTConfig& config);
-
-// "vm/v8.0.3 (linux/amd64)".
-std::string DefaultUserAgent();
 
 }  // namespace orx::kube::transport

@@ -128,7 +128,7 @@ struct Transport::Impl {
     curl::Get().easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl::Get().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl::Get().easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
-    curl::Get().easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
+    if (!user_agent.empty()) curl::Get().easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
     if (compression) curl::Get().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl::Get().easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl::Get().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
@@ -271,7 +271,7 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
   auto proxy = SelectProxy(base, config.proxy_url, config.proxy_env);
   if (!proxy) return errors::Fail(proxy.error());
   impl.proxy = *proxy;
-  impl.user_agent = config.user_agent.empty() ? DefaultUserAgent() : config.user_agent;
+  impl.user_agent = config.user_agent;
   impl.tls = config.tls;
   impl.compression = !config.disable_compression;
   impl.connect_timeout_ms = static_cast<long>(config.connect_timeout.count());

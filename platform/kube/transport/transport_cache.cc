@@ -2,42 +2,62 @@
 
 #include <openssl/evp.h>
 
+#include <cstdint>
 #include <map>
+#include <string_view>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace orx::kube::transport {
 
 namespace {
 
+// The fields of a configuration as bytes, each with its length in front, so that no two different
+// sequences of fields give the same text. Binary members (certificates, keys) go in unchanged.
+class FieldWriter {
+ public:
+  FieldWriter& Add(std::string_view bytes) {
+    const std::uint64_t size = bytes.size();
+    text_.append(reinterpret_cast<const char*>(&size), sizeof size);
+    text_.append(bytes);
+    return *this;
+  }
+  FieldWriter& Add(long long number) { return Add(std::to_string(number)); }
+  FieldWriter& Add(bool flag) { return Add(std::string_view(flag ? "1" : "0")); }
+  FieldWriter& Add(const std::vector<std::string>& list) {
+    Add(static_cast<long long>(list.size()));
+    for (const auto& item : list) Add(std::string_view(item));
+    return *this;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 // A digest of everything that shapes a Transport; the secrets in it are not kept in the clear.
 std::string Fingerprint(const RESTConfig& c, const loading::Environment& env) {
-  nlohmann::json exec = nullptr;
+  FieldWriter f;
+  f.Add(c.host).Add(c.tls.insecure).Add(c.tls.server_name).Add(c.tls.ca_data).Add(c.tls.cert_data).Add(c.tls.key_data);
+  f.Add(c.bearer_token).Add(c.bearer_token_file).Add(c.username).Add(c.password);
+  f.Add(c.impersonate.user).Add(c.impersonate.uid).Add(c.impersonate.groups);
+  f.Add(static_cast<long long>(c.impersonate.extra.size()));
+  for (const auto& [key, values] : c.impersonate.extra) f.Add(key).Add(values);
+  f.Add(c.exec.has_value());
   if (c.exec) {
-    nlohmann::json vars = nlohmann::json::array();
-    for (const auto& v : c.exec->env) vars.push_back({v.name, v.value});
-    exec = {c.exec->command, c.exec->args, vars, c.exec->api_version, c.exec->interactive_mode, c.exec->cluster,
-            c.exec->timeout.count()};
+    f.Add(c.exec->command).Add(c.exec->args).Add(static_cast<long long>(c.exec->env.size()));
+    for (const auto& v : c.exec->env) f.Add(v.name).Add(v.value);
+    f.Add(c.exec->api_version).Add(c.exec->interactive_mode).Add(static_cast<long long>(c.exec->timeout.count()));
+    // Built by the loader from texts of the kubeconfig; binary members in it are Base64.
+    f.Add(c.exec->cluster.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
-  nlohmann::json doc = {c.host,
-                        {c.tls.insecure, c.tls.server_name, c.tls.ca_data, c.tls.cert_data, c.tls.key_data},
-                        c.bearer_token,
-                        c.bearer_token_file,
-                        c.username,
-                        c.password,
-                        {c.impersonate.user, c.impersonate.uid, c.impersonate.groups, c.impersonate.extra},
-                        exec,
-                        c.proxy_url,
-                        {c.proxy_env.https_proxy, c.proxy_env.http_proxy, c.proxy_env.no_proxy},
-                        c.disable_compression,
-                        c.user_agent,
-                        c.connect_timeout.count(),
-                        c.stall_timeout.count(),
-                        env.All(),
-                        env.service_account_dir()};
-  std::string text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  f.Add(c.proxy_url).Add(c.proxy_env.https_proxy).Add(c.proxy_env.http_proxy).Add(c.proxy_env.no_proxy);
+  f.Add(c.disable_compression).Add(c.user_agent);
+  f.Add(static_cast<long long>(c.connect_timeout.count())).Add(static_cast<long long>(c.stall_timeout.count()));
+  f.Add(env.All()).Add(env.service_account_dir());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+  EVP_Digest(f.text().data(), f.text().size(), digest, &size, EVP_sha256(), nullptr);
   return std::string(reinterpret_cast<char*>(digest), size);
 }
 
