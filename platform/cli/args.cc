@@ -14,7 +14,7 @@ ArgsRule MinimumNArgs(int n) {
 
 errors::Status NoArgs(Command& cmd, const Args& args) {
   if (args.empty()) return {};
-  return std::unexpected(detail::UnknownCommand(cmd, args.front()));
+  return errors::Fail(detail::UnknownCommand(cmd, args.front()));
 }
 
 }  // namespace orx::cli

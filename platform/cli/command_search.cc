@@ -120,7 +120,7 @@ errors::Result<std::pair<Command*, Args>> Command::Find(const Args& words) {
   // Only the top of a tree rejects a stray word here; below it, the word may be an argument.
   if (!found->HasParent() && !found->Commands().empty()) {
     if (auto index = detail::FirstPositional(detail::AcceptedFlags(*found), rest)) {
-      return std::unexpected(detail::UnknownCommand(*found, rest[*index]));
+      return errors::Fail(detail::UnknownCommand(*found, rest[*index]));
     }
   }
   return std::pair<Command*, Args>{found, rest};

@@ -36,7 +36,7 @@ errors::Status Command::Execute(const Args& argv) {
   auto found = Find(argv);
   if (!found) {
     ReportFailure(*this, found.error());
-    return std::unexpected(found.error());
+    return errors::Fail(found.error());
   }
   auto [cmd, words] = *found;
   auto status = ExecuteFound(*cmd, words);
@@ -52,14 +52,14 @@ errors::Status Command::ExecuteFound(Command& cmd, const Args& words) {
   for (Command* c = &cmd; c != nullptr; c = c->Parent()) c->MergePersistentFlags();
   cmd.InitDefaultHelpFlag();
   auto args = cmd.Flags().Parse(words, &cmd.ErrOrStderr());
-  if (!args) return std::unexpected(args.error());
+  if (!args) return errors::Fail(args.error());
   if (HelpRequested(cmd)) {
     cmd.OutOrStdout() << cmd.HelpString();
     return {};
   }
   // A word that names no child of a command made of children is a typo, not an argument.
   if (!args->empty() && !cmd.Commands().empty() && (!cmd.Runnable() || !cmd.HasParent())) {
-    return std::unexpected(detail::UnknownCommand(cmd, args->front()));
+    return errors::Fail(detail::UnknownCommand(cmd, args->front()));
   }
   if (!cmd.Runnable()) {
     cmd.OutOrStdout() << cmd.HelpString();

@@ -8,7 +8,7 @@ namespace {
 
 errors::Status RunHelp(Command& help, const Args& args) {
   auto found = help.Root()->Find(args);
-  if (!found) return std::unexpected(found.error());
+  if (!found) return errors::Fail(found.error());
   Command* target = found->first;
   target->InitDefaultHelpFlag();  // so that the help lists its own flag
   target->OutOrStdout() << target->HelpString();

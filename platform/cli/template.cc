@@ -44,16 +44,16 @@ errors::Result<std::vector<Arg>> ParseArgs(std::string_view s) {
     } else if (s[i] == '"') {
       std::string value;
       for (++i;; ++i) {
-        if (i >= s.size()) return std::unexpected(TemplateError("unterminated quoted string"));
+        if (i >= s.size()) return errors::Fail(TemplateError("unterminated quoted string"));
         if (s[i] == '"') break;
         if (s[i] == '\\') {
-          if (++i >= s.size()) return std::unexpected(TemplateError("unterminated quoted string"));
+          if (++i >= s.size()) return errors::Fail(TemplateError("unterminated quoted string"));
           switch (s[i]) {
             case 'n': value += '\n'; break;
             case 't': value += '\t'; break;
             case '"': case '\\': value += s[i]; break;
             default:
-              return std::unexpected(TemplateError(std::string("unknown escape \\") + s[i]));
+              return errors::Fail(TemplateError(std::string("unknown escape \\") + s[i]));
           }
         } else {
           value += s[i];
@@ -67,12 +67,12 @@ errors::Result<std::vector<Arg>> ParseArgs(std::string_view s) {
       int n = 0;
       auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
       if (ec != std::errc() || end != word.data() + word.size()) {
-        return std::unexpected(TemplateError("bad argument " + std::string(word)));
+        return errors::Fail(TemplateError("bad argument " + std::string(word)));
       }
       args.emplace_back(n);
     }
     if (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) {
-      return std::unexpected(TemplateError("bad argument " + std::string(s.substr(start))));
+      return errors::Fail(TemplateError("bad argument " + std::string(s.substr(start))));
     }
   }
 }
@@ -80,7 +80,7 @@ errors::Result<std::vector<Arg>> ParseArgs(std::string_view s) {
 template <class T>
 errors::Result<T> ArgAs(const std::vector<Arg>& args, std::size_t i, const std::string& func) {
   if (const T* v = std::get_if<T>(&args[i])) return *v;
-  return std::unexpected(
+  return errors::Fail(
       TemplateError("wrong type of argument " + std::to_string(i + 1) + " for " + func));
 }
 
@@ -88,35 +88,35 @@ errors::Result<std::string> Call(const std::string& name, const TemplateFunc& fu
                                  const std::vector<Arg>& args, Command& dot) {
   auto want = [&](std::size_t n) -> errors::Status {
     if (args.size() == n) return {};
-    return std::unexpected(TemplateError("wrong number of arguments for " + name + ": want " +
+    return errors::Fail(TemplateError("wrong number of arguments for " + name + ": want " +
                                          std::to_string(n) + ", got " +
                                          std::to_string(args.size())));
   };
   if (auto* f = std::get_if<std::function<std::string(Command&)>>(&func)) {
-    if (auto s = want(1); !s) return std::unexpected(s.error());
-    if (auto d = ArgAs<Dot>(args, 0, name); !d) return std::unexpected(d.error());
+    if (auto s = want(1); !s) return errors::Fail(s.error());
+    if (auto d = ArgAs<Dot>(args, 0, name); !d) return errors::Fail(d.error());
     return (*f)(dot);
   }
   if (auto* f = std::get_if<std::function<std::string(const std::string&)>>(&func)) {
-    if (auto s = want(1); !s) return std::unexpected(s.error());
+    if (auto s = want(1); !s) return errors::Fail(s.error());
     auto a = ArgAs<std::string>(args, 0, name);
-    if (!a) return std::unexpected(a.error());
+    if (!a) return errors::Fail(a.error());
     return (*f)(*a);
   }
   if (auto* f = std::get_if<std::function<std::string(const std::string&, int)>>(&func)) {
-    if (auto s = want(2); !s) return std::unexpected(s.error());
+    if (auto s = want(2); !s) return errors::Fail(s.error());
     auto a = ArgAs<std::string>(args, 0, name);
-    if (!a) return std::unexpected(a.error());
+    if (!a) return errors::Fail(a.error());
     auto b = ArgAs<int>(args, 1, name);
-    if (!b) return std::unexpected(b.error());
+    if (!b) return errors::Fail(b.error());
     return (*f)(*a, *b);
   }
   const auto& f = std::get<std::function<bool(const std::string&, const std::string&)>>(func);
-  if (auto s = want(2); !s) return std::unexpected(s.error());
+  if (auto s = want(2); !s) return errors::Fail(s.error());
   auto a = ArgAs<std::string>(args, 0, name);
-  if (!a) return std::unexpected(a.error());
+  if (!a) return errors::Fail(a.error());
   auto b = ArgAs<std::string>(args, 1, name);
-  if (!b) return std::unexpected(b.error());
+  if (!b) return errors::Fail(b.error());
   return f(*a, *b) ? "true" : "false";
 }
 
@@ -156,7 +156,7 @@ errors::Result<std::string> EvalTemplate(const std::string& tmpl, Command& dot) 
     }
     out.append(tmpl, pos, open - pos);
     const std::size_t close = FindActionEnd(tmpl, open + 2);
-    if (close == std::string::npos) return std::unexpected(TemplateError("unclosed action"));
+    if (close == std::string::npos) return errors::Fail(TemplateError("unclosed action"));
     const std::string_view action = std::string_view(tmpl).substr(open + 2, close - open - 2);
     std::size_t i = 0;
     while (i < action.size() && std::isspace(static_cast<unsigned char>(action[i]))) ++i;
@@ -165,15 +165,15 @@ errors::Result<std::string> EvalTemplate(const std::string& tmpl, Command& dot) 
       ++name_end;
     }
     const std::string name(action.substr(i, name_end - i));
-    if (name.empty()) return std::unexpected(TemplateError("missing function name"));
+    if (name.empty()) return errors::Fail(TemplateError("missing function name"));
     auto func = Registry().find(name);
     if (func == Registry().end()) {
-      return std::unexpected(TemplateError("function \"" + name + "\" not defined"));
+      return errors::Fail(TemplateError("function \"" + name + "\" not defined"));
     }
     auto args = ParseArgs(action.substr(name_end));
-    if (!args) return std::unexpected(args.error());
+    if (!args) return errors::Fail(args.error());
     auto value = Call(name, func->second, *args, dot);
-    if (!value) return std::unexpected(value.error());
+    if (!value) return errors::Fail(value.error());
     out += *value;
     pos = close + 2;
   }

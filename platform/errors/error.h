@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orx::errors {
@@ -24,10 +25,21 @@ class Error {
   int http_status_ = 0;
 };
 
+// A value or the error that stands in its place. Marked [[nodiscard]] so that a failure cannot be
+// dropped by calling a function for its effect and ignoring what it returns; everything else is
+// std::expected's, including its monadic operations (whose results convert back).
 template <class T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result() = default;
+  Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
+};
+// Success, or the error that stopped the work.
+using Status = Result<void>;
 
+// The one way to fail: `return errors::Fail("message")`, or `return errors::Fail(r.error())` to
+// pass a callee's error up unchanged.
 inline std::unexpected<Error> Fail(std::string message) {
   return std::unexpected<Error>(Error(std::move(message)));
 }

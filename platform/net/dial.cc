@@ -97,7 +97,7 @@ errors::Status ProbeTcp(const std::string& host, const std::string& port, std::c
   }
   if (number < 1 || number > 65535) return errors::Fail(fmt::format("dial tcp {}: invalid port", address));
   auto list = Resolve(host, port, deadline, address);
-  if (!list) return std::unexpected(list.error());
+  if (!list) return errors::Fail(list.error());
   errors::Status last = errors::Fail(fmt::format("dial tcp {}: no address", address));
   for (addrinfo* ai = list->get(); ai != nullptr; ai = ai->ai_next) {
     last = ConnectOne(*ai, deadline, address);

@@ -81,9 +81,9 @@ errors::Status Validate(const std::vector<Validator>& validators, const Answer& 
 errors::Result<Answer> Ask(const Question& question, const std::vector<AskOpt>& opts) {
   AskOptions options;
   for (const auto& opt : opts) {
-    if (auto status = opt(&options); !status) return std::unexpected(status.error());
+    if (auto status = opt(&options); !status) return errors::Fail(status.error());
   }
-  if (auto status = CheckQuestion(question); !status) return std::unexpected(status.error());
+  if (auto status = CheckQuestion(question); !status) return errors::Fail(status.error());
 
   FlushStandardStreams();
   const int display = DisplayFd(options.stdio);
@@ -91,7 +91,7 @@ errors::Result<Answer> Ask(const Question& question, const std::vector<AskOpt>& 
   std::unique_ptr<Asker> asker;
   if (IsTerminal(options.stdio.in) && IsTerminal(display)) {
     auto mode = RawMode::Enter(options.stdio.in, display);
-    if (!mode) return std::unexpected(mode.error());
+    if (!mode) return errors::Fail(mode.error());
     raw = std::move(*mode);
     asker = NewKeyAsker(question, options, display);
   } else {

@@ -152,7 +152,7 @@ class KeyAsker : public Asker {
   // written next starts on a line of its own.
   std::unexpected<errors::Error> Abandon(errors::Error error) {
     screen_.Finish(lines_);
-    return std::unexpected(std::move(error));
+    return errors::Fail(std::move(error));
   }
 
   const Question& question_;

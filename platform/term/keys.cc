@@ -45,7 +45,7 @@ errors::Result<unsigned char> KeyReader::Byte() {
 
 errors::Result<Key> KeyReader::Next() {
   auto byte = Byte();
-  if (!byte) return std::unexpected(byte.error());
+  if (!byte) return errors::Fail(byte.error());
   unsigned char c = *byte;
   switch (c) {
     case '\r': case '\n': return Code(KeyCode::kEnter);
@@ -72,12 +72,12 @@ errors::Result<Key> KeyReader::Next() {
 errors::Result<Key> KeyReader::Escape() {
   if (!WaitReadable(fd_, kEscapeTimeoutMs)) return Code(KeyCode::kIgnored);
   auto intro = Byte();
-  if (!intro) return std::unexpected(intro.error());
+  if (!intro) return errors::Fail(intro.error());
   if (*intro != '[' && *intro != 'O') return Code(KeyCode::kIgnored);  // Alt plus a key
   std::string params;
   for (;;) {
     auto b = Byte();
-    if (!b) return std::unexpected(b.error());
+    if (!b) return errors::Fail(b.error());
     if (*b >= 0x40 && *b <= 0x7e) {
       return Code(*b == '~' ? TildeKey(params) : FinalKey(*b));
     }
@@ -93,7 +93,7 @@ errors::Result<Key> KeyReader::Utf8(unsigned char lead) {
   std::string text(1, static_cast<char>(lead));
   for (int i = 1; i < length; ++i) {
     auto b = Byte();
-    if (!b) return std::unexpected(b.error());
+    if (!b) return errors::Fail(b.error());
     if ((*b & 0xc0) != 0x80) {
       // Not a continuation: drop the broken character and let the byte start the next key.
       pending_ = *b;

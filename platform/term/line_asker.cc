@@ -36,7 +36,7 @@ class LineAsker : public Asker {
     for (;;) {
       WriteAll(display_fd_, QuestionLine());
       auto line = ReadAnswerLine();
-      if (!line) return std::unexpected(line.error());
+      if (!line) return errors::Fail(line.error());
       if (!Help().empty() && *line == std::string(1, layout_.HelpKey())) {
         std::string help;
         for (const auto& l : layout_.HelpLines(Help())) help += l + "\n";
@@ -78,14 +78,14 @@ class LineAsker : public Asker {
     std::unique_ptr<RawMode> no_echo;
     if (hidden && !echo_) {
       auto mode = RawMode::EnterNoEcho(options_.stdio.in, display_fd_);
-      if (!mode) return std::unexpected(mode.error());
+      if (!mode) return errors::Fail(mode.error());
       no_echo = std::move(*mode);
     }
     std::string line;
     for (;;) {
       auto byte = ReadByte(options_.stdio.in);
       if (!byte) {
-        if (byte.error().message() != kEndOfInput || line.empty()) return std::unexpected(byte.error());
+        if (byte.error().message() != kEndOfInput || line.empty()) return errors::Fail(byte.error());
         break;
       }
       if (*byte == '\n') break;

@@ -66,7 +66,7 @@ errors::Status Prompt(const PromptSpec& question, std::string* answer, const std
     if (auto status = opt(&options); !status) return status;
   }
   auto reply = term::Ask(translatePromptConfig(question), translatePromptOpts(options));
-  if (!reply) return std::unexpected(reply.error());
+  if (!reply) return errors::Fail(reply.error());
   if (answer != nullptr) *answer = term::AnswerText(*reply);
   return {};
 }

@@ -14,7 +14,7 @@ const cli::CommandPtr& lintCmd() {
     c->silence_usage = true;
     c->run = [](cli::Command& self, const cli::Args&) -> errors::Status {
       auto linter = lint::NewCommandLinter(self);
-      if (!linter) return std::unexpected(linter.error());
+      if (!linter) return errors::Fail(linter.error());
       if (linter->Run()) return {};
       linter->Output();
       return errors::Fail("linting of the cli framework's command tree failed");

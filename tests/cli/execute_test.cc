@@ -25,7 +25,7 @@ struct App {
     root->PersistentFlags().Int32Var(&verbose, "verbose", "", 0, "Sets the log level");
     root->persistent_pre_run = [this](Command& cmd, const Args& args) -> errors::Status {
       auto level = cmd.Flags().GetInt32("verbose");
-      if (!level) return std::unexpected(level.error());
+      if (!level) return errors::Fail(level.error());
       calls.push_back("root-hook " + cmd.Name() + " " + std::to_string(*level) + " " +
                       std::to_string(args.size()));
       return {};

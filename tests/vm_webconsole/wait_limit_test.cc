@@ -28,7 +28,7 @@ TEST(WaitLimit, NoAnswerWithinTheLimitEndsTheRunWithTheRequestsName) {
   // The client configuration is read from the process environment; the cluster from the context's.
   orx::testing::ScopedEnv process_env;
   process_env.Set("ORX_CONFIG", vars.at("ORX_CONFIG"));
-  vm::RunContext ctx(kube::Environment::FromMap(vars));
+  vm::RunContext ctx(kube::loading::Environment::FromMap(vars));
   ctx.limits.watch = 50ms;
   auto descriptor = vm::newDescriptor();
 

@@ -45,12 +45,12 @@ errors::Result<net::Url> decryptWebConsoleResponse(const std::string& response, 
   auto ciphertext = crypto::Base64Decode(response);
   if (!ciphertext) {
     log::V(4)->Error(ciphertext.error(), "Failed to base64 decode the response");
-    return std::unexpected(ciphertext.error());
+    return errors::Fail(ciphertext.error());
   }
   auto plaintext = crypto::OaepSha512Decrypt(key, *ciphertext);
   if (!plaintext) {
     log::V(4)->Error(plaintext.error(), "Failed to decrypt the response");
-    return std::unexpected(plaintext.error());
+    return errors::Fail(plaintext.error());
   }
   log::V(5)->Outputf("Successfully decrypted the web console response");
   // The parser's message would quote the text, and with it the one-time ticket.

@@ -18,16 +18,16 @@ std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair() {
 
 errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {
   auto key = pending.Take();
-  errors::Result<std::string> pem = std::unexpected(errors::Error());
+  errors::Result<std::string> pem = errors::Fail(errors::Error());
   if (key) {
     auto pub = key->Public();
-    pem = pub ? crypto::EncodePublicKeyPem(*pub) : std::unexpected(pub.error());
+    pem = pub ? crypto::EncodePublicKeyPem(*pub) : errors::Fail(pub.error());
   } else {
-    pem = std::unexpected(key.error());
+    pem = errors::Fail(key.error());
   }
   if (!pem) {
     log::V(4)->Error(pem.error(), "Failed to generate RSA keypair");
-    return std::unexpected(pem.error());
+    return errors::Fail(pem.error());
   }
   log::Info("Successfully generated a public/private key pair");
   log::V(5)->Outputf("Public key: {}", *pem);
@@ -66,7 +66,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleReques
   auto created = v1alpha2::Decode<v1alpha2::VirtualMachineWebConsoleRequest>(result.body);
   if (!created) {
     log::V(4)->Error(created.error(), fmt::format("Failed to unmarshal JSON: {}", result.body));
-    return std::unexpected(created.error());
+    return errors::Fail(created.error());
   }
   return *created;
 }

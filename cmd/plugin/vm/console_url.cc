@@ -59,7 +59,7 @@ errors::Status printWebConsoleURL(RunContext& ctx, const std::string& uid, const
     log::V(5)->Outputf("Using apiServerAddr set in the current kubeconfig context");
   }
   auto url = webConsolePageURL(ctx.cluster, uid, console_url, status.proxy_addr, via_proxy);
-  if (!url) return std::unexpected(url.error());
+  if (!url) return errors::Fail(url.error());
   if (ctx.spinner != nullptr) ctx.spinner->Stop();
   log::Outputf("WebConsole URL: {}", *url);
   if (!ctx.short_output && status.expiry_time) {

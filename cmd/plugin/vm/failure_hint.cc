@@ -20,7 +20,7 @@ std::string ConfigFileWords() {
   return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", *path);
 }
 
-bool ProxyInUse(const kube::transport::RESTConfig& config, const kube::Environment& env) {
+bool ProxyInUse(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
   return !config.proxy_url.empty() ||
          !env.GetAny({"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}).empty();
 }
@@ -37,7 +37,7 @@ std::string projectNameHint(const std::string& context_name) {
                      context_name, ConfigFileWords());
 }
 
-std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::Environment& env) {
+std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
   if (ProxyInUse(config, env)) return "";  // a direct probe says nothing behind a proxy
   const std::string server = kube::transport::ServerBaseURL(config);
   auto url = net::ParseUrl(server);

@@ -17,6 +17,6 @@ std::string activeContextsHint(std::size_t found);
 std::string projectNameHint(const std::string& context_name);
 // Empty unless the API server of `config` refuses or ignores a TCP connection; a proxy in
 // `config` or in `env` hides the server, so it gives no hint either.
-std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::Environment& env);
+std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::loading::Environment& env);
 
 }  // namespace orx::vm

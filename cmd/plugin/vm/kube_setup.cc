@@ -11,14 +11,14 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
   auto config = loader.ClientConfig();
   if (!config) {
     log::V(4)->Error(config.error(), "Failed to load k8s client config");
-    return std::unexpected(config.error());
+    return errors::Fail(config.error());
   }
   config->stall_timeout = stall;
   config->user_agent = userAgent();
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
-    return std::unexpected(clientset.error());
+    return errors::Fail(clientset.error());
   }
   ClusterConnection cluster;
   cluster.clientset = std::move(*clientset);
@@ -26,7 +26,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
   auto server = net::ParseUrl(kube::transport::ServerBaseURL(*config));
   if (!server) {
     log::V(4)->Error(server.error(), "Failed to parse host in k8s client config");
-    return std::unexpected(server.error());
+    return errors::Fail(server.error());
   }
   cluster.api_server_addr = server->Hostname();
   log::V(5)->Outputf("apiServerAddr from the current kube config:{}", cluster.api_server_addr);

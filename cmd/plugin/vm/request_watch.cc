@@ -22,11 +22,11 @@ errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::s
   query.Namespace(ctx.cluster.namespace_name).ResourceType("VirtualMachineWebConsoleRequests").Name(name);
   if (auto mapping = query.Mapping(); !mapping) {
     log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
-    return std::unexpected(mapping.error());
+    return errors::Fail(mapping.error());
   }
   log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, resource_version);
   auto started = query.Watch(resource_version);
-  if (!started) return std::unexpected(started.error());
+  if (!started) return errors::Fail(started.error());
   ctx.watcher = std::move(*started);
   return ctx.watcher.get();
 }
@@ -36,7 +36,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
   auto watch = initKubeWatcher(ctx, name, resource_version);
   if (!watch) {
     log::V(4)->Error(watch.error(), "Failed to initialize watcher");
-    return std::unexpected(watch.error());
+    return errors::Fail(watch.error());
   }
   struct StopOnExit {
     kube::rest::Watch* w;
@@ -59,7 +59,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
       auto object = kube::rest::ObjectToMap(event);
       if (!object) {
         log::V(4)->Error(object.error(), "Failed to unmarshal JSON: map[]");
-        return std::unexpected(object.error());
+        return errors::Fail(object.error());
       }
       auto status = getWcrStatusObject(*object);
       log::V(5)->Outputf("Received WebConsoleRequestStatus from watch: {}", text::JsonCompact(v1alpha2::ToJson(status)));

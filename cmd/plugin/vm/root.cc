@@ -9,7 +9,7 @@ namespace orx::vm {
 
 errors::Status applyVerbosity(cli::Command& cmd, const cli::Args&) {
   auto level = cmd.Flags().GetInt32("verbose");
-  if (!level) return std::unexpected(level.error());
+  if (!level) return errors::Fail(level.error());
   if (*level > 0) log::SetVerbosity(*level);
   return {};
 }

@@ -40,7 +40,7 @@ errors::Status portalRoad(RunContext& ctx, const std::string& name, const config
     if (!answer) {
       log::V(4)->Error(answer.error(), "No project name provided for the namespace of the VM");
       if (::isatty(STDIN_FILENO) != 1) ctx.failure_hint = projectNameHint(context.name);
-      return std::unexpected(answer.error());
+      return errors::Fail(answer.error());
     }
     if (answer->empty()) {
       log::V(4)->Errorf("No project name provided for the namespace of the VM");
@@ -59,12 +59,12 @@ errors::Status consoleRequestRoad(RunContext& ctx, const std::string& name, cryp
   auto keys = joinKeyPair(key);
   if (!keys) {
     log::V(4)->Error(keys.error(), "Failed to generate key pair");
-    return std::unexpected(keys.error());
+    return errors::Fail(keys.error());
   }
   auto created = createWebConsoleRequest(ctx, name, keys->public_key_pem);
   if (!created) {
     log::V(4)->Error(created.error(), "Failed to create web console request");
-    return std::unexpected(created.error());
+    return errors::Fail(created.error());
   }
   if (!ctx.short_output) {
     log::Outputf("Successfully created a new WebConsoleRequest '{}' in namespace '{}'\n", created->metadata.name,
@@ -76,13 +76,13 @@ errors::Status consoleRequestRoad(RunContext& ctx, const std::string& name, cryp
   if (!status) {
     spinner.Stop();
     log::V(4)->Error(status.error(), "Failed waiting at Wcr status change");
-    return std::unexpected(status.error());
+    return errors::Fail(status.error());
   }
   auto url = decryptWebConsoleResponse(status->response, keys->private_key);
   if (!url) {
     spinner.Stop();
     log::V(4)->Error(url.error(), "Failed while decrypting web console response");
-    return std::unexpected(url.error());
+    return errors::Fail(url.error());
   }
   return printWebConsoleURL(ctx, created->metadata.uid, *url, *status);
 }
@@ -105,7 +105,7 @@ errors::Status execWebConsole(RunContext& ctx, const std::vector<std::string>& a
   auto contexts = config::GetAllActiveContextsMap();
   if (!contexts) {
     log::V(4)->Error(contexts.error(), "Failed to get active context");
-    return std::unexpected(contexts.error());
+    return errors::Fail(contexts.error());
   }
   if (contexts->size() != 1) {
     log::V(4)->Error(std::nullopt,
@@ -146,7 +146,7 @@ errors::Status checkVM(RunContext& ctx, const std::string& name) {
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
   if (!vm) {
     log::V(4)->Error(vm.error(), fmt::format("failed to unmarshal the virtual machine response data {}", result.body));
-    return std::unexpected(vm.error());
+    return errors::Fail(vm.error());
   }
   if (vm->IsPoweredOff()) {
     return errors::Fail("VM is in powered off state. Please power on the VM to generate a WebConsole URL");
@@ -159,7 +159,7 @@ errors::Result<std::string> promptField(const std::string& message, const std::s
   auto status = component::Prompt(component::PromptSpec{.Message = message, .Default = def}, &answer,
                                   component::WithValidator(component::Required),
                                   component::WithValidator(component::NoOnlySpaces));
-  if (!status) return std::unexpected(status.error());
+  if (!status) return errors::Fail(status.error());
   return text::TrimSpace(answer);
 }
 

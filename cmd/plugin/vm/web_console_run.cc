@@ -27,7 +27,7 @@ errors::Status runWebConsole(RunContext& ctx, const cli::Args& args) {
   auto cluster = setupKubeConfig(ctx.loader, ctx.limits.stall);
   if (!cluster) {
     log::Error(cluster.error(), "Failed to set up required kube config before executing the command");
-    return std::unexpected(cluster.error());
+    return errors::Fail(cluster.error());
   }
   ctx.cluster = std::move(*cluster);
   announceRetries(ctx);

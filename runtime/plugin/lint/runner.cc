@@ -14,7 +14,7 @@ const std::vector<commandLint*>& commandLints() {
 
 errors::Result<CommandLintRunner> NewCommandLinter(cli::Command& command) {
   auto terms = loadPluginWords(command);
-  if (!terms) return std::unexpected(terms.error());
+  if (!terms) return errors::Fail(terms.error());
   return CommandLintRunner(commandLintConfig{std::move(*terms), &command});
 }
 
