@@ -91,8 +91,8 @@ Json ToJson(const ObjectMeta& meta) {
   common::PutString(j, "resourceVersion", meta.resource_version);
   putOther(j, meta, "generation");
   common::PutTime(j, "creationTimestamp", meta.creation_timestamp);
-  for (const char* key : {"deletionTimestamp", "deletionGracePeriodSeconds", "labels", "annotations",
-                          "ownerReferences", "finalizers", "managedFields"}) {
+  for (const char* key : {"deletionTimestamp", "deletionGracePeriodSeconds", "labels", "annotations", "ownerReferences",
+                          "finalizers", "managedFields"}) {
     putOther(j, meta, key);
   }
   return j;

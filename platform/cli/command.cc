@@ -26,8 +26,7 @@ void Command::AddCommand(CommandPtr child) {
 }
 
 void Command::RemoveCommand(Command* child) {
-  auto it = std::find_if(children_.begin(), children_.end(),
-                         [child](const CommandPtr& c) { return c.get() == child; });
+  auto it = std::find_if(children_.begin(), children_.end(), [child](const CommandPtr& c) { return c.get() == child; });
   if (it == children_.end()) return;
   (*it)->parent_.reset();
   children_.erase(it);
@@ -62,8 +61,7 @@ std::string Command::UseLine() const {
       line.replace(line.find(name), name.size(), display->second);
     }
   }
-  if (!disable_flags_in_use_line && HasAvailableFlags() &&
-      line.find("[flags]") == std::string::npos) {
+  if (!disable_flags_in_use_line && HasAvailableFlags() && line.find("[flags]") == std::string::npos) {
     line += " [flags]";
   }
   return line;
@@ -82,8 +80,7 @@ bool Command::IsAdditionalHelpTopicCommand() const {
 }
 
 bool Command::HasAvailableSubCommands() const {
-  return std::any_of(children_.begin(), children_.end(),
-                     [](const CommandPtr& c) { return c->IsAvailableCommand(); });
+  return std::any_of(children_.begin(), children_.end(), [](const CommandPtr& c) { return c->IsAvailableCommand(); });
 }
 
 bool Command::HasHelpSubCommands() const {
@@ -154,9 +151,7 @@ bool Command::HasAvailableLocalFlags() const { return LocalFlags().HasAvailableF
 
 bool Command::HasAvailableInheritedFlags() const { return InheritedFlags().HasAvailableFlags(); }
 
-bool Command::HasAvailableFlags() const {
-  return HasAvailableLocalFlags() || HasAvailableInheritedFlags();
-}
+bool Command::HasAvailableFlags() const { return HasAvailableLocalFlags() || HasAvailableInheritedFlags(); }
 
 void Command::MergePersistentFlags() {
   flags_->AddFlagSet(*persistent_flags_);
@@ -168,8 +163,7 @@ void Command::InitDefaultHelpFlag() {
   if (flags_->Lookup("help") != nullptr) return;
   const std::string shorthand = flags_->ShorthandLookup("h") == nullptr ? "h" : "";
   const std::string name = Name();
-  flags_->BoolVar(nullptr, "help", shorthand, false,
-                  name.empty() ? "help for this command" : "help for " + name);
+  flags_->BoolVar(nullptr, "help", shorthand, false, name.empty() ? "help for this command" : "help for " + name);
 }
 
 Command* Command::HelpCommand() const { return help_command_.get(); }

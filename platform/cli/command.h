@@ -24,8 +24,8 @@ using RunFunc = std::function<errors::Status(Command& cmd, const Args& args)>;
 using ArgsRule = std::function<errors::Status(Command& cmd, const Args& args)>;
 // Completion of positional arguments: the candidates for `to_complete` (each "value" or
 // "value\tdescription"); a function that cannot answer returns nothing and prints nothing.
-using CompletionFunc = std::function<std::vector<std::string>(Command& cmd, const Args& args,
-                                                              const std::string& to_complete)>;
+using CompletionFunc =
+    std::function<std::vector<std::string>(Command& cmd, const Args& args, const std::string& to_complete)>;
 
 // Rejects fewer than n positional arguments: "requires at least %d arg(s), only received %d".
 ArgsRule MinimumNArgs(int n);
@@ -41,7 +41,7 @@ class Command : public std::enable_shared_from_this<Command> {
   static CommandPtr New(std::string use);
 
   // Plain properties; set them freely before execution.
-  std::string use;        // usage string; the name is its first word
+  std::string use;  // usage string; the name is its first word
   std::string short_help;
   std::string long_help;
   std::string example;
@@ -53,9 +53,9 @@ class Command : public std::enable_shared_from_this<Command> {
   bool silence_errors = false;
   bool disable_auto_gen_tag = false;
   bool disable_flags_in_use_line = false;  // UseLine never appends " [flags]"
-  ArgsRule args;                 // empty: any arguments
-  RunFunc persistent_pre_run;    // the nearest ancestor's (or own) runs before Run
-  RunFunc run;                   // empty: not runnable
+  ArgsRule args;                           // empty: any arguments
+  RunFunc persistent_pre_run;              // the nearest ancestor's (or own) runs before Run
+  RunFunc run;                             // empty: not runnable
   CompletionFunc valid_args_function;
 
   // Tree.
@@ -64,16 +64,16 @@ class Command : public std::enable_shared_from_this<Command> {
   // several trees in turn) sees no parent rather than a dangling one.
   Command* Parent() const { return parent_.lock().get(); }
   Command* Root();
-  void AddCommand(CommandPtr child);     // sets the child's parent
-  void RemoveCommand(Command* child);    // clears the child's parent
+  void AddCommand(CommandPtr child);   // sets the child's parent
+  void RemoveCommand(Command* child);  // clears the child's parent
   // Children in byte order of their names.
   std::vector<CommandPtr> Commands() const;
   bool HasParent() const { return !parent_.expired(); }
   bool HasAlias(const std::string& name) const;
 
   // Derived forms.
-  std::string CommandPath() const;   // the root's display name or name, then names below it
-  std::string UseLine() const;       // parent's path + use (+ " [flags]" when it has flags)
+  std::string CommandPath() const;  // the root's display name or name, then names below it
+  std::string UseLine() const;      // parent's path + use (+ " [flags]" when it has flags)
   bool Runnable() const { return static_cast<bool>(run); }
   bool IsAvailableCommand() const;
   bool IsAdditionalHelpTopicCommand() const;
@@ -92,8 +92,8 @@ class Command : public std::enable_shared_from_this<Command> {
   bool HasAvailableLocalFlags() const;
   bool HasAvailableInheritedFlags() const;
   bool HasAvailableFlags() const;
-  void InitDefaultHelpFlag();   // adds -h/--help unless defined
-  void InitDefaultHelpCmd();    // adds "help [command]" to a command with children
+  void InitDefaultHelpFlag();  // adds -h/--help unless defined
+  void InitDefaultHelpCmd();   // adds "help [command]" to a command with children
   // Adds the hidden "completion" command (bash, zsh, fish, powershell) to a command with children
   // unless it has a child of that name.
   void InitDefaultCompletionCmd();

@@ -98,8 +98,8 @@ Answer FlagValues(const Flag* flag, const std::string& prefix, const std::string
 std::string DirectiveNames(int directive) {
   if (directive == kCompDefault) return "Default";
   std::string out;
-  for (auto [bit, name] : {std::pair{kCompError, "Error"}, std::pair{kCompNoSpace, "NoSpace"},
-                           std::pair{kCompNoFileComp, "NoFileComp"}}) {
+  for (auto [bit, name] :
+       {std::pair{kCompError, "Error"}, std::pair{kCompNoSpace, "NoSpace"}, std::pair{kCompNoFileComp, "NoFileComp"}}) {
     if ((directive & bit) == 0) continue;
     if (!out.empty()) out += ", ";
     out += name;
@@ -109,9 +109,7 @@ std::string DirectiveNames(int directive) {
 
 }  // namespace
 
-bool IsCompletionRequest(const std::string& word) {
-  return word == kCompleteRequest || word == kCompleteRequestNoDesc;
-}
+bool IsCompletionRequest(const std::string& word) { return word == kCompleteRequest || word == kCompleteRequestNoDesc; }
 
 void RunCompletionRequest(Command& root, const Args& argv) {
   const bool descriptions = !argv.empty() && argv.front() == kCompleteRequest;
@@ -135,8 +133,8 @@ void RunCompletionRequest(Command& root, const Args& argv) {
     answer = FlagNames(cmd->Flags(), partial);
   } else if (!flags_ended && partial.starts_with("--")) {
     const auto eq = partial.find('=');
-    answer = FlagValues(cmd->Flags().Lookup(partial.substr(2, eq - 2)), partial.substr(0, eq + 1),
-                        partial.substr(eq + 1));
+    answer =
+        FlagValues(cmd->Flags().Lookup(partial.substr(2, eq - 2)), partial.substr(0, eq + 1), partial.substr(eq + 1));
   } else if (!flags_ended && partial.starts_with("-")) {
     answer.directive = kCompDefault;  // "-n=..." completes as a value
   } else {

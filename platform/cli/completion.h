@@ -14,10 +14,10 @@ namespace orx::cli {
 
 // Bits of the directive that ends a completion answer.
 enum CompletionDirective : int {
-  kCompDefault = 0,         // the shell may fall back to file names
-  kCompError = 1,           // no completion at all
-  kCompNoSpace = 2,         // no blank after the candidate
-  kCompNoFileComp = 4,      // no file names when there is no candidate
+  kCompDefault = 0,     // the shell may fall back to file names
+  kCompError = 1,       // no completion at all
+  kCompNoSpace = 2,     // no blank after the candidate
+  kCompNoFileComp = 4,  // no file names when there is no candidate
 };
 
 inline constexpr const char* kCompleteRequest = "__complete";
@@ -31,7 +31,6 @@ void RunCompletionRequest(Command& root, const Args& argv);
 
 // The completion script of a shell ("bash", "zsh", "fish" or "powershell") for the program
 // `program`; empty for any other shell.
-std::string CompletionScript(const std::string& shell, const std::string& program,
-                             bool descriptions);
+std::string CompletionScript(const std::string& shell, const std::string& program, bool descriptions);
 
 }  // namespace orx::cli

@@ -46,9 +46,8 @@ std::string FillName(std::string text, const std::string& name) {
 CommandPtr NewShellCommand(const Shell& shell, const std::string& program) {
   auto cmd = Command::New(shell.name);
   cmd->short_help = std::string("Generate the autocompletion script for ") + shell.name;
-  cmd->long_help = "Generate the autocompletion script for " + program + " in " + shell.name +
-                   ".\n\n" + FillName(shell.load, program) +
-                   "\nStart a new shell for the setup to take effect.";
+  cmd->long_help = "Generate the autocompletion script for " + program + " in " + shell.name + ".\n\n" +
+                   FillName(shell.load, program) + "\nStart a new shell for the setup to take effect.";
   cmd->args = NoArgs;
   cmd->disable_flags_in_use_line = true;
   cmd->Flags().BoolVar(nullptr, "no-descriptions", "", false, "disable completion descriptions");

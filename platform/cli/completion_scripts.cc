@@ -239,8 +239,7 @@ Register-ArgumentCompleter -Native -CommandName @PSQUOTED@ -ScriptBlock {
 
 }  // namespace
 
-std::string CompletionScript(const std::string& shell, const std::string& program,
-                             bool descriptions) {
+std::string CompletionScript(const std::string& shell, const std::string& program, bool descriptions) {
   if (shell == "bash") return Fill(kBash, program, descriptions);
   if (shell == "zsh") return Fill(kZsh, program, descriptions);
   if (shell == "fish") return Fill(kFish, program, descriptions);

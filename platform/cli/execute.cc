@@ -46,8 +46,7 @@ errors::Status Command::Execute(const Args& argv) {
 
 errors::Status Command::ExecuteFound(Command& cmd, const Args& words) {
   if (!cmd.deprecated.empty()) {
-    cmd.OutOrStdout() << "Command " << text::Quote(cmd.Name()) << " is deprecated, " << cmd.deprecated
-                      << "\n";
+    cmd.OutOrStdout() << "Command " << text::Quote(cmd.Name()) << " is deprecated, " << cmd.deprecated << "\n";
   }
   for (Command* c = &cmd; c != nullptr; c = c->Parent()) c->MergePersistentFlags();
   cmd.InitDefaultHelpFlag();

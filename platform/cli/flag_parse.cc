@@ -102,8 +102,8 @@ class Parser {
 
   errors::Status Set(Flag& flag, const std::string& value) {
     if (auto s = flag.value->Set(value); !s) {
-      return errors::Fail("invalid argument " + text::Quote(value) + " for " +
-                          text::Quote(DisplayName(flag)) + " flag: " + s.error().message());
+      return errors::Fail("invalid argument " + text::Quote(value) + " for " + text::Quote(DisplayName(flag)) +
+                          " flag: " + s.error().message());
     }
     flag.changed = true;
     if (!flag.deprecated.empty() && warnings_ != nullptr) {
@@ -121,8 +121,7 @@ class Parser {
 
 }  // namespace
 
-errors::Result<std::vector<std::string>> FlagSet::Parse(const std::vector<std::string>& words,
-                                                        std::ostream* warnings) {
+errors::Result<std::vector<std::string>> FlagSet::Parse(const std::vector<std::string>& words, std::ostream* warnings) {
   return Parser(*this, words, warnings).Run();
 }
 

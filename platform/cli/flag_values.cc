@@ -92,9 +92,7 @@ errors::Status BoolValue::Set(const std::string& text) {
   return {};
 }
 
-Int32Value::Int32Value(std::int32_t* target, std::int32_t def) : target_(OwnOr(target, own_)) {
-  *target_ = def;
-}
+Int32Value::Int32Value(std::int32_t* target, std::int32_t def) : target_(OwnOr(target, own_)) { *target_ = def; }
 
 std::string Int32Value::String() const { return std::to_string(*target_); }
 
@@ -117,8 +115,7 @@ errors::Status Int32Value::Set(const std::string& text) {
     }
   }
   std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max() ||
-      value < std::numeric_limits<std::int32_t>::min()) {
+  if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min()) {
     return errors::Fail("value out of range");
   }
   *target_ = static_cast<std::int32_t>(value);

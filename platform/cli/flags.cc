@@ -51,25 +51,23 @@ Flag& Define(std::map<std::string, std::shared_ptr<Flag>>& flags, T* target, con
 
 }  // namespace
 
-Flag& FlagSet::BoolVar(bool* target, const std::string& name, const std::string& shorthand,
-                       bool def, const std::string& usage) {
+Flag& FlagSet::BoolVar(bool* target, const std::string& name, const std::string& shorthand, bool def,
+                       const std::string& usage) {
   return Define<BoolValue>(flags_, target, name, shorthand, def, usage);
 }
 
-Flag& FlagSet::Int32Var(std::int32_t* target, const std::string& name,
-                        const std::string& shorthand, std::int32_t def, const std::string& usage) {
+Flag& FlagSet::Int32Var(std::int32_t* target, const std::string& name, const std::string& shorthand, std::int32_t def,
+                        const std::string& usage) {
   return Define<Int32Value>(flags_, target, name, shorthand, def, usage);
 }
 
-Flag& FlagSet::StringVar(std::string* target, const std::string& name,
-                         const std::string& shorthand, const std::string& def,
-                         const std::string& usage) {
+Flag& FlagSet::StringVar(std::string* target, const std::string& name, const std::string& shorthand,
+                         const std::string& def, const std::string& usage) {
   return Define<StringValue>(flags_, target, name, shorthand, def, usage);
 }
 
-Flag& FlagSet::StringSliceVar(std::vector<std::string>* target, const std::string& name,
-                              const std::string& shorthand, const std::vector<std::string>& def,
-                              const std::string& usage) {
+Flag& FlagSet::StringSliceVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
+                              const std::vector<std::string>& def, const std::string& usage) {
   return Define<StringSliceValue>(flags_, target, name, shorthand, def, usage);
 }
 
@@ -98,8 +96,7 @@ Flag* FlagSet::ShorthandLookup(const std::string& shorthand) const {
 }
 
 bool FlagSet::HasAvailableFlags() const {
-  return std::any_of(flags_.begin(), flags_.end(),
-                     [](const auto& entry) { return Available(*entry.second); });
+  return std::any_of(flags_.begin(), flags_.end(), [](const auto& entry) { return Available(*entry.second); });
 }
 
 std::vector<std::shared_ptr<Flag>> FlagSet::Sorted() const {
@@ -110,8 +107,7 @@ std::vector<std::shared_ptr<Flag>> FlagSet::Sorted() const {
 
 namespace {
 
-errors::Result<Flag*> TypedLookup(const FlagSet& set, const std::string& name,
-                                  const std::string& type) {
+errors::Result<Flag*> TypedLookup(const FlagSet& set, const std::string& name, const std::string& type) {
   Flag* flag = set.Lookup(name);
   if (flag == nullptr) return errors::Fail("flag accessed but not defined: " + name);
   const std::string actual = flag->value ? flag->value->Type() : "";
@@ -164,8 +160,7 @@ std::string FlagSet::FlagUsages() const {
   for (const auto& [name, flag] : flags_) {
     if (!Available(*flag)) continue;
     Line line;
-    line.left = flag->shorthand.empty() ? "      --" + name
-                                        : "  -" + flag->shorthand + ", --" + name;
+    line.left = flag->shorthand.empty() ? "      --" + name : "  -" + flag->shorthand + ", --" + name;
     const std::string value_name = ValueName(flag->value ? flag->value->Type() : "");
     if (!value_name.empty()) line.left += " " + value_name;
     line.right = flag->usage;

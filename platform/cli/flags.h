@@ -35,8 +35,8 @@ struct Flag {
   std::shared_ptr<FlagValue> value;
   std::string default_value;  // the text form of the default
   bool hidden = false;
-  bool changed = false;       // set by parsing
-  std::string deprecated;     // non-empty: parsing warns with this text
+  bool changed = false;                                         // set by parsing
+  std::string deprecated;                                       // non-empty: parsing warns with this text
   std::map<std::string, std::vector<std::string>> annotations;  // e.g. "no-lint"
   // The candidates for a partly typed value ("value" or "value\tdescription"). Set, it also
   // keeps the shell from offering file names for the value.
@@ -50,13 +50,12 @@ class FlagSet {
   // earlier flag of that name.
   Flag& BoolVar(bool* target, const std::string& name, const std::string& shorthand, bool def,
                 const std::string& usage);
-  Flag& Int32Var(std::int32_t* target, const std::string& name, const std::string& shorthand,
-                 std::int32_t def, const std::string& usage);
-  Flag& StringVar(std::string* target, const std::string& name, const std::string& shorthand,
-                  const std::string& def, const std::string& usage);
-  Flag& StringSliceVar(std::vector<std::string>* target, const std::string& name,
-                       const std::string& shorthand, const std::vector<std::string>& def,
-                       const std::string& usage);
+  Flag& Int32Var(std::int32_t* target, const std::string& name, const std::string& shorthand, std::int32_t def,
+                 const std::string& usage);
+  Flag& StringVar(std::string* target, const std::string& name, const std::string& shorthand, const std::string& def,
+                  const std::string& usage);
+  Flag& StringSliceVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
+                       const std::vector<std::string>& def, const std::string& usage);
   // Adds a flag that already exists elsewhere (the same Flag object is shared). A set keeps the
   // first flag of a name: adding another flag of a taken name does nothing.
   void AddFlag(std::shared_ptr<Flag> flag);

@@ -17,8 +17,7 @@ std::map<std::string, TemplateFunc>& Registry() {
       {"rpad", std::function<std::string(const std::string&, int)>(
                    [](const std::string& s, int width) { return text::PadRight(s, width); })},
       {"trimTrailingWhitespaces",
-       std::function<std::string(const std::string&)>(
-           [](const std::string& s) { return text::TrimRightSpace(s); })},
+       std::function<std::string(const std::string&)>([](const std::string& s) { return text::TrimRightSpace(s); })},
   };
   return funcs;
 }
@@ -26,9 +25,7 @@ std::map<std::string, TemplateFunc>& Registry() {
 struct Dot {};
 using Arg = std::variant<Dot, std::string, int>;
 
-errors::Error TemplateError(const std::string& message) {
-  return errors::Error("usage template: " + message);
-}
+errors::Error TemplateError(const std::string& message) { return errors::Error("usage template: " + message); }
 
 // Reads the arguments of one action: ".", "quoted text" with backslash escapes, or an integer.
 errors::Result<std::vector<Arg>> ParseArgs(std::string_view s) {
@@ -49,9 +46,16 @@ errors::Result<std::vector<Arg>> ParseArgs(std::string_view s) {
         if (s[i] == '\\') {
           if (++i >= s.size()) return errors::Fail(TemplateError("unterminated quoted string"));
           switch (s[i]) {
-            case 'n': value += '\n'; break;
-            case 't': value += '\t'; break;
-            case '"': case '\\': value += s[i]; break;
+            case 'n':
+              value += '\n';
+              break;
+            case 't':
+              value += '\t';
+              break;
+            case '"':
+            case '\\':
+              value += s[i];
+              break;
             default:
               return errors::Fail(TemplateError(std::string("unknown escape \\") + s[i]));
           }
@@ -80,17 +84,15 @@ errors::Result<std::vector<Arg>> ParseArgs(std::string_view s) {
 template <class T>
 errors::Result<T> ArgAs(const std::vector<Arg>& args, std::size_t i, const std::string& func) {
   if (const T* v = std::get_if<T>(&args[i])) return *v;
-  return errors::Fail(
-      TemplateError("wrong type of argument " + std::to_string(i + 1) + " for " + func));
+  return errors::Fail(TemplateError("wrong type of argument " + std::to_string(i + 1) + " for " + func));
 }
 
-errors::Result<std::string> Call(const std::string& name, const TemplateFunc& func,
-                                 const std::vector<Arg>& args, Command& dot) {
+errors::Result<std::string> Call(const std::string& name, const TemplateFunc& func, const std::vector<Arg>& args,
+                                 Command& dot) {
   auto want = [&](std::size_t n) -> errors::Status {
     if (args.size() == n) return {};
-    return errors::Fail(TemplateError("wrong number of arguments for " + name + ": want " +
-                                         std::to_string(n) + ", got " +
-                                         std::to_string(args.size())));
+    return errors::Fail(TemplateError("wrong number of arguments for " + name + ": want " + std::to_string(n) +
+                                      ", got " + std::to_string(args.size())));
   };
   if (auto* f = std::get_if<std::function<std::string(Command&)>>(&func)) {
     if (auto s = want(1); !s) return errors::Fail(s.error());

@@ -14,8 +14,7 @@ namespace orx::cli {
 
 class Command;
 
-using TemplateFunc = std::variant<std::function<std::string(Command&)>,
-                                  std::function<std::string(const std::string&)>,
+using TemplateFunc = std::variant<std::function<std::string(Command&)>, std::function<std::string(const std::string&)>,
                                   std::function<std::string(const std::string&, int)>,
                                   std::function<bool(const std::string&, const std::string&)>>;
 

@@ -29,7 +29,8 @@ std::string DefaultUsage(Command& cmd) {
       if (c->IsAvailableCommand()) out += "\n  " + text::PadRight(c->Name(), c->NamePadding()) + " " + c->short_help;
     }
   }
-  if (cmd.HasAvailableLocalFlags()) out += "\n\nFlags:\n" + TrimTrailingBlanksAndNewlines(cmd.LocalFlags().FlagUsages());
+  if (cmd.HasAvailableLocalFlags())
+    out += "\n\nFlags:\n" + TrimTrailingBlanksAndNewlines(cmd.LocalFlags().FlagUsages());
   if (cmd.HasAvailableInheritedFlags()) {
     out += "\n\nGlobal Flags:\n" + TrimTrailingBlanksAndNewlines(cmd.InheritedFlags().FlagUsages());
   }

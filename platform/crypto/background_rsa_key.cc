@@ -1,7 +1,6 @@
 #include "platform/crypto/background_rsa_key.h"
 
 #include <algorithm>
-
 #include <string>
 
 namespace orx::crypto {

@@ -40,7 +40,7 @@ class BackgroundRsaKey {
   std::atomic<bool> stop_{false};
   std::mutex mu_;
   std::condition_variable done_;
-  std::optional<PrivateKey> key_;           // guarded by mu_
+  std::optional<PrivateKey> key_;            // guarded by mu_
   std::optional<errors::Error> last_error_;  // guarded by mu_
   int running_ = 0;                          // guarded by mu_
   bool taken_ = false;                       // guarded by mu_

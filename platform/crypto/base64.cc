@@ -1,8 +1,9 @@
 #include "platform/crypto/base64.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdint>
-#include <fmt/format.h>
 
 namespace orx::crypto {
 namespace {
@@ -12,7 +13,8 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 constexpr std::array<std::int8_t, 256> MakeDecodeTable() {
   std::array<std::int8_t, 256> table{};
   for (auto& v : table) v = -1;
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
   return table;
 }
 constexpr auto kDecode = MakeDecodeTable();
@@ -74,10 +76,12 @@ errors::Result<std::string> Base64Decode(std::string_view text) {
   if (padding == 0) return out;
   std::size_t last = text.size() - padding - 1;
   if (padding == 2) {
-    if ((group & 0xf) != 0) return errors::Fail(fmt::format("illegal base64 data at input byte {}: unused bits are not zero", last));
+    if ((group & 0xf) != 0)
+      return errors::Fail(fmt::format("illegal base64 data at input byte {}: unused bits are not zero", last));
     out += static_cast<char>((group >> 4) & 0xff);
   } else {
-    if ((group & 0x3) != 0) return errors::Fail(fmt::format("illegal base64 data at input byte {}: unused bits are not zero", last));
+    if ((group & 0x3) != 0)
+      return errors::Fail(fmt::format("illegal base64 data at input byte {}: unused bits are not zero", last));
     out += static_cast<char>((group >> 10) & 0xff);
     out += static_cast<char>((group >> 2) & 0xff);
   }

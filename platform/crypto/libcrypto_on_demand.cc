@@ -49,10 +49,10 @@ Fn Resolve(const char* name) {
 }  // namespace
 
 // FORWARD(result, name, (parameters), (arguments)): the function, resolved once.
-#define FORWARD(ret, name, params, args)                                \
-  extern "C" ret name params {                                         \
-    static const auto real = Resolve<ret(*) params>(#name);            \
-    return real args;                                                  \
+#define FORWARD(ret, name, params, args)                    \
+  extern "C" ret name params {                              \
+    static const auto real = Resolve<ret(*) params>(#name); \
+    return real args;                                       \
   }
 
 FORWARD(void, BIO_free_all, (BIO * a), (a))

@@ -1,6 +1,7 @@
 #include "platform/crypto/pem.h"
 
 #include <fmt/format.h>
+
 #include <vector>
 
 #include "platform/crypto/base64.h"
@@ -36,7 +37,8 @@ std::vector<std::string_view> SplitLines(std::string_view s) {
 // The label of a "-----BEGIN X-----" or "-----END X-----" line, or nothing.
 bool LineLabel(std::string_view line, std::string_view prefix, std::string_view* label) {
   line = TrimBlanks(line);
-  if (line.size() < prefix.size() + kDashes.size() || !line.starts_with(prefix) || !line.ends_with(kDashes)) return false;
+  if (line.size() < prefix.size() + kDashes.size() || !line.starts_with(prefix) || !line.ends_with(kDashes))
+    return false;
   *label = line.substr(prefix.size(), line.size() - prefix.size() - kDashes.size());
   return true;
 }

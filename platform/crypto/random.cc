@@ -18,7 +18,8 @@ errors::Result<std::string> RandomBytes(std::size_t count) {
 }
 
 errors::Result<std::string> RandomString(std::size_t length, std::string_view alphabet) {
-  if (alphabet.empty() || alphabet.size() > 256) return errors::Fail("random string: alphabet must hold 1 to 256 characters");
+  if (alphabet.empty() || alphabet.size() > 256)
+    return errors::Fail("random string: alphabet must hold 1 to 256 characters");
   // Rejection sampling keeps every character equally likely.
   const unsigned limit = 256 - 256 % static_cast<unsigned>(alphabet.size());
   std::string out;

@@ -1,5 +1,6 @@
 #include "platform/crypto/rsa_key.h"
 
+#include <fmt/format.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -7,7 +8,6 @@
 #include <openssl/x509.h>
 
 #include <climits>
-#include <fmt/format.h>
 #include <memory>
 
 #include "platform/crypto/openssl_error.h"
@@ -69,7 +69,8 @@ int PublicKey::Bits() const { return KeyBits(key_.get()); }
 errors::Result<std::uint64_t> PublicKey::PublicExponent() const {
   if (empty()) return errors::Fail("public exponent: empty key");
   BIGNUM* raw = nullptr;
-  if (EVP_PKEY_get_bn_param(key_.get(), OSSL_PKEY_PARAM_RSA_E, &raw) != 1) return errors::Fail(OpenSslError("public exponent"));
+  if (EVP_PKEY_get_bn_param(key_.get(), OSSL_PKEY_PARAM_RSA_E, &raw) != 1)
+    return errors::Fail(OpenSslError("public exponent"));
   std::unique_ptr<BIGNUM, BnFree> e(raw);
   if (BN_num_bits(e.get()) > 64) return errors::Fail("public exponent: larger than 64 bits");
   std::uint64_t value = 0;
@@ -128,7 +129,8 @@ errors::Result<PrivateKey> GenerateRsaKey(int bits, const std::atomic<bool>* sto
 }
 
 errors::Result<PublicKey> PublicKeyFromPkcs1Der(std::string_view der) {
-  if (der.empty() || der.size() > static_cast<std::size_t>(LONG_MAX)) return errors::Fail("parse PKCS #1 public key: no data");
+  if (der.empty() || der.size() > static_cast<std::size_t>(LONG_MAX))
+    return errors::Fail("parse PKCS #1 public key: no data");
   const auto* begin = reinterpret_cast<const unsigned char*>(der.data());
   const unsigned char* p = begin;
   EVP_PKEY* key = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size()));
@@ -137,7 +139,8 @@ errors::Result<PublicKey> PublicKeyFromPkcs1Der(std::string_view der) {
 }
 
 errors::Result<PublicKey> PublicKeyFromSpkiDer(std::string_view der) {
-  if (der.empty() || der.size() > static_cast<std::size_t>(LONG_MAX)) return errors::Fail("parse public key info: no data");
+  if (der.empty() || der.size() > static_cast<std::size_t>(LONG_MAX))
+    return errors::Fail("parse public key info: no data");
   const auto* begin = reinterpret_cast<const unsigned char*>(der.data());
   const unsigned char* p = begin;
   EVP_PKEY* key = d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size()));

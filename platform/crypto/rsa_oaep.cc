@@ -1,9 +1,9 @@
 #include "platform/crypto/rsa_oaep.h"
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
-#include <fmt/format.h>
 #include <memory>
 
 #include "platform/crypto/openssl_error.h"
@@ -18,7 +18,9 @@ struct PkeyCtxFree {
 };
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 
-std::size_t ModulusBytes(const EVP_PKEY* key) { return key == nullptr ? 0 : static_cast<std::size_t>(EVP_PKEY_get_size(key)); }
+std::size_t ModulusBytes(const EVP_PKEY* key) {
+  return key == nullptr ? 0 : static_cast<std::size_t>(EVP_PKEY_get_size(key));
+}
 
 // Sets OAEP with SHA-512 for the digest and MGF1; the label stays empty.
 bool SetOaepSha512(EVP_PKEY_CTX* ctx) {
@@ -53,8 +55,9 @@ errors::Result<std::string> OaepSha512Encrypt(const PublicKey& key, std::string_
   if (key.empty()) return errors::Fail("RSA-OAEP encrypt: empty key");
   std::size_t limit = OaepSha512MaxPlaintext(key);
   if (plaintext.size() > limit) {
-    return errors::Fail(fmt::format("RSA-OAEP encrypt: message of {} bytes is longer than the {} bytes a {}-bit key can carry",
-                                    plaintext.size(), limit, key.Bits()));
+    return errors::Fail(
+        fmt::format("RSA-OAEP encrypt: message of {} bytes is longer than the {} bytes a {}-bit key can carry",
+                    plaintext.size(), limit, key.Bits()));
   }
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, const_cast<EVP_PKEY*>(key.native()), nullptr));
   if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 || !SetOaepSha512(ctx.get())) {

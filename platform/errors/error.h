@@ -13,8 +13,7 @@ namespace orx::errors {
 class Error {
  public:
   Error() = default;
-  explicit Error(std::string message, int http_status = 0)
-      : message_(std::move(message)), http_status_(http_status) {}
+  explicit Error(std::string message, int http_status = 0) : message_(std::move(message)), http_status_(http_status) {}
 
   const std::string& message() const { return message_; }
   // The status code of the API server's answer this error reports; 0 when there was none.
@@ -40,9 +39,7 @@ using Status = Result<void>;
 
 // The one way to fail: `return errors::Fail("message")`, or `return errors::Fail(r.error())` to
 // pass a callee's error up unchanged.
-inline std::unexpected<Error> Fail(std::string message) {
-  return std::unexpected<Error>(Error(std::move(message)));
-}
+inline std::unexpected<Error> Fail(std::string message) { return std::unexpected<Error>(Error(std::move(message))); }
 inline std::unexpected<Error> Fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
 // "context: cause"; the cause's status code is kept.

@@ -49,7 +49,8 @@ bool ReadError::too_large() const { return errno_ == EFBIG; }
 std::expected<std::string, ReadError> Read(const std::string& path, std::size_t limit, Fifo fifo) {
   auto fail = [&](std::string_view op, int err) { return std::unexpected(ReadError(ErrnoError(op, path, err), err)); };
   auto too_large = [&] {
-    return std::unexpected(ReadError(errors::Error(fmt::format("read {}: file is larger than {} bytes", path, limit)), EFBIG));
+    return std::unexpected(
+        ReadError(errors::Error(fmt::format("read {}: file is larger than {} bytes", path, limit)), EFBIG));
   };
   UniqueFd fd = OpenForReading(path, fifo);
   if (!fd) return fail("open", errno);

@@ -1,8 +1,9 @@
 #include "platform/net/url.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "platform/text/quote.h"
 
@@ -11,8 +12,8 @@ namespace orx::net {
 namespace {
 
 bool IsUnreserved(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.' || c == '~';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '~';
 }
 
 int HexValue(char c) {
@@ -30,7 +31,8 @@ errors::Result<std::string> PercentDecode(std::string_view s) {
       continue;
     }
     if (i + 2 >= s.size() || HexValue(s[i + 1]) < 0 || HexValue(s[i + 2]) < 0) {
-      return errors::Fail(fmt::format("invalid URL escape {}", text::Quote(s.substr(i, std::min<std::size_t>(3, s.size() - i)))));
+      return errors::Fail(
+          fmt::format("invalid URL escape {}", text::Quote(s.substr(i, std::min<std::size_t>(3, s.size() - i)))));
     }
     out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
     i += 2;
@@ -73,9 +75,7 @@ std::string Url::Hostname() const {
 std::string Url::Port() const { return std::string(SplitHostPort(host).second); }
 
 errors::Result<Url> ParseUrl(std::string_view text) {
-  auto fail = [&](std::string_view why) {
-    return errors::Fail(fmt::format("parse {}: {}", text::Quote(text), why));
-  };
+  auto fail = [&](std::string_view why) { return errors::Fail(fmt::format("parse {}: {}", text::Quote(text), why)); };
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7f) return fail("net/url: invalid control character in URL");
   }
@@ -122,8 +122,8 @@ errors::Result<Url> ParseUrl(std::string_view text) {
       return fail(fmt::format("invalid port {} after host", text::Quote(fmt::format(":{}", port))));
     }
     for (char c : h) {
-      if (c == ' ' || c == '%' || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' ||
-          c == '\\' || c == '^' || c == '`') {
+      if (c == ' ' || c == '%' || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' || c == '\\' ||
+          c == '^' || c == '`') {
         return fail(fmt::format("invalid character {} in host name", text::Quote(std::string(1, c))));
       }
     }

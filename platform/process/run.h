@@ -12,12 +12,12 @@
 namespace orx::process {
 
 struct Spec {
-  std::string program;             // a path, or a name looked up on the PATH of `env`
-  std::vector<std::string> args;   // after the program name
-  std::vector<std::string> env;    // "NAME=value", the child's whole environment
+  std::string program;                                          // a path, or a name looked up on the PATH of `env`
+  std::vector<std::string> args;                                // after the program name
+  std::vector<std::string> env;                                 // "NAME=value", the child's whole environment
   std::chrono::milliseconds timeout{std::chrono::seconds(60)};  // zero: none
-  bool share_stdin = false;   // reads this process's standard input instead of /dev/null
-  bool share_stderr = false;  // writes to this process's standard error; `err` stays empty
+  bool share_stdin = false;          // reads this process's standard input instead of /dev/null
+  bool share_stderr = false;         // writes to this process's standard error; `err` stays empty
   std::size_t max_output = 1 << 20;  // bytes kept of each stream; more is read and dropped
 };
 

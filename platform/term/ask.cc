@@ -50,8 +50,7 @@ errors::Status CheckQuestion(const Question& question) {
   if (select == nullptr) return {};
   if (select->options.empty()) return errors::Fail("a selection needs at least one option");
   if (!select->default_value.empty() &&
-      std::find(select->options.begin(), select->options.end(), select->default_value) ==
-          select->options.end()) {
+      std::find(select->options.begin(), select->options.end(), select->default_value) == select->options.end()) {
     return errors::Fail("default value \"" + select->default_value + "\" is not one of the options");
   }
   return {};

@@ -21,10 +21,8 @@ class Asker {
 };
 
 // Key by key on a terminal in raw mode; the caller holds the raw mode.
-std::unique_ptr<Asker> NewKeyAsker(const Question& question, const AskOptions& options,
-                                   int display_fd);
+std::unique_ptr<Asker> NewKeyAsker(const Question& question, const AskOptions& options, int display_fd);
 // One line per answer, for input that is not a terminal (or a terminal that cannot draw).
-std::unique_ptr<Asker> NewLineAsker(const Question& question, const AskOptions& options,
-                                    int display_fd);
+std::unique_ptr<Asker> NewLineAsker(const Question& question, const AskOptions& options, int display_fd);
 
 }  // namespace orx::term

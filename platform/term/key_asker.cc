@@ -98,14 +98,28 @@ class KeyAsker : public Asker {
     const auto& options = std::get<Select>(question_).options;
     const std::size_t n = options.size();
     switch (key.code) {
-      case KeyCode::kEnter: return Answer(Choice{focus_, options[focus_]});
-      case KeyCode::kUp: focus_ = (focus_ + n - 1) % n; break;
-      case KeyCode::kDown: focus_ = (focus_ + 1) % n; break;
-      case KeyCode::kHome: focus_ = 0; break;
-      case KeyCode::kEnd: focus_ = n - 1; break;
-      case KeyCode::kPageUp: focus_ = focus_ >= kPageSize ? focus_ - kPageSize : 0; break;
-      case KeyCode::kPageDown: focus_ = std::min(focus_ + kPageSize, n - 1); break;
-      default: break;
+      case KeyCode::kEnter:
+        return Answer(Choice{focus_, options[focus_]});
+      case KeyCode::kUp:
+        focus_ = (focus_ + n - 1) % n;
+        break;
+      case KeyCode::kDown:
+        focus_ = (focus_ + 1) % n;
+        break;
+      case KeyCode::kHome:
+        focus_ = 0;
+        break;
+      case KeyCode::kEnd:
+        focus_ = n - 1;
+        break;
+      case KeyCode::kPageUp:
+        focus_ = focus_ >= kPageSize ? focus_ - kPageSize : 0;
+        break;
+      case KeyCode::kPageDown:
+        focus_ = std::min(focus_ + kPageSize, n - 1);
+        break;
+      default:
+        break;
     }
     return std::nullopt;
   }
@@ -171,8 +185,7 @@ class KeyAsker : public Asker {
 
 }  // namespace
 
-std::unique_ptr<Asker> NewKeyAsker(const Question& question, const AskOptions& options,
-                                   int display_fd) {
+std::unique_ptr<Asker> NewKeyAsker(const Question& question, const AskOptions& options, int display_fd) {
   return std::make_unique<KeyAsker>(question, options, display_fd);
 }
 

@@ -22,13 +22,20 @@ KeyCode TildeKey(const std::string& params) {
 
 KeyCode FinalKey(unsigned char final_byte) {
   switch (final_byte) {
-    case 'A': return KeyCode::kUp;
-    case 'B': return KeyCode::kDown;
-    case 'C': return KeyCode::kRight;
-    case 'D': return KeyCode::kLeft;
-    case 'H': return KeyCode::kHome;
-    case 'F': return KeyCode::kEnd;
-    default: return KeyCode::kIgnored;
+    case 'A':
+      return KeyCode::kUp;
+    case 'B':
+      return KeyCode::kDown;
+    case 'C':
+      return KeyCode::kRight;
+    case 'D':
+      return KeyCode::kLeft;
+    case 'H':
+      return KeyCode::kHome;
+    case 'F':
+      return KeyCode::kEnd;
+    default:
+      return KeyCode::kIgnored;
   }
 }
 
@@ -48,21 +55,38 @@ errors::Result<Key> KeyReader::Next() {
   if (!byte) return errors::Fail(byte.error());
   unsigned char c = *byte;
   switch (c) {
-    case '\r': case '\n': return Code(KeyCode::kEnter);
-    case 0x7f: case 0x08: return Code(KeyCode::kBackspace);
-    case 0x01: return Code(KeyCode::kHome);
-    case 0x05: return Code(KeyCode::kEnd);
-    case 0x02: return Code(KeyCode::kLeft);
-    case 0x06: return Code(KeyCode::kRight);
-    case 0x10: return Code(KeyCode::kUp);
-    case 0x0e: return Code(KeyCode::kDown);
-    case 0x15: return Code(KeyCode::kKillToStart);
-    case 0x0b: return Code(KeyCode::kKillToEnd);
-    case 0x17: return Code(KeyCode::kDeleteWord);
-    case 0x03: return Code(KeyCode::kInterrupt);
-    case 0x04: return Code(KeyCode::kEndOfInput);
-    case 0x1b: return Escape();
-    default: break;
+    case '\r':
+    case '\n':
+      return Code(KeyCode::kEnter);
+    case 0x7f:
+    case 0x08:
+      return Code(KeyCode::kBackspace);
+    case 0x01:
+      return Code(KeyCode::kHome);
+    case 0x05:
+      return Code(KeyCode::kEnd);
+    case 0x02:
+      return Code(KeyCode::kLeft);
+    case 0x06:
+      return Code(KeyCode::kRight);
+    case 0x10:
+      return Code(KeyCode::kUp);
+    case 0x0e:
+      return Code(KeyCode::kDown);
+    case 0x15:
+      return Code(KeyCode::kKillToStart);
+    case 0x0b:
+      return Code(KeyCode::kKillToEnd);
+    case 0x17:
+      return Code(KeyCode::kDeleteWord);
+    case 0x03:
+      return Code(KeyCode::kInterrupt);
+    case 0x04:
+      return Code(KeyCode::kEndOfInput);
+    case 0x1b:
+      return Escape();
+    default:
+      break;
   }
   if (c < 0x20) return Code(KeyCode::kIgnored);
   if (c < 0x80) return Key{KeyCode::kText, std::string(1, static_cast<char>(c))};

@@ -21,12 +21,12 @@ enum class KeyCode {
   kEnd,
   kPageUp,
   kPageDown,
-  kKillToStart,   // Ctrl-U
-  kKillToEnd,     // Ctrl-K
-  kDeleteWord,    // Ctrl-W
-  kInterrupt,     // Ctrl-C
-  kEndOfInput,    // Ctrl-D
-  kIgnored,       // anything else: other control keys, unknown sequences, a lone Escape
+  kKillToStart,  // Ctrl-U
+  kKillToEnd,    // Ctrl-K
+  kDeleteWord,   // Ctrl-W
+  kInterrupt,    // Ctrl-C
+  kEndOfInput,   // Ctrl-D
+  kIgnored,      // anything else: other control keys, unknown sequences, a lone Escape
 };
 
 struct Key {

@@ -63,8 +63,8 @@ std::vector<std::string> Layout::HelpLines(std::string_view untrimmed) const {
 }
 
 std::string Layout::OptionRow(std::string_view option, bool focused) const {
-  std::string focus = focused ? Paint(icons_.focused_option)
-                              : std::string(text::DisplayWidth(icons_.focused_option.text), ' ');
+  std::string focus =
+      focused ? Paint(icons_.focused_option) : std::string(text::DisplayWidth(icons_.focused_option.text), ' ');
   std::string mark = Paint(focused ? icons_.marked_option : icons_.unmarked_option);
   std::string label = focused ? Paint(option, icons_.focused_option.format) : std::string(option);
   return focus + " " + mark + " " + label;

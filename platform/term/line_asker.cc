@@ -127,8 +127,7 @@ class LineAsker : public Asker {
 
 }  // namespace
 
-std::unique_ptr<Asker> NewLineAsker(const Question& question, const AskOptions& options,
-                                    int display_fd) {
+std::unique_ptr<Asker> NewLineAsker(const Question& question, const AskOptions& options, int display_fd) {
   return std::make_unique<LineAsker>(question, options, display_fd);
 }
 

@@ -42,15 +42,25 @@ bool LineBuffer::Apply(const Key& key) {
     case KeyCode::kDelete:
       text_.erase(cursor_, NextBoundary(cursor_) - cursor_);
       return true;
-    case KeyCode::kLeft: cursor_ = PreviousBoundary(cursor_); return true;
-    case KeyCode::kRight: cursor_ = NextBoundary(cursor_); return true;
-    case KeyCode::kHome: cursor_ = 0; return true;
-    case KeyCode::kEnd: cursor_ = text_.size(); return true;
+    case KeyCode::kLeft:
+      cursor_ = PreviousBoundary(cursor_);
+      return true;
+    case KeyCode::kRight:
+      cursor_ = NextBoundary(cursor_);
+      return true;
+    case KeyCode::kHome:
+      cursor_ = 0;
+      return true;
+    case KeyCode::kEnd:
+      cursor_ = text_.size();
+      return true;
     case KeyCode::kKillToStart:
       text_.erase(0, cursor_);
       cursor_ = 0;
       return true;
-    case KeyCode::kKillToEnd: text_.erase(cursor_); return true;
+    case KeyCode::kKillToEnd:
+      text_.erase(cursor_);
+      return true;
     case KeyCode::kDeleteWord: {
       // The blanks before the cursor, then the word before them.
       std::size_t start = cursor_;

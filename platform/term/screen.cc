@@ -9,9 +9,7 @@ namespace orx::term {
 
 namespace {
 
-std::size_t Rows(std::size_t width, std::size_t columns) {
-  return width == 0 ? 1 : (width + columns - 1) / columns;
-}
+std::size_t Rows(std::size_t width, std::size_t columns) { return width == 0 ? 1 : (width + columns - 1) / columns; }
 
 void AppendMove(std::string* out, std::size_t n, char direction) {
   if (n > 0) *out += "\x1b[" + std::to_string(n) + direction;

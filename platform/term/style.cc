@@ -50,10 +50,17 @@ std::string SgrParameters(std::string_view format) {
   }
   for (char a : attrs) {
     switch (a) {
-      case 'b': Append(&params, "1"); break;
-      case 'u': Append(&params, "4"); break;
-      case 'i': Append(&params, "3"); break;
-      default: break;
+      case 'b':
+        Append(&params, "1");
+        break;
+      case 'u':
+        Append(&params, "4");
+        break;
+      case 'i':
+        Append(&params, "3");
+        break;
+      default:
+        break;
     }
   }
   return params;

@@ -77,13 +77,9 @@ void RestoreAndResignal(int sig) {
 
 }  // namespace
 
-errors::Result<std::unique_ptr<RawMode>> RawMode::Enter(int in, int out) {
-  return Switch(in, out, true);
-}
+errors::Result<std::unique_ptr<RawMode>> RawMode::Enter(int in, int out) { return Switch(in, out, true); }
 
-errors::Result<std::unique_ptr<RawMode>> RawMode::EnterNoEcho(int in, int out) {
-  return Switch(in, out, false);
-}
+errors::Result<std::unique_ptr<RawMode>> RawMode::EnterNoEcho(int in, int out) { return Switch(in, out, false); }
 
 errors::Result<std::unique_ptr<RawMode>> RawMode::Switch(int in, int out, bool character_mode) {
   termios saved{};

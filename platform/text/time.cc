@@ -1,7 +1,8 @@
 #include "platform/text/time.h"
 
-#include <ctime>
 #include <fmt/format.h>
+
+#include <ctime>
 
 #include "platform/text/quote.h"
 
@@ -42,8 +43,8 @@ std::string FormatWithOffset(sys_seconds t, long offset_seconds) {
     zone = fmt::format("{}{:02}:{:02}", offset_seconds < 0 ? '-' : '+', off / 3600, (off / 60) % 60);
   }
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}", static_cast<int>(ymd.year()),
-                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                     hms.hours().count(), hms.minutes().count(), hms.seconds().count(), zone);
+                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hms.hours().count(),
+                     hms.minutes().count(), hms.seconds().count(), zone);
 }
 
 }  // namespace
@@ -84,9 +85,8 @@ errors::Result<TimePoint> ParseRFC3339(std::string_view s) {
     return false;
   };
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!digits(4, &year) || !expect('-') || !digits(2, &month) || !expect('-') || !digits(2, &day) ||
-      !expect('T') || !digits(2, &hour) || !expect(':') || !digits(2, &minute) || !expect(':') ||
-      !digits(2, &second)) {
+  if (!digits(4, &year) || !expect('-') || !digits(2, &month) || !expect('-') || !digits(2, &day) || !expect('T') ||
+      !digits(2, &hour) || !expect(':') || !digits(2, &minute) || !expect(':') || !digits(2, &second)) {
     return fail("expected YYYY-MM-DDTHH:MM:SS");
   }
   std::int64_t frac_ns = 0;
@@ -118,8 +118,8 @@ errors::Result<TimePoint> ParseRFC3339(std::string_view s) {
   if (!ymd.ok()) return fail("day out of range");
   if (hour > 23 || minute > 59 || second > 59) return fail("time of day out of range");
   sys_days d(ymd);
-  TimePoint t = TimePoint(d) + hours(hour) + minutes(minute) + std::chrono::seconds(second) +
-                nanoseconds(frac_ns) - std::chrono::seconds(offset);
+  TimePoint t = TimePoint(d) + hours(hour) + minutes(minute) + std::chrono::seconds(second) + nanoseconds(frac_ns) -
+                std::chrono::seconds(offset);
   return t;
 }
 

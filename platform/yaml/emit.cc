@@ -250,6 +250,8 @@ class Writer {
 
 }  // namespace
 
-std::string Emit(const nlohmann::ordered_json& tree, const EmitOptions& options) { return Writer(options).document(tree); }
+std::string Emit(const nlohmann::ordered_json& tree, const EmitOptions& options) {
+  return Writer(options).document(tree);
+}
 
 }  // namespace orx::yaml

@@ -33,8 +33,8 @@ errors::Status checkCharacters(std::string_view text) {
                                       column, static_cast<unsigned char>(text[i])));
     }
     if (!isYamlPrintable(cp)) {
-      return errors::Fail(fmt::format("line {}, column {}: the text holds the control character U+{:04X}", line,
-                                      column, static_cast<std::uint32_t>(cp)));
+      return errors::Fail(fmt::format("line {}, column {}: the text holds the control character U+{:04X}", line, column,
+                                      static_cast<std::uint32_t>(cp)));
     }
     if (cp == '\n') {
       ++line;
@@ -343,8 +343,8 @@ struct Parser {
 
 errors::Result<Document> Parse(std::string_view text, const Limits& limits) {
   if (text.size() > limits.max_bytes) {
-    return errors::Fail(fmt::format("the text is {} bytes long, more than the limit of {} bytes", text.size(),
-                                    limits.max_bytes));
+    return errors::Fail(
+        fmt::format("the text is {} bytes long, more than the limit of {} bytes", text.size(), limits.max_bytes));
   }
   if (auto ok = checkCharacters(text); !ok) return errors::Fail(ok.error());
   Diagnostics diagnostics;

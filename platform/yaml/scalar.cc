@@ -1,8 +1,9 @@
 #include "platform/yaml/scalar.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,8 @@ std::optional<bool> asBool(std::string_view s) {
 bool allDigits(std::string_view s, int base) {
   if (s.empty()) return false;
   for (char c : s) {
-    bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-                         : c >= '0' && c < static_cast<char>('0' + base);
+    bool ok =
+        base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c >= '0' && c < static_cast<char>('0' + base);
     if (!ok) return false;
   }
   return true;
@@ -135,8 +136,6 @@ errors::Result<nlohmann::json> ResolveScalar(const Node& node) {
   return *value;
 }
 
-bool PlainScalarIsText(std::string_view text) {
-  return !isSpecialFloat(text) && resolvePlain(text).is_string();
-}
+bool PlainScalarIsText(std::string_view text) { return !isSpecialFloat(text) && resolvePlain(text).is_string(); }
 
 }  // namespace orx::yaml

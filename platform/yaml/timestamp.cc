@@ -58,8 +58,7 @@ std::optional<text::TimePoint> ParseTimestamp(std::string_view s) {
   using namespace std::chrono;
   Scanner in(s);
   int year = 0, month = 0, day = 0;
-  if (!in.number(4, 4, &year) || !in.take('-') || !in.number(1, 2, &month) || !in.take('-') ||
-      !in.number(1, 2, &day)) {
+  if (!in.number(4, 4, &year) || !in.take('-') || !in.number(1, 2, &month) || !in.take('-') || !in.number(1, 2, &day)) {
     return std::nullopt;
   }
   year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),

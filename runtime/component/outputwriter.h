@@ -9,12 +9,11 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace orx::component {
 
@@ -43,18 +42,16 @@ class OutputWriter {
   virtual void SetKeys(std::vector<std::string> keys) = 0;
 
   template <class... Values>
-    requires(sizeof...(Values) != 1 || !(std::same_as<std::remove_cvref_t<Values>, Row> && ...))
-  void AddRow(Values&&... values) {
+  requires(sizeof...(Values) != 1 ||
+           !(std::same_as<std::remove_cvref_t<Values>, Row> && ...)) void AddRow(Values&&... values) {
     AddRow(Row{Cell(std::forward<Values>(values))...});
   }
   template <class... Keys>
-    requires(std::constructible_from<std::string, Keys> && ...)
-  void MarkDynamicKeys(Keys&&... keys) {
+  requires(std::constructible_from<std::string, Keys>&&...) void MarkDynamicKeys(Keys&&... keys) {
     MarkDynamicKeys(std::vector<std::string>{std::string(std::forward<Keys>(keys))...});
   }
   template <class... Keys>
-    requires(std::constructible_from<std::string, Keys> && ...)
-  void SetKeys(Keys&&... keys) {
+  requires(std::constructible_from<std::string, Keys>&&...) void SetKeys(Keys&&... keys) {
     SetKeys(std::vector<std::string>{std::string(std::forward<Keys>(keys))...});
   }
 };
@@ -97,10 +94,8 @@ std::unique_ptr<OutputWriter> NewOutputWriterWithOptions(std::ostream& out, Outp
                                                          std::vector<std::string> keys);
 
 template <class... Keys>
-  requires(std::constructible_from<std::string, Keys> && ...)
-std::unique_ptr<OutputWriter> NewOutputWriterWithOptions(std::ostream& out, OutputType format,
-                                                         const std::vector<OutputWriterOption>& options,
-                                                         Keys&&... keys) {
+requires(std::constructible_from<std::string, Keys>&&...) std::unique_ptr<OutputWriter> NewOutputWriterWithOptions(
+    std::ostream& out, OutputType format, const std::vector<OutputWriterOption>& options, Keys&&... keys) {
   return NewOutputWriterWithOptions(out, std::move(format), options,
                                     std::vector<std::string>{std::string(std::forward<Keys>(keys))...});
 }

@@ -74,8 +74,7 @@ std::vector<std::string> wrapCell(std::string_view cell, std::size_t max_width) 
   return lines;
 }
 
-std::string layoutTable(const std::vector<std::string>& headers,
-                        const std::vector<std::vector<std::string>>& rows) {
+std::string layoutTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
   if (headers.empty()) return "";
   std::vector<std::size_t> widths(headers.size(), 0);
   auto measure = [&](const std::vector<std::string>& cells) {

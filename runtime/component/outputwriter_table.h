@@ -18,7 +18,6 @@ std::vector<std::string> wrapCell(std::string_view cell, std::size_t max_width =
 
 // The header line (titles as given) and one or more lines per row. A row with fewer cells than
 // columns ends after its last cell.
-std::string layoutTable(const std::vector<std::string>& headers,
-                        const std::vector<std::vector<std::string>>& rows);
+std::string layoutTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace orx::component

@@ -1,8 +1,8 @@
 #include "runtime/component/outputwriter_text.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "platform/text/unicode.h"
 

@@ -1,10 +1,9 @@
 // Text forms the output writer needs: the default text form of a value, column-name forms.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace orx::component {
 

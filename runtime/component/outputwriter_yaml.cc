@@ -57,10 +57,9 @@ bool naturalLess(std::string_view a, std::string_view b) {
 
 bool yamlNeedsQuotes(std::string_view s) {
   static constexpr std::array<std::string_view, 34> kWords = {
-      "y",    "Y",    "yes",   "Yes",   "YES",  "n",     "N",     "no",    "No",
-      "NO",   "true", "True",  "TRUE",  "false", "False", "FALSE", "on",    "On",
-      "ON",   "off",  "Off",   "OFF",   "null", "Null",  "NULL",  "~",     ".inf",
-      ".Inf", ".INF", ".nan",  ".NaN",  ".NAN", "<<",    "="};
+      "y",    "Y",     "yes",   "Yes",   "YES",  "n",    "N",    "no",   "No",  "NO",  "true", "True",
+      "TRUE", "false", "False", "FALSE", "on",   "On",   "ON",   "off",  "Off", "OFF", "null", "Null",
+      "NULL", "~",     ".inf",  ".Inf",  ".INF", ".nan", ".NaN", ".NAN", "<<",  "="};
   if (s.empty()) return true;
   if (std::find(kWords.begin(), kWords.end(), s) != kWords.end()) return true;
   std::string_view rest = s;
@@ -68,12 +67,12 @@ bool yamlNeedsQuotes(std::string_view s) {
   if (rest == ".inf" || rest == ".Inf" || rest == ".INF") return true;
   // Numbers in any notation (decimal, 0x, 0o, 0b, exponents, "1_000", "1:30", dates) start
   // with a digit, or a "." and a digit; quoting a few more texts than needed is harmless.
-  bool starts_numeric = !rest.empty() && (isDigit(rest.front()) ||
-                                          (rest.size() > 1 && rest.front() == '.' && isDigit(rest[1])));
+  bool starts_numeric =
+      !rest.empty() && (isDigit(rest.front()) || (rest.size() > 1 && rest.front() == '.' && isDigit(rest[1])));
   if (!starts_numeric) return false;
   return std::all_of(rest.begin(), rest.end(), [](char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' ||
-           c == ':' || c == '+' || c == '-';
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == ':' ||
+           c == '+' || c == '-';
   });
 }
 

@@ -2,11 +2,10 @@
 // natural order, text that a reader would take for another type quoted.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/errors/error.h"
 

@@ -44,8 +44,8 @@ PromptOpt WithStdio(term::Stdio stdio);
 errors::Status Prompt(const PromptSpec& question, std::string* answer, const std::vector<PromptOpt>& opts);
 
 template <class... Opts>
-  requires(std::is_constructible_v<PromptOpt, Opts &&> && ...)
-errors::Status Prompt(const PromptSpec& question, std::string* answer, Opts&&... opts) {
+requires(std::is_constructible_v<PromptOpt, Opts&&>&&...) errors::Status
+    Prompt(const PromptSpec& question, std::string* answer, Opts&&... opts) {
   return Prompt(question, answer, std::vector<PromptOpt>{PromptOpt(std::forward<Opts>(opts))...});
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/config/client_config_decode.h"
 
 #include <fmt/format.h>
+
 #include <functional>
 #include <unordered_set>
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/errors/error.h"
-#include "runtime/config/types/client_config.h"
 #include "platform/yaml/node.h"
 #include "platform/yaml/parse.h"
+#include "runtime/config/types/client_config.h"
 
 namespace orx::config {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "platform/errors/error.h"
-#include "runtime/config/client_config_encode.h"
-#include "runtime/config/types/client_config.h"
 #include "platform/yaml/node.h"
 #include "platform/yaml/parse.h"
+#include "runtime/config/client_config_encode.h"
+#include "runtime/config/types/client_config.h"
 
 namespace orx::config {
 

@@ -39,8 +39,7 @@ bool makeDirectories(const std::string& dir) {
 
 }  // namespace
 
-void fileWriter(std::string_view path, std::string_view bytes,
-                const std::function<void(std::string_view)>& report) {
+void fileWriter(std::string_view path, std::string_view bytes, const std::function<void(std::string_view)>& report) {
   auto [dir, base] = splitLogPath(path);
   if (!makeDirectories(dir)) fail(report, "Unable to create log directory: " + dir);
   std::string file = dir == "/" ? "/" + base : dir + "/" + base;

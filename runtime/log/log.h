@@ -10,13 +10,13 @@
 // static initialisers.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "platform/errors/error.h"
 #include "runtime/log/logger.h"
@@ -30,8 +30,7 @@ namespace orx::log {
 LoggerImpl& PackageLogger();
 Writer& PackageWriter();
 
-void Info(std::string_view msg, KeyValues kv = {},
-          std::source_location loc = std::source_location::current());
+void Info(std::string_view msg, KeyValues kv = {}, std::source_location loc = std::source_location::current());
 void Error(std::optional<errors::Error> err, std::string_view msg, KeyValues kv = {},
            std::source_location loc = std::source_location::current());
 // Writes the error line, then ends the process with status 1.
@@ -40,8 +39,8 @@ void Error(std::optional<errors::Error> err, std::string_view msg, KeyValues kv 
 
 template <class... Args>
 void Outputf(Format<Args...> f, Args&&... args) {
-  PackageLogger().Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, kLogTypeOutput,
-                        {}, f.location);
+  PackageLogger().Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, kLogTypeOutput, {},
+                        f.location);
 }
 
 // Copies of the package logger taken now: a later SetVerbosity does not reach them.

@@ -63,8 +63,8 @@ void logger::Warning(std::string_view msg, KeyValues kv, Location loc) {
   Print(msg, std::nullopt, kLogTypeWarn, std::move(kv), loc);
 }
 
-void logger::Print(std::string_view msg, std::optional<errors::Error> err, std::string_view log_type,
-                   KeyValues kv, Location loc) {
+void logger::Print(std::string_view msg, std::optional<errors::Error> err, std::string_view log_type, KeyValues kv,
+                   Location loc) {
   KeyValues items = values;
   items.reserve(values.size() + kv.size() + 4);
   for (auto& item : kv) items.push_back(std::move(item));

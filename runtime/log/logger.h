@@ -3,6 +3,8 @@
 // its verdict, so that files can keep lines the terminal does not show.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,8 +13,6 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "platform/errors/error.h"
 #include "runtime/log/logtype.h"
@@ -25,7 +25,7 @@ namespace orx::log {
 template <class... Args>
 struct FormatWithLocation {
   template <class S>
-    requires std::convertible_to<const S&, std::string_view>
+  requires std::convertible_to<const S&, std::string_view>
   consteval FormatWithLocation(const S& s, std::source_location loc = std::source_location::current())
       : format(s), location(loc) {}
 
@@ -49,8 +49,8 @@ class LoggerImpl {
   virtual void Error(std::optional<errors::Error> err, std::string_view msg, KeyValues kv = {},
                      Location loc = Location::current()) = 0;
   // As Error, then the process ends with status 1.
-  [[noreturn]] virtual void Fatal(std::optional<errors::Error> err, std::string_view msg,
-                                  KeyValues kv = {}, Location loc = Location::current()) = 0;
+  [[noreturn]] virtual void Fatal(std::optional<errors::Error> err, std::string_view msg, KeyValues kv = {},
+                                  Location loc = Location::current()) = 0;
   virtual void Info(std::string_view msg, KeyValues kv = {}, Location loc = Location::current()) = 0;
   virtual void Print(std::string_view msg, std::optional<errors::Error> err, std::string_view log_type,
                      KeyValues kv = {}, Location loc = Location::current()) = 0;
@@ -112,8 +112,8 @@ struct logger final : LoggerImpl {
   [[noreturn]] void Fatal(std::optional<errors::Error> err, std::string_view msg, KeyValues kv = {},
                           Location loc = Location::current()) override;
   void Info(std::string_view msg, KeyValues kv = {}, Location loc = Location::current()) override;
-  void Print(std::string_view msg, std::optional<errors::Error> err, std::string_view log_type,
-             KeyValues kv = {}, Location loc = Location::current()) override;
+  void Print(std::string_view msg, std::optional<errors::Error> err, std::string_view log_type, KeyValues kv = {},
+             Location loc = Location::current()) override;
   void SetThreshold(std::shared_ptr<std::int32_t> threshold) override;
   void Success(std::string_view msg, KeyValues kv = {}, Location loc = Location::current()) override;
   std::unique_ptr<LoggerImpl> V(std::int32_t level) const override;

@@ -5,13 +5,12 @@
 
 #include <concepts>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/errors/error.h"
 
@@ -32,11 +31,9 @@ class Value {
   Value(bool b) : v_(b) {}
   Value(char c) : v_(std::string(1, c)) {}  // a character is text, never a number or a boolean
   template <std::signed_integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T i) : v_(static_cast<std::int64_t>(i)) {}
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T i) : v_(static_cast<std::int64_t>(i)) {}
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T u) : v_(static_cast<std::uint64_t>(u)) {}
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T u) : v_(static_cast<std::uint64_t>(u)) {}
   template <std::floating_point T>
   Value(T d) : v_(static_cast<double>(d)) {}
   Value(errors::Error e) : v_(std::move(e)) {}
@@ -59,8 +56,8 @@ class Value {
   errors::Result<std::string> Json() const;
 
  private:
-  std::variant<std::monostate, std::string, std::int64_t, std::uint64_t, double, bool,
-               errors::Error, nlohmann::ordered_json, List, Map>
+  std::variant<std::monostate, std::string, std::int64_t, std::uint64_t, double, bool, errors::Error,
+               nlohmann::ordered_json, List, Map>
       v_;
 };
 

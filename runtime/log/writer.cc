@@ -27,8 +27,8 @@ class writer final : public Writer {
   }
   void ShowTimestamp(bool show) override { showTimestamp_ = show; }
 
-  errors::Result<std::size_t> Write(std::string_view header, std::string_view body, bool enabled,
-                                    std::int32_t level, std::string_view log_type) override {
+  errors::Result<std::size_t> Write(std::string_view header, std::string_view body, bool enabled, std::int32_t level,
+                                    std::string_view log_type) override {
     std::string line;
     line.reserve(header.size() + body.size());
     line.append(header).append(body);
@@ -43,7 +43,8 @@ class writer final : public Writer {
         // Output is the program's result: one that cannot be delivered (a full disk, a closed
         // pipe or descriptor) must not end in success.
         if (int err = stdoutWriter(terminal)) {
-          stderrWriter(std::string(GetLogTypeIndicator(kLogTypeError)) + errors::FromErrno("Failed to write to standard output", err).message() + "\n");
+          stderrWriter(std::string(GetLogTypeIndicator(kLogTypeError)) +
+                       errors::FromErrno("Failed to write to standard output", err).message() + "\n");
           exitNow(1);
         }
       } else {

@@ -32,9 +32,8 @@ class Writer {
   // quiet, "OUTPUT" to standard output and every other type to standard error. The terminal
   // text is the body, or header + body when timestamps are shown and the type is not "OUTPUT".
   // Returns the terminal text's length, also when nothing was printed.
-  virtual errors::Result<std::size_t> Write(std::string_view header, std::string_view body,
-                                            bool enabled, std::int32_t level,
-                                            std::string_view log_type) = 0;
+  virtual errors::Result<std::size_t> Write(std::string_view header, std::string_view body, bool enabled,
+                                            std::int32_t level, std::string_view log_type) = 0;
 };
 
 // No files, not quiet, no timestamps, the process's own streams.

@@ -12,20 +12,18 @@ constexpr const char* kHelpCommandUse = "help [command]";
 
 }  // namespace
 
-void rebuildOrxCommandTree(cli::Command& host_root, const cli::CommandPtr& plugin_root,
-                           PluginDescriptor* descriptor) {
+void rebuildOrxCommandTree(cli::Command& host_root, const cli::CommandPtr& plugin_root, PluginDescriptor* descriptor) {
   host_root.AddCommand(plugin_root);
   if (descriptor == nullptr || descriptor->CommandMap.empty()) return;
 
   // Descending byte order puts deeper commands before their ancestors, and the whole-plugin
   // entry (empty source path) last.
-  std::stable_sort(descriptor->CommandMap.begin(), descriptor->CommandMap.end(),
-                   [](const CommandMapEntry& a, const CommandMapEntry& b) {
-                     return a.SourceCommandPath > b.SourceCommandPath;
-                   });
+  std::stable_sort(
+      descriptor->CommandMap.begin(), descriptor->CommandMap.end(),
+      [](const CommandMapEntry& a, const CommandMapEntry& b) { return a.SourceCommandPath > b.SourceCommandPath; });
   for (const auto& entry : descriptor->CommandMap) {
-    auto [source, parent] = findSubCommandByHierarchy(
-        *plugin_root, hierarchyFromPath(entry.SourceCommandPath), matchOnCommandName);
+    auto [source, parent] =
+        findSubCommandByHierarchy(*plugin_root, hierarchyFromPath(entry.SourceCommandPath), matchOnCommandName);
     (void)parent;
     // An entry that names no command of the plugin has nothing to document.
     if (source == nullptr) continue;
@@ -34,8 +32,7 @@ void rebuildOrxCommandTree(cli::Command& host_root, const cli::CommandPtr& plugi
   }
 }
 
-void mapCommand(cli::Command& host_root, const cli::CommandPtr& copy,
-                const CommandMapEntry* entry) {
+void mapCommand(cli::Command& host_root, const cli::CommandPtr& copy, const CommandMapEntry* entry) {
   if (entry == nullptr || entry->DestinationCommandPath.empty()) return;
   const auto words = hierarchyFromPath(entry->DestinationCommandPath);
   for (std::size_t i = 1; i <= words.size(); ++i) {

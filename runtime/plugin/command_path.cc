@@ -27,12 +27,11 @@ std::vector<std::string> hierarchyFromPath(const std::string& path) {
   return words;
 }
 
-bool matchOnCommandName(cli::Command& command, const std::string& name) {
-  return command.Name() == name;
-}
+bool matchOnCommandName(cli::Command& command, const std::string& name) { return command.Name() == name; }
 
-std::pair<cli::Command*, cli::Command*> findSubCommandByHierarchy(
-    cli::Command& command, const std::vector<std::string>& words, const CommandMatcher& match) {
+std::pair<cli::Command*, cli::Command*> findSubCommandByHierarchy(cli::Command& command,
+                                                                  const std::vector<std::string>& words,
+                                                                  const CommandMatcher& match) {
   if (words.empty()) return {&command, command.Parent()};
   for (const auto& child : command.Commands()) {
     if (words.size() == 1) {
@@ -45,12 +44,11 @@ std::pair<cli::Command*, cli::Command*> findSubCommandByHierarchy(
   return {nullptr, nullptr};
 }
 
-errors::Result<std::vector<std::string>> hierarchyFromMappedCommandPath(
-    const std::string& source_path, cli::Command& command) {
+errors::Result<std::vector<std::string>> hierarchyFromMappedCommandPath(const std::string& source_path,
+                                                                        cli::Command& command) {
   cli::Command* start = command.Root();
   if (!source_path.empty()) {
-    start = findSubCommandByHierarchy(*start, hierarchyFromPath(source_path), matchOnCommandName)
-                .first;
+    start = findSubCommandByHierarchy(*start, hierarchyFromPath(source_path), matchOnCommandName).first;
   }
   std::vector<std::string> names;
   cli::Command* current = &command;
@@ -65,7 +63,7 @@ errors::Result<std::vector<std::string>> hierarchyFromMappedCommandPath(
 }
 
 errors::Result<std::pair<cli::Command*, cli::Args>> getSourceCommandByPath(cli::Command& root,
-                                                                          const std::string& path) {
+                                                                           const std::string& path) {
   return root.Find(hierarchyFromPath(path));
 }
 

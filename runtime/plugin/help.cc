@@ -19,13 +19,11 @@ std::string Heading(const char* title) { return "\n" + component::Bold(title) + 
 // One line per child that the filter keeps: its label padded to the siblings' width, then its
 // short help.
 std::string ChildList(cli::Command& command, bool (cli::Command::*keep)() const,
-                      std::string (cli::Command::*label)() const,
-                      int (cli::Command::*padding)() const) {
+                      std::string (cli::Command::*label)() const, int (cli::Command::*padding)() const) {
   std::string out;
   for (const auto& child : command.Commands()) {
     if (!((*child).*keep)()) continue;
-    out += "  " + text::PadRight(((*child).*label)(), ((*child).*padding)()) + " " +
-           child->short_help + "\n";
+    out += "  " + text::PadRight(((*child).*label)(), ((*child).*padding)()) + " " + child->short_help + "\n";
   }
   return out;
 }
@@ -36,18 +34,14 @@ const std::map<std::string, cli::TemplateFunc> TemplateFuncs = {
     {"printHelp", std::function<std::string(cli::Command&)>(printHelp)},
     {"rpad", std::function<std::string(const std::string&, int)>(
                  [](const std::string& s, int width) { return text::PadRight(s, width); })},
-    {"bold", std::function<std::string(const std::string&)>(
-                 [](const std::string& s) { return component::Bold(s); })},
-    {"underline", std::function<std::string(const std::string&)>(
-                      [](const std::string& s) { return component::Underline(s); })},
-    {"trimTrailingWhitespaces", std::function<std::string(const std::string&)>(
-                                    [](const std::string& s) {
-                                      return component::TrimRightSpace(s);
-                                    })},
-    {"beginsWith", std::function<bool(const std::string&, const std::string&)>(
-                       [](const std::string& s, const std::string& prefix) {
-                         return component::BeginsWith(s, prefix);
-                       })},
+    {"bold", std::function<std::string(const std::string&)>([](const std::string& s) { return component::Bold(s); })},
+    {"underline",
+     std::function<std::string(const std::string&)>([](const std::string& s) { return component::Underline(s); })},
+    {"trimTrailingWhitespaces",
+     std::function<std::string(const std::string&)>([](const std::string& s) { return component::TrimRightSpace(s); })},
+    {"beginsWith",
+     std::function<bool(const std::string&, const std::string&)>(
+         [](const std::string& s, const std::string& prefix) { return component::BeginsWith(s, prefix); })},
 };
 
 std::string useLineEx(cli::Command& command, const std::optional<InvocationContext>& context) {
@@ -72,8 +66,7 @@ std::string commandPathEx(cli::Command& command, const std::optional<InvocationC
 
 std::string aliasesWithMappedName(cli::Command& command) {
   std::string first = command.Name();
-  if (auto it = command.annotations.find(cli::kCommandDisplayNameAnnotation);
-      it != command.annotations.end()) {
+  if (auto it = command.annotations.find(cli::kCommandDisplayNameAnnotation); it != command.annotations.end()) {
     first = it->second;
   } else if (auto context = GetInvocationContext(); HasMappedSource(context)) {
     auto words = hierarchyFromMappedCommandPath(context->MappedSourceCommandPath(), command);
@@ -117,8 +110,7 @@ std::string printHelp(cli::Command& command) {
   if (!command.example.empty()) out += Heading("Examples:") + "  " + command.example + "\n";
   if (command.HasAvailableSubCommands()) {
     out += Heading("Available Commands:") +
-           ChildList(command, &cli::Command::IsAvailableCommand, &cli::Command::Name,
-                     &cli::Command::NamePadding);
+           ChildList(command, &cli::Command::IsAvailableCommand, &cli::Command::Name, &cli::Command::NamePadding);
   }
   if (command.HasAvailableLocalFlags()) {
     out += Heading("Flags:") + TrimTrailingBlanks(command.LocalFlags().FlagUsages());
@@ -127,9 +119,9 @@ std::string printHelp(cli::Command& command) {
     out += Heading("Global Flags:") + TrimTrailingBlanks(command.InheritedFlags().FlagUsages());
   }
   if (command.HasHelpSubCommands()) {
-    out += Heading("Additional help topics:") +
-           ChildList(command, &cli::Command::IsAdditionalHelpTopicCommand,
-                     &cli::Command::CommandPath, &cli::Command::CommandPathPadding);
+    out +=
+        Heading("Additional help topics:") + ChildList(command, &cli::Command::IsAdditionalHelpTopicCommand,
+                                                       &cli::Command::CommandPath, &cli::Command::CommandPathPadding);
   }
   return out + formatHelpFooter(command);
 }

@@ -19,9 +19,7 @@ inline constexpr const char* kCommandMappedFromEnv = "ORX_CLI_COMMAND_MAPPED_FRO
 class InvocationContext {
  public:
   InvocationContext(std::string group, std::string command, std::string source_path)
-      : invokedGroup(std::move(group)),
-        invokedCommand(std::move(command)),
-        sourceCommandPath(std::move(source_path)) {}
+      : invokedGroup(std::move(group)), invokedCommand(std::move(command)), sourceCommandPath(std::move(source_path)) {}
 
   const std::string& InvokedGroupPath() const { return invokedGroup; }
   const std::string& InvokedCommandName() const { return invokedCommand; }

@@ -41,8 +41,8 @@ errors::Result<Plugin> NewPlugin(PluginDescriptor& descriptor) {
   plugin.Cmd->AddCommand(newGenDocsCmd(&descriptor));
   plugin.Cmd->AddCommand(newPostInstallCmd(&descriptor));
   auto& verbose = plugin.Cmd->PersistentFlags().Int32Var(&Loglevel, "verbose", "", 0,
-                                                        "Sets the log level between 0 to 9 for this command "
-                                                        "invocation.");
+                                                         "Sets the log level between 0 to 9 for this command "
+                                                         "invocation.");
   verbose.complete_value = [](const std::string&) {
     return std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   };

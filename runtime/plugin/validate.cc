@@ -10,9 +10,7 @@ namespace orx::plugin {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool IsIdentChar(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 // A decimal number without leading zero at s[i...]; advances i past it.
 bool ConsumeNumber(std::string_view s, std::size_t& i) {
@@ -80,8 +78,8 @@ errors::Status ValidatePlugin(const PluginDescriptor& d) {
   if (d.Name.empty()) faults.emplace_back("plugin name cannot be empty");
   if (d.Version.empty()) faults.emplace_back(fmt::format("plugin {}: version cannot be empty", name));
   if (d.Version != "dev" && !IsSemanticVersion(d.Version)) {
-    faults.emplace_back(fmt::format("plugin {}: version {} is not a valid semantic version", name,
-                                    text::Quote(d.Version)));
+    faults.emplace_back(
+        fmt::format("plugin {}: version {} is not a valid semantic version", name, text::Quote(d.Version)));
   }
   if (d.Description.empty()) {
     faults.emplace_back(fmt::format("plugin {}: description cannot be empty", name));

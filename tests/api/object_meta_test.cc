@@ -1,7 +1,8 @@
 // Object metadata: the members the plugin uses are typed, the other standard ones round-trip.
+#include "api/v1alpha2/object_meta.h"
+
 #include <gtest/gtest.h>
 
-#include "api/v1alpha2/object_meta.h"
 #include "platform/text/json.h"
 
 namespace orx::api::v1alpha2 {
@@ -41,7 +42,8 @@ TEST(ObjectMeta, StandardMembersAreTypeChecked) {
       {R"({"ownerReferences":["o"]})", "metadata.ownerReferences: expected an array of objects, found an array"},
       {R"({"generation":"1"})", "metadata.generation: expected a 64-bit integer, found a string"},
       {R"({"deletionTimestamp":"soon"})", "metadata.deletionTimestamp: parsing time \"soon\" as RFC 3339"},
-      {R"({"creationTimestamp":true})", "metadata.creationTimestamp: expected an RFC 3339 time string, found a boolean"},
+      {R"({"creationTimestamp":true})",
+       "metadata.creationTimestamp: expected an RFC 3339 time string, found a boolean"},
       {R"({"selfLink":{}})", "metadata.selfLink: expected a string, found an object"},
   };
   for (const auto& c : cases) {

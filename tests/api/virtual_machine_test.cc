@@ -1,13 +1,15 @@
 // The wire form of the VirtualMachine resource.
+#include "api/v1alpha2/virtual_machine.h"
+
 #include <gtest/gtest.h>
 
 #include "api/v1alpha2/codec.h"
-#include "api/v1alpha2/virtual_machine.h"
 
 namespace orx::api::v1alpha2 {
 namespace {
 
-constexpr const char* kFullMachine = R"({"kind":"VirtualMachine","apiVersion":"vm.orx.dev/v1alpha2",)"
+constexpr const char* kFullMachine =
+    R"({"kind":"VirtualMachine","apiVersion":"vm.orx.dev/v1alpha2",)"
     R"("metadata":{"name":"vm1","namespace":"ns","uid":"u","resourceVersion":"5","creationTimestamp":"2025-01-01T00:00:00Z"},)"
     R"("spec":{"imageName":"img","className":"small","storageClass":"fast",)"
     R"("bootstrap":{"cloudInit":{"rawCloudConfig":{"key":"user-data"}}},"network":{"hostName":"h","interfaces":[{"name":"eth0"}]},)"
@@ -24,7 +26,7 @@ TEST(VirtualMachine, RoundTripsEveryMemberInTableOrder) {
   auto vm = Decode<VirtualMachine>(kFullMachine);
   ASSERT_TRUE(vm.has_value()) << vm.error().message();
   EXPECT_EQ(vm->spec.min_hardware_version, 21);
-  EXPECT_EQ(vm->status.change_block_tracking, false);  // set, so written though false
+  EXPECT_EQ(vm->status.change_block_tracking, false);      // set, so written though false
   EXPECT_EQ(vm->status.class_, common::LocalObjectRef{});  // its members are written even when empty
   EXPECT_EQ(Encode(*vm), kFullMachine);
 }

@@ -1,8 +1,9 @@
 // The wire form of the web console request and its list.
+#include "api/v1alpha2/web_console_request.h"
+
 #include <gtest/gtest.h>
 
 #include "api/v1alpha2/codec.h"
-#include "api/v1alpha2/web_console_request.h"
 
 namespace orx::api::v1alpha2 {
 namespace {
@@ -13,19 +14,19 @@ TEST(WebConsoleRequest, ANewRequestEncodesExactlyItsSetMembersInOrder) {
   request.metadata.namespace_ = "ns";
   request.spec.name = "vm1";
   request.spec.public_key = "-----BEGIN PUBLIC KEY-----\n<k>\n";
-  EXPECT_EQ(Encode(request),
-            R"({"kind":"VirtualMachineWebConsoleRequest","apiVersion":"vm.orx.dev/v1alpha2",)"
-            R"("metadata":{"generateName":"vm1-","namespace":"ns","creationTimestamp":null},)"
-            R"("spec":{"name":"vm1","publicKey":"-----BEGIN PUBLIC KEY-----\n\u003ck\u003e\n"},)"
-            R"("status":{"expiryTime":null}})");
+  EXPECT_EQ(Encode(request), R"({"kind":"VirtualMachineWebConsoleRequest","apiVersion":"vm.orx.dev/v1alpha2",)"
+                             R"("metadata":{"generateName":"vm1-","namespace":"ns","creationTimestamp":null},)"
+                             R"("spec":{"name":"vm1","publicKey":"-----BEGIN PUBLIC KEY-----\n\u003ck\u003e\n"},)"
+                             R"("status":{"expiryTime":null}})");
 }
 
 TEST(WebConsoleRequest, SpecMembersAreWrittenEvenWhenEmpty) {
   VirtualMachineWebConsoleRequest request;
   request.kind.clear();
   request.api_version.clear();
-  EXPECT_EQ(Encode(request),
-            R"({"metadata":{"creationTimestamp":null},"spec":{"name":"","publicKey":""},"status":{"expiryTime":null}})");
+  EXPECT_EQ(
+      Encode(request),
+      R"({"metadata":{"creationTimestamp":null},"spec":{"name":"","publicKey":""},"status":{"expiryTime":null}})");
 }
 
 TEST(WebConsoleRequest, DecodesTheClustersAnswer) {
@@ -64,7 +65,8 @@ TEST(WebConsoleRequest, WrongTypesFailTheWholeDecoding) {
   const Case cases[] = {
       {R"({"spec": {"name": 7}})", "spec.name: expected a string, found a number"},
       {R"({"status": {"expiryTime": "tomorrow"}})", "status.expiryTime: parsing time \"tomorrow\" as RFC 3339"},
-      {R"({"status": {"expiryTime": 1700000000}})", "status.expiryTime: expected an RFC 3339 time string, found a number"},
+      {R"({"status": {"expiryTime": 1700000000}})",
+       "status.expiryTime: expected an RFC 3339 time string, found a number"},
       {R"({"metadata": {"resourceVersion": 42}})", "metadata.resourceVersion: expected a string, found a number"},
       {R"({"metadata": []})", "metadata: expected an object, found an array"},
       {R"([])", "expected an object, found an array"},

@@ -78,7 +78,7 @@ TEST(CommandTest, AParentThatIsGoneIsNoParent) {
 TEST(CommandTest, AvailabilityAndHelpTopics) {
   Tree t;
   EXPECT_TRUE(t.console->IsAvailableCommand());
-  EXPECT_FALSE(t.docs->IsAvailableCommand());  // hidden
+  EXPECT_FALSE(t.docs->IsAvailableCommand());   // hidden
   EXPECT_FALSE(t.topic->IsAvailableCommand());  // cannot run, no children
   EXPECT_TRUE(t.topic->IsAdditionalHelpTopicCommand());
   EXPECT_TRUE(t.group->IsAvailableCommand());  // an available child of its own
@@ -161,11 +161,11 @@ TEST(FindTest, FollowsNamesAndAliasesPastFlags) {
       {{"wc", "vm1"}, t.console.get(), {"vm1"}},
       {{"--verbose", "5", "console", "vm1"}, t.console.get(), {"--verbose", "5", "vm1"}},
       {{"--verbose=5", "group", "leaf", "x"}, t.leaf.get(), {"--verbose=5", "x"}},
-      {{"group", "x"}, t.group.get(), {"x"}},  // below the top, a stray word is an argument
+      {{"group", "x"}, t.group.get(), {"x"}},                          // below the top, a stray word is an argument
       {{"--verbose", "group"}, t.root.get(), {"--verbose", "group"}},  // "group" is the value
       {{"-h", "group"}, t.group.get(), {"-h"}},
-      {{"--bogus", "group"}, t.group.get(), {"--bogus"}},  // an unknown flag takes no value
-      {{"group", "-v", "leaf"}, t.group.get(), {"-v", "leaf"}},  // "leaf" is the value
+      {{"--bogus", "group"}, t.group.get(), {"--bogus"}},          // an unknown flag takes no value
+      {{"group", "-v", "leaf"}, t.group.get(), {"-v", "leaf"}},    // "leaf" is the value
       {{"group", "-nv", "leaf"}, t.group.get(), {"-nv", "leaf"}},  // ... of a grouped shorthand
       {{"group", "-v1", "leaf"}, t.leaf.get(), {"-v1"}},
   };

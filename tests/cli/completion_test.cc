@@ -17,7 +17,9 @@ struct App {
 
   App() {
     root->PersistentFlags().Int32Var(nullptr, "verbose", "", 0, "Sets the log level").complete_value =
-        [](const std::string&) { return std::vector<std::string>{"1", "2\tmore", "12"}; };
+        [](const std::string&) {
+          return std::vector<std::string>{"1", "2\tmore", "12"};
+        };
     console->short_help = "Access a VM's web console.\nMore text.";
     console->run = [](Command&, const Args&) -> errors::Status { return {}; };
     console->Flags().BoolVar(nullptr, "short", "s", false, "Output the result in a shorter message");
@@ -45,8 +47,7 @@ TEST(CompletionTest, AnswersWithCandidatesAndADirective) {
     std::string out;
   } cases[] = {
       // Subcommands: available ones and help, never hidden ones; the first line of the short help.
-      {{"__complete", ""},
-       "help\tHelp about any command\nweb-console\tAccess a VM's web console.\n:4\n"},
+      {{"__complete", ""}, "help\tHelp about any command\nweb-console\tAccess a VM's web console.\n:4\n"},
       {{"__complete", "we"}, "web-console\tAccess a VM's web console.\n:4\n"},
       {{"__completeNoDesc", "we"}, "web-console\n:4\n"},
       {{"__complete", "--verbose", "2", "we"}, "web-console\tAccess a VM's web console.\n:4\n"},

@@ -26,8 +26,7 @@ struct App {
     root->persistent_pre_run = [this](Command& cmd, const Args& args) -> errors::Status {
       auto level = cmd.Flags().GetInt32("verbose");
       if (!level) return errors::Fail(level.error());
-      calls.push_back("root-hook " + cmd.Name() + " " + std::to_string(*level) + " " +
-                      std::to_string(args.size()));
+      calls.push_back("root-hook " + cmd.Name() + " " + std::to_string(*level) + " " + std::to_string(args.size()));
       return {};
     };
     console->short_help = "Access a VM's web console.";
@@ -83,8 +82,10 @@ TEST(ExecuteTest, FailuresPrintTheErrorAndTheUsageUnlessSilenced) {
       {{"web-console"}, false, "requires at least 1 arg(s), only received 0", false},
       {{"web-console"}, true, "requires at least 1 arg(s), only received 0", false},
       {{"web-console", "--bogus", "vm1"}, false, "unknown flag: --bogus", false},
-      {{"web-console", "--verbose", "abc", "vm1"}, false,
-       "invalid argument \"abc\" for \"--verbose\" flag: not a number", false},
+      {{"web-console", "--verbose", "abc", "vm1"},
+       false,
+       "invalid argument \"abc\" for \"--verbose\" flag: not a number",
+       false},
       {{"web-console", "bad"}, false, "no such vm", true},
       {{"web-console", "bad"}, true, "no such vm", true},
   };
@@ -124,8 +125,7 @@ TEST(ExecuteTest, UnknownCommandsFailWithSuggestions) {
   App below;  // a command that cannot run does not take a stray word for an argument
   status = below.Run({"group", "lef"});
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message(),
-            "unknown command \"lef\" for \"vm group\"\n\nDid you mean this?\n\tleaf\n");
+  EXPECT_EQ(status.error().message(), "unknown command \"lef\" for \"vm group\"\n\nDid you mean this?\n\tleaf\n");
 
   App dashes;  // "--" does not turn a stray word at the top into an argument
   EXPECT_FALSE(dashes.Run({"--", "web-console"}));
@@ -163,10 +163,8 @@ TEST(ExecuteTest, ACommandThatCannotRunShowsItsHelp) {
     App app;
     ASSERT_TRUE(app.Run(argv));
     const std::string out = app.out.str();
-    EXPECT_TRUE(out.starts_with("VM plugin\n\nUsage:\n  vm [command]\n\nAvailable Commands:\n"))
-        << out;
-    EXPECT_NE(out.find("\n  group       A group\n  web-console Access a VM's web console.\n"),
-              std::string::npos)
+    EXPECT_TRUE(out.starts_with("VM plugin\n\nUsage:\n  vm [command]\n\nAvailable Commands:\n")) << out;
+    EXPECT_NE(out.find("\n  group       A group\n  web-console Access a VM's web console.\n"), std::string::npos)
         << out;
     EXPECT_EQ(out.find("completion"), std::string::npos);  // hidden
     EXPECT_EQ(out.find("\n  help "), std::string::npos);

@@ -43,8 +43,8 @@ TEST(FlagParseTest, AcceptsTheUsualForms) {
       {{"--force"}, {}, true, false, 0, "docs/cli/commands", {}},
       {{"--force", "--force=false"}, {}, false, false, 0, "docs/cli/commands", {}},
       {{"-fa"}, {}, true, true, 0, "docs/cli/commands", {}},
-      {{"-fav9"}, {}, true, true, 9, "docs/cli/commands", {}},        // value ends a group
-      {{"-fd", "out"}, {}, true, false, 0, "out", {}},                 // ... or takes the next word
+      {{"-fav9"}, {}, true, true, 9, "docs/cli/commands", {}},  // value ends a group
+      {{"-fd", "out"}, {}, true, false, 0, "out", {}},          // ... or takes the next word
       {{"a", "--force", "b", "-d", "x", "c"}, {"a", "b", "c"}, true, false, 0, "x", {}},
       {{"a", "--", "--force", "-v"}, {"a", "--force", "-v"}, false, false, 0, "docs/cli/commands", {}},
       {{"-", "x"}, {"-", "x"}, false, false, 0, "docs/cli/commands", {}},
@@ -81,15 +81,12 @@ TEST(FlagParseTest, ReportsBadInput) {
       {{"-d"}, "flag needs an argument: 'd' in -d"},
       {{"-fd"}, "flag needs an argument: 'd' in -d"},
       {{"--verbose", "abc"}, R"(invalid argument "abc" for "-v, --verbose" flag: not a number)"},
-      {{"--verbose", "99999999999"},
-       R"(invalid argument "99999999999" for "-v, --verbose" flag: value out of range)"},
-      {{"--verbose=2147483648"},
-       R"(invalid argument "2147483648" for "-v, --verbose" flag: value out of range)"},
+      {{"--verbose", "99999999999"}, R"(invalid argument "99999999999" for "-v, --verbose" flag: value out of range)"},
+      {{"--verbose=2147483648"}, R"(invalid argument "2147483648" for "-v, --verbose" flag: value out of range)"},
       {{"-v", ""}, R"(invalid argument "" for "-v, --verbose" flag: not a number)"},
       {{"-v", "1.5"}, R"(invalid argument "1.5" for "-v, --verbose" flag: not a number)"},
       {{"--force=maybe"}, R"(invalid argument "maybe" for "-f, --force" flag: not a boolean)"},
-      {{"--tag", "a\"b"},
-       R"(invalid argument "a\"b" for "--tag" flag: quote inside an unquoted field)"},
+      {{"--tag", "a\"b"}, R"(invalid argument "a\"b" for "--tag" flag: quote inside an unquoted field)"},
       {{"---x"}, "bad flag syntax: ---x"},
       {{"--=x"}, "bad flag syntax: --=x"},
   };
@@ -120,8 +117,7 @@ TEST(FlagSetTest, TypedGettersCheckNameAndType) {
   EXPECT_EQ(f.set.GetBool("force").value(), false);
   EXPECT_EQ(f.set.GetStringSlice("tag").value(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(f.set.GetInt32("nope").error().message(), "flag accessed but not defined: nope");
-  EXPECT_EQ(f.set.GetInt32("docs-dir").error().message(),
-            "trying to get int32 value of flag of type string");
+  EXPECT_EQ(f.set.GetInt32("docs-dir").error().message(), "trying to get int32 value of flag of type string");
 }
 
 TEST(FlagSetTest, NullTargetKeepsItsOwnValue) {

@@ -35,8 +35,7 @@ Outcome Shell(const std::string& command_line) {
   const std::string line = command_line + " >" + ShellQuote(base.string() + ".out") + " 2>" +
                            ShellQuote(base.string() + ".err") + " </dev/null";
   const int raw = std::system(line.c_str());
-  Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(base.string() + ".out"),
-        Slurp(base.string() + ".err")};
+  Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(base.string() + ".out"), Slurp(base.string() + ".err")};
   fs::remove(base.string() + ".out");
   fs::remove(base.string() + ".err");
   return r;
@@ -64,9 +63,9 @@ TEST(SampleAppTest, ResultsOnStandardOutputAndFailuresOnStandardError) {
   Outcome typo = App({"web-consol"});
   EXPECT_EQ(typo.status, 1);
   EXPECT_EQ(typo.out, "");
-  EXPECT_TRUE(typo.err.starts_with(
-      "Error: unknown command \"web-consol\" for \"vm\"\n\nDid you mean this?\n\tweb-console\n\n"
-      "Usage:\n  vm [command]\n"))
+  EXPECT_TRUE(
+      typo.err.starts_with("Error: unknown command \"web-consol\" for \"vm\"\n\nDid you mean this?\n\tweb-console\n\n"
+                           "Usage:\n  vm [command]\n"))
       << typo.err;
 
   Outcome help = App({});
@@ -96,12 +95,14 @@ TEST(SampleAppTest, BashScriptCompletesThroughTheProgram) {
       {"''", "help         (Help about any command)\nweb-console  (Access a VM's web console.)\n"},
   };
   for (const auto& c : cases) {
-    const std::string script =
-        "source <(" + ShellQuote(kSampleProgram) + " completion bash) || exit 9\n"
-        "COMP_WORDS=(" + ShellQuote(kSampleProgram) + " " + c.words + ")\n"
-        "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
-        "_vm_complete\n"
-        "printf '%s\\n' \"${COMPREPLY[@]}\" | sed '/^$/d'\n";
+    const std::string script = "source <(" + ShellQuote(kSampleProgram) +
+                               " completion bash) || exit 9\n"
+                               "COMP_WORDS=(" +
+                               ShellQuote(kSampleProgram) + " " + c.words +
+                               ")\n"
+                               "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
+                               "_vm_complete\n"
+                               "printf '%s\\n' \"${COMPREPLY[@]}\" | sed '/^$/d'\n";
     Outcome r = Shell("bash -c " + ShellQuote(script));
     EXPECT_EQ(r.status, 0) << c.words << r.err;
     EXPECT_EQ(r.out, c.reply) << c.words << "\n" << r.err;

@@ -1,16 +1,16 @@
 // Styling and prompts as a user meets them: small programs built on the component package run
 // with their standard streams on a pseudo-terminal, a file or a pipe.
+#include "tests/support/process.h"
+
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 #include "tests/term/pipe_streams.h"
 
@@ -161,8 +161,8 @@ TEST_F(PromptProcessTest, TerminationMidQuestionRestoresTheTerminal) {
 TEST_F(PromptProcessTest, QuestionStaysOnTheTerminalWhenOutputIsRedirected) {
   FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  pid_t pid = Spawn({PROMPT_PROBE, "Project"}, {"TERM=xterm"}, pty_.slave(), ::fileno(file), pty_.slave(),
-                    pty_.slave());
+  pid_t pid =
+      Spawn({PROMPT_PROBE, "Project"}, {"TERM=xterm"}, pty_.slave(), ::fileno(file), pty_.slave(), pty_.slave());
   ASSERT_TRUE(pty_.Expect("Project"));
   pty_.Type("p1\r");
   EXPECT_EQ(WaitExit(pid), 0);

@@ -12,8 +12,13 @@ TEST(TextFuncsTest, RpadCountsCodePoints) {
     int width;
     const char* want;
   } cases[] = {
-      {"ab", 5, "ab   "},     {"abcdef", 3, "abcdef"}, {"abc", 3, "abc"},       {"", 2, "  "},
-      {"\xc3\xa9t\xc3\xa9", 4, "\xc3\xa9t\xc3\xa9 "},   {"ab", 0, "ab"},       {"ab", -4, "ab"},
+      {"ab", 5, "ab   "},
+      {"abcdef", 3, "abcdef"},
+      {"abc", 3, "abc"},
+      {"", 2, "  "},
+      {"\xc3\xa9t\xc3\xa9", 4, "\xc3\xa9t\xc3\xa9 "},
+      {"ab", 0, "ab"},
+      {"ab", -4, "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(Rpad(c.text, c.width), c.want) << c.text << " " << c.width;
 }
@@ -49,10 +54,13 @@ TEST(ValidatorsTest, NoOnlySpacesRejectsOnlyBlankText) {
     Answer answer;
     bool ok;
   } cases[] = {
-      {std::string(""), false},          {std::string("  \t "), false},
+      {std::string(""), false},
+      {std::string("  \t "), false},
       {std::string("\xe3\x80\x80"), false},  // an ideographic space
-      {std::string("  a  "), true},      {std::string("x"), true},
-      {term::Choice{0, ""}, true},       {term::Choice{1, " "}, true},  // not text: accepted
+      {std::string("  a  "), true},
+      {std::string("x"), true},
+      {term::Choice{0, ""}, true},
+      {term::Choice{1, " "}, true},  // not text: accepted
   };
   for (const auto& c : cases) {
     auto status = NoOnlySpaces(c.answer);

@@ -1,7 +1,8 @@
 // The configuration document read into a ClientConfig by its schema.
+#include "runtime/config/client_config_decode.h"
+
 #include <gtest/gtest.h>
 
-#include "runtime/config/client_config_decode.h"
 #include "runtime/config/internal.h"
 
 namespace orx::config {
@@ -99,7 +100,8 @@ TEST(ClientConfigDecode, ReadsEveryDeclaredMember) {
   const Context& cluster = *config->contexts[1];
   EXPECT_EQ(cluster.cluster_opts, (ClusterServer{"https://10.0.0.1:6443", "/home/u/.kube/config", "admin"}));
 
-  EXPECT_EQ(config->current_context, (std::map<ContextType, std::string>{{"kubernetes", "cluster"}, {"brevant", "portal"}}));
+  EXPECT_EQ(config->current_context,
+            (std::map<ContextType, std::string>{{"kubernetes", "cluster"}, {"brevant", "portal"}}));
   const auto& features = *config->client_options->features;
   EXPECT_EQ(features.at("vm"), (FeatureMap{{"web-console", "true"}, {"beta", "false"}}));
   EXPECT_TRUE(features.at("empty").empty());
@@ -128,7 +130,8 @@ TEST(ClientConfigDecode, AbsentAndNullMembersReadAsEmpty) {
 }
 
 TEST(ClientConfigDecode, BinaryTaggedBytesAreBase64) {
-  auto config = decode("cli:\n  discoverySources:\n    - k8s:\n        kubeConfigBytes: !!binary |\n          YQ\n          E=\n");
+  auto config = decode(
+      "cli:\n  discoverySources:\n    - k8s:\n        kubeConfigBytes: !!binary |\n          YQ\n          E=\n");
   ASSERT_TRUE(config.has_value()) << config.error().message();
   EXPECT_EQ(config->cli->discovery_sources[0].k8s->kube_config_bytes, "a\x01");
   auto bad = decode("cli: {discoverySources: [{k8s: {kubeConfigBytes: !!binary '%%%'}}]}\n");
@@ -149,7 +152,8 @@ TEST(ClientConfigDecode, WrongKindsAndRepeatedKeysFailWithPositionAndPath) {
        "contexts[0].globalOpts.auth.permissions: expected a sequence, found a mapping"},
       {"contexts: [{globalOpts: {auth: {expiration: tomorrow}}}]\n",
        "contexts[0].globalOpts.auth.expiration: expected a time such as 2006-01-02T15:04:05Z"},
-      {"contexts: [{additionalMetadata: [a]}]\n", "contexts[0].additionalMetadata: expected a mapping, found a sequence"},
+      {"contexts: [{additionalMetadata: [a]}]\n",
+       "contexts[0].additionalMetadata: expected a mapping, found a sequence"},
       {"contexts: [{additionalMetadata: {n: !!int x}}]\n",
        "contexts[0].additionalMetadata.n: the value cannot be read as !!int"},
       {"currentContext: {kubernetes: {a: b}}\n", "currentContext.kubernetes: expected a text, found a mapping"},
@@ -195,14 +199,10 @@ TEST(ClientConfigDecode, ExpirationTakesEveryYamlTimestampForm) {
   const struct {
     std::string written, utc;
   } cases[] = {
-      {"2024-05-06T07:08:09Z", "2024-05-06T07:08:09Z"},
-      {"'2024-05-06T07:08:09+02:00'", "2024-05-06T05:08:09Z"},
-      {"2024-05-06", "2024-05-06T00:00:00Z"},
-      {"2024-5-6", "2024-05-06T00:00:00Z"},
-      {"2024-05-06 07:08:09", "2024-05-06T07:08:09Z"},
-      {"2024-05-06 07:08:09.5 -5", "2024-05-06T12:08:09Z"},
-      {"2024-05-06t07:08:09z", "2024-05-06T07:08:09Z"},
-      {"2024-05-06T7:8:9.123456789Z", "2024-05-06T07:08:09Z"},
+      {"2024-05-06T07:08:09Z", "2024-05-06T07:08:09Z"}, {"'2024-05-06T07:08:09+02:00'", "2024-05-06T05:08:09Z"},
+      {"2024-05-06", "2024-05-06T00:00:00Z"},           {"2024-5-6", "2024-05-06T00:00:00Z"},
+      {"2024-05-06 07:08:09", "2024-05-06T07:08:09Z"},  {"2024-05-06 07:08:09.5 -5", "2024-05-06T12:08:09Z"},
+      {"2024-05-06t07:08:09z", "2024-05-06T07:08:09Z"}, {"2024-05-06T7:8:9.123456789Z", "2024-05-06T07:08:09Z"},
   };
   for (const auto& c : cases) {
     auto config = decode("contexts: [{globalOpts: {auth: {expiration: " + c.written + "}}}]\n");

@@ -1,8 +1,9 @@
 // The YAML text form of a ClientConfig reads back as the same record.
+#include "runtime/config/client_config_encode.h"
+
 #include <gtest/gtest.h>
 
 #include "runtime/config/client_config_decode.h"
-#include "runtime/config/client_config_encode.h"
 #include "runtime/config/internal.h"
 
 namespace orx::config {
@@ -16,8 +17,9 @@ ClientConfig richConfig() {
   ctx->name = "true";  // text that would read as another type unquoted
   ctx->context_type = kContextTypeBrevant;
   GlobalServerAuth auth;
-  auth.permissions = {"", "null", "123", "0x1F", "1e3", ".inf", "- item", "a: b", "#hash", " padded ", "line\nbreak",
-                      "tab\there", "ünïcødé", "quote\"and\\slash", "~", "yes"};
+  auth.permissions = {"",     "null",  "123",      "0x1F",        "1e3",       ".inf",    "- item",
+                      "a: b", "#hash", " padded ", "line\nbreak", "tab\there", "ünïcødé", "quote\"and\\slash",
+                      "~",    "yes"};
   auth.expiration = *text::ParseRFC3339("2025-01-31T13:05:09Z");
   ctx->global_opts.emplace().endpoint = "https://p";
   ctx->global_opts->auth = auth;

@@ -1,10 +1,11 @@
 // Locating and reading the client configuration file, through the package-level entry points.
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "runtime/config/config.h"
 #include "runtime/config/internal.h"
@@ -93,10 +94,14 @@ TEST_F(ConfigFileTest, JoinPathCleansLikeAPathLibrary) {
     std::string a, b, want;
   };
   const Case cases[] = {
-      {"/home/u", ".config/orx", "/home/u/.config/orx"}, {"/home/u/", "/x/", "/home/u/x"},
-      {"/", "../..", "/"},                                 {"a", "../../b", "../b"},
-      {"a/./b", ".", "a/b"},                               {"a", "..", "."},
-      {"", "x//y", "x/y"},                                 {"/a", "", "/a"},
+      {"/home/u", ".config/orx", "/home/u/.config/orx"},
+      {"/home/u/", "/x/", "/home/u/x"},
+      {"/", "../..", "/"},
+      {"a", "../../b", "../b"},
+      {"a/./b", ".", "a/b"},
+      {"a", "..", "."},
+      {"", "x//y", "x/y"},
+      {"/a", "", "/a"},
   };
   for (const auto& c : cases) EXPECT_EQ(joinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
 }
@@ -144,7 +149,8 @@ TEST_F(ConfigFileTest, NothingToReadGivesAnEmptyMapAndNoError) {
          fs::create_directories(t.home_ + "/.config/orx");
          ASSERT_EQ(::mkfifo(t.configPath().c_str(), 0600), 0);
        }},
-      {"a current context naming no context", [](ConfigFileTest& t) { t.writeConfig("currentContext: {kubernetes: gone}\n"); }},
+      {"a current context naming no context",
+       [](ConfigFileTest& t) { t.writeConfig("currentContext: {kubernetes: gone}\n"); }},
   };
   for (const auto& c : cases) {
     TearDown();
@@ -202,10 +208,9 @@ TEST_F(ConfigFileTest, FailuresCarryTheirContextMessages) {
   };
   const Case cases[] = {
       {"contexts: [\n", "failed to construct struct from config data: ", "line "},
-      {"contexts: a-scalar\n", "failed to convert node to ClientConfig: ",
-       "line 1, column 11: contexts: expected a sequence, found a scalar"},
-      {"currentContext: {kubernetes: a}\ncurrentContext: {kubernetes: b}\n",
-       "failed to convert node to ClientConfig: ",
+      {"contexts: a-scalar\n",
+       "failed to convert node to ClientConfig: ", "line 1, column 11: contexts: expected a sequence, found a scalar"},
+      {"currentContext: {kubernetes: a}\ncurrentContext: {kubernetes: b}\n", "failed to convert node to ClientConfig: ",
        "line 2, column 1: mapping key \"currentContext\" already defined at line 1"},
       {std::string("a: \x01\n"), "failed to construct struct from config data: ",
        "line 1, column 4: the text holds the control character U+0001"},

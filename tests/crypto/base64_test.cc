@@ -7,8 +7,14 @@ namespace {
 
 TEST(Base64Test, KnownVectorsRoundTrip) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xfb\xff\xbf", "+/+/"},
   };
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(Base64Encode(plain), encoded);
@@ -31,20 +37,19 @@ TEST(Base64Test, EveryByteValueSurvives) {
 
 TEST(Base64Test, RejectsAnythingButCanonicalPaddedStandardText) {
   const char* cases[] = {
-      "Zg=",       // length not a multiple of four
-      "Zg",        // missing padding
-      "Zm8\n",     // line break
+      "Zg=",    // length not a multiple of four
+      "Zg",     // missing padding
+      "Zm8\n",  // line break
       "Zm9v\r\nZm9v",
-      "Zm 8",      // blank
-      "Zm9-",      // URL alphabet
+      "Zm 8",  // blank
+      "Zm9-",  // URL alphabet
       "Zm9_",
-      "Z===",      // three padding characters
+      "Z===",  // three padding characters
       "====",
       "Zg=a",      // padding in the middle
       "Zg==Zm9v",  // data after padding
       "Zh==",      // unused bits set
-      "Zm9=",
-      "Zm9v\xc3\xa4",
+      "Zm9=",         "Zm9v\xc3\xa4",
   };
   for (const char* text : cases) {
     auto decoded = Base64Decode(text);

@@ -157,7 +157,8 @@ TEST(PublicKeyPemTest, RejectsMalformedOrForeignBlocks) {
   ASSERT_NE(ec, nullptr);
   unsigned char* ec_der = nullptr;
   int ec_len = i2d_PUBKEY(ec, &ec_der);
-  std::string ec_pem = PemEncode("PUBLIC KEY", std::string(reinterpret_cast<char*>(ec_der), static_cast<std::size_t>(ec_len)));
+  std::string ec_pem =
+      PemEncode("PUBLIC KEY", std::string(reinterpret_cast<char*>(ec_der), static_cast<std::size_t>(ec_len)));
   OPENSSL_free(ec_der);
   EVP_PKEY_free(ec);
 

@@ -1,7 +1,7 @@
 #include "tests/crypto/test_keys.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace orx::crypto::testing {
 namespace {

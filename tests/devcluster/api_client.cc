@@ -51,7 +51,8 @@ Answer ApiClient::Delete(const std::string& path) const {
 
 WatchResult ApiClient::Watch(const std::string& path, const std::function<bool(const std::vector<Json>&)>& done,
                              std::chrono::milliseconds limit) const {
-  auto client = MakeClient(ca_path_, port_, std::chrono::duration_cast<std::chrono::seconds>(limit) + std::chrono::seconds(1));
+  auto client =
+      MakeClient(ca_path_, port_, std::chrono::duration_cast<std::chrono::seconds>(limit) + std::chrono::seconds(1));
   httplib::Headers headers;
   if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
   WatchResult result;

@@ -2,10 +2,9 @@
 // the cluster's CA and sending its token.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,8 @@ class ApiClient {
   explicit ApiClient(const testsupport::DevCluster& cluster, bool with_token = true);
 
   Answer Get(const std::string& path) const;
-  Answer Post(const std::string& path, const std::string& body, const std::string& content_type = "application/json") const;
+  Answer Post(const std::string& path, const std::string& body,
+              const std::string& content_type = "application/json") const;
   Answer Delete(const std::string& path) const;
   // Reads watch events until `done` returns true for the events so far, the stream ends or
   // `limit` passes.

@@ -98,17 +98,20 @@ TEST(ConsoleFlowTest, WatchFromCreationVersionReceivesAnAnswerWrittenBeforeIt) {
 
   // Let the controller answer before anyone watches.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!client.Get(kRequests + "/" + name).json()["status"].contains("response") && std::chrono::steady_clock::now() < deadline) {
+  while (!client.Get(kRequests + "/" + name).json()["status"].contains("response") &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  WatchResult watch = client.Watch(WatchPath(name, created["metadata"]["resourceVersion"]), HasComplete, std::chrono::seconds(5));
+  WatchResult watch =
+      client.Watch(WatchPath(name, created["metadata"]["resourceVersion"]), HasComplete, std::chrono::seconds(5));
   ASSERT_TRUE(CompleteStatus(watch.events).has_value());
   EXPECT_EQ(watch.events.front()["type"], "MODIFIED") << "nothing before the creation version is repeated";
 
   // A watch from the answer's own version has nothing to deliver.
   Json now = client.Get(kRequests + "/" + name).json();
-  WatchResult later = client.Watch(WatchPath(name, now["metadata"]["resourceVersion"]),
-                                   [](const std::vector<Json>& e) { return !e.empty(); }, std::chrono::seconds(1));
+  WatchResult later = client.Watch(
+      WatchPath(name, now["metadata"]["resourceVersion"]), [](const std::vector<Json>& e) { return !e.empty(); },
+      std::chrono::seconds(1));
   EXPECT_TRUE(later.events.empty());
 }
 
@@ -126,8 +129,8 @@ TEST(ConsoleFlowTest, WatchesSeeOnlyTheirObjectAndStartFromNowWithoutVersion) {
   for (const auto& e : only_second.events) EXPECT_EQ(e["object"]["metadata"]["name"], second_name);
 
   // Without a version a watch lists what exists as ADDED, then follows changes.
-  WatchResult from_now = client.Watch(kRequests + "?watch=1", [](const std::vector<Json>& e) { return e.size() >= 2; },
-                                      std::chrono::seconds(2));
+  WatchResult from_now = client.Watch(
+      kRequests + "?watch=1", [](const std::vector<Json>& e) { return e.size() >= 2; }, std::chrono::seconds(2));
   ASSERT_EQ(from_now.events.size(), 2u);
   for (const auto& e : from_now.events) EXPECT_EQ(e["type"], "ADDED");
 
@@ -144,8 +147,9 @@ TEST(ConsoleFlowTest, WatchEndsAtItsTimeoutAndDeletionIsAnEvent) {
   std::string name = created["metadata"]["name"];
 
   auto start = std::chrono::steady_clock::now();
-  WatchResult quiet = client.Watch(WatchPath(name, created["metadata"]["resourceVersion"]) + "&timeoutSeconds=1",
-                                   [](const std::vector<Json>&) { return false; }, std::chrono::seconds(10));
+  WatchResult quiet = client.Watch(
+      WatchPath(name, created["metadata"]["resourceVersion"]) + "&timeoutSeconds=1",
+      [](const std::vector<Json>&) { return false; }, std::chrono::seconds(10));
   EXPECT_TRUE(quiet.ended) << "the server closed the stream";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
@@ -165,7 +169,8 @@ TEST(ConsoleFlowTest, RequestLogHasOneLinePerRequestWithItsConnection) {
   client.Get("/apis?x=1");
   auto lines = cluster.RequestLog();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("[0-9]+ GET /apis/vm\\.orx\\.dev/v1alpha2/namespaces/default/virtualmachines/web-1")))
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex("[0-9]+ GET /apis/vm\\.orx\\.dev/v1alpha2/namespaces/default/virtualmachines/web-1")))
       << lines[0];
   EXPECT_TRUE(std::regex_match(lines[1], std::regex("[0-9]+ GET /apis\\?x=1"))) << lines[1];
   EXPECT_NE(lines[0].substr(0, lines[0].find(' ')), lines[1].substr(0, lines[1].find(' '))) << "two connections";

@@ -21,9 +21,10 @@ class FaultModesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     std::vector<testsupport::SeedMachine> machines;
     for (const char* fault :
-         {"incomplete-first", "response-number", "expiry-number", "expiry-malformed", "deleted", "error-event", "bad-base64",
-          "wrong-key", "no-port", "unreachable-port", "odd-ticket", "expiry-past", "stream-cut", "delay:1s",
-          "feature-disabled", "machine-get:403", "machine-get:404", "machine-get:500", "request-post:403", "request-post:500",
+         {"incomplete-first", "response-number", "expiry-number",   "expiry-malformed", "deleted",
+          "error-event",      "bad-base64",      "wrong-key",       "no-port",          "unreachable-port",
+          "odd-ticket",       "expiry-past",     "stream-cut",      "delay:1s",         "feature-disabled",
+          "machine-get:403",  "machine-get:404", "machine-get:500", "request-post:403", "request-post:500",
           "watch:500"}) {
       std::string name = fault;
       std::replace(name.begin(), name.end(), ':', '-');
@@ -178,7 +179,9 @@ TEST_F(FaultModesTest, RoutesAnswerWithTheChosenStatus) {
     std::string machine;
     int code;
     std::string reason;
-  } gets[] = {{"machine-get-403", 403, "Forbidden"}, {"machine-get-404", 404, "NotFound"}, {"machine-get-500", 500, "InternalError"}};
+  } gets[] = {{"machine-get-403", 403, "Forbidden"},
+              {"machine-get-404", 404, "NotFound"},
+              {"machine-get-500", 500, "InternalError"}};
   for (const auto& g : gets) {
     Answer a = client.Get(kMachines + "/" + g.machine);
     EXPECT_EQ(a.status, g.code) << g.machine;

@@ -18,7 +18,8 @@ using testsupport::RunResult;
 class KubectlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!RunProgram(testsupport::RunOptions({"kubectl", "version", "--client"}).Timeout(std::chrono::seconds(30))).ok()) {
+    if (!RunProgram(testsupport::RunOptions({"kubectl", "version", "--client"}).Timeout(std::chrono::seconds(30)))
+             .ok()) {
       GTEST_SKIP() << "no kubectl on PATH";
     }
     auto started = cluster_.Start();
@@ -45,7 +46,8 @@ TEST_F(KubectlTest, ListsAndGetsMachines) {
 
   RunResult missing = Kubectl({"get", "vm", "nope"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_NE(missing.err.find("(NotFound): virtualmachines.vm.orx.dev \"nope\" not found"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("(NotFound): virtualmachines.vm.orx.dev \"nope\" not found"), std::string::npos)
+      << missing.err;
 
   RunResult resources = Kubectl({"api-resources"});
   ASSERT_TRUE(resources.ok()) << resources.Describe();
@@ -56,24 +58,27 @@ TEST_F(KubectlTest, CreatesARequestFromYamlAndWatchesItBeingAnswered) {
   KeyPair keys = NewKeyPair();
   std::string indented;
   for (char c : keys.public_pem) indented += c == '\n' ? std::string("\n    ") : std::string(1, c);
-  std::string yaml = "apiVersion: vm.orx.dev/v1alpha2\nkind: VirtualMachineWebConsoleRequest\nmetadata:\n  generateName: web-1-\n"
-                     "spec:\n  name: web-1\n  publicKey: |\n    " + indented + "\n";
+  std::string yaml =
+      "apiVersion: vm.orx.dev/v1alpha2\nkind: VirtualMachineWebConsoleRequest\nmetadata:\n  generateName: web-1-\n"
+      "spec:\n  name: web-1\n  publicKey: |\n    " +
+      indented + "\n";
   std::string file = cluster_.dir() + "/request.yaml";
   ASSERT_TRUE(testsupport::WriteFile(file, yaml));
 
   RunResult created = Kubectl({"create", "-f", file, "-o", "name"});
   ASSERT_TRUE(created.ok()) << created.Describe();
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(created.out, m, std::regex("virtualmachinewebconsolerequest\\.vm\\.orx\\.dev/(web-1-[a-z0-9]{5})\n")))
+  ASSERT_TRUE(std::regex_match(created.out, m,
+                               std::regex("virtualmachinewebconsolerequest\\.vm\\.orx\\.dev/(web-1-[a-z0-9]{5})\n")))
       << created.out;
   std::string name = m[1];
 
   // The answer comes a second later, usually while the watch runs; on a loaded machine kubectl
   // may start after it, and then the watch's first event already shows the request. The server
   // ends the watch at its time limit, and kubectl with it.
-  RunResult watch = Kubectl({"get", "virtualmachinewebconsolerequests", name, "--watch", "--output-watch-events",
-                             "--request-timeout=4s"},
-                            std::chrono::seconds(30));
+  RunResult watch = Kubectl(
+      {"get", "virtualmachinewebconsolerequests", name, "--watch", "--output-watch-events", "--request-timeout=4s"},
+      std::chrono::seconds(30));
   EXPECT_FALSE(watch.timed_out) << watch.Describe();
   EXPECT_TRUE(std::regex_search(watch.out, std::regex("(ADDED|MODIFIED) +" + name))) << watch.Describe();
 

@@ -20,11 +20,12 @@ KeyPair NewKeyPair(int bits) {
 }
 
 std::string RequestBody(const std::string& machine, const std::string& public_pem) {
-  Json body = {{"kind", "VirtualMachineWebConsoleRequest"},
-               {"apiVersion", "vm.orx.dev/v1alpha2"},
-               {"metadata", {{"generateName", machine + "-"}, {"namespace", "default"}, {"creationTimestamp", nullptr}}},
-               {"spec", {{"name", machine}, {"publicKey", public_pem}}},
-               {"status", {{"expiryTime", nullptr}}}};
+  Json body = {
+      {"kind", "VirtualMachineWebConsoleRequest"},
+      {"apiVersion", "vm.orx.dev/v1alpha2"},
+      {"metadata", {{"generateName", machine + "-"}, {"namespace", "default"}, {"creationTimestamp", nullptr}}},
+      {"spec", {{"name", machine}, {"publicKey", public_pem}}},
+      {"status", {{"expiryTime", nullptr}}}};
   return body.dump();
 }
 

@@ -65,7 +65,8 @@ TEST(RequestValidationTest, RefusesMalformedRequestsWithTheRightStatus) {
   EXPECT_NE(strict.json()["message"].get<std::string>().find("unknown field \"spec.color\""), std::string::npos);
   EXPECT_EQ(client.Post(kRequests, extra).status, 201) << "unknown fields are dropped without Strict";
 
-  Answer forbidden = client.Post("/apis/vm.orx.dev/v1alpha2/namespaces/other/virtualmachinewebconsolerequests", good.dump());
+  Answer forbidden =
+      client.Post("/apis/vm.orx.dev/v1alpha2/namespaces/other/virtualmachinewebconsolerequests", good.dump());
   EXPECT_EQ(forbidden.status, 403);
   EXPECT_EQ(forbidden.json()["reason"], "Forbidden");
 }
@@ -82,7 +83,8 @@ TEST(RequestValidationTest, LeavesRequestsForMissingMachinesOrUnfitKeysUnanswere
   unsigned char* der = nullptr;
   int len = i2d_PUBKEY(good.private_key.native(), &der);
   ASSERT_GT(len, 0);
-  std::string spki_pem = crypto::PemEncode("PUBLIC KEY", std::string(reinterpret_cast<char*>(der), static_cast<std::size_t>(len)));
+  std::string spki_pem =
+      crypto::PemEncode("PUBLIC KEY", std::string(reinterpret_cast<char*>(der), static_cast<std::size_t>(len)));
   OPENSSL_free(der);
   const struct {
     std::string machine, key, log;
@@ -102,7 +104,8 @@ TEST(RequestValidationTest, LeavesRequestsForMissingMachinesOrUnfitKeysUnanswere
     }
     return true;
   };
-  while (!logged() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!logged() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(logged()) << cluster.ServerLog();
   for (const auto& name : names) {
     Json stored = client.Get(kRequests + "/" + name).json();

@@ -28,7 +28,7 @@ TEST(DevClusterServerTest, WritesPrivateClientFilesThatPointAtIt) {
   DevCluster cluster(DevClusterOptions().Namespace("team-a"));
   StartedCluster(cluster);
   for (const auto& path : {cluster.kubeconfig_path(), cluster.orx_config_path()}) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
   }
@@ -163,7 +163,8 @@ TEST(DevClusterServerTest, StopsByItselfAfterTheGivenTime) {
   DevCluster cluster(DevClusterOptions().StopAfter(std::chrono::seconds(1)));
   ASSERT_TRUE(cluster.Start().has_value());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (cluster.ServerLog().find("stopping after") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (cluster.ServerLog().find("stopping after") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(cluster.ServerLog().find("stopping after"), std::string::npos) << cluster.ServerLog();

@@ -24,13 +24,14 @@ TEST(DevClusterUnitsTest, Durations) {
     ASSERT_TRUE(d.has_value()) << text;
     EXPECT_EQ(*d, want) << text;
   }
-  for (const char* bad : {"", "5", "s", "-1s", "1d", "2s ", "1.5s", "9999999h"}) EXPECT_FALSE(ParseDuration(bad).has_value()) << bad;
+  for (const char* bad : {"", "5", "s", "-1s", "1d", "2s ", "1.5s", "9999999h"})
+    EXPECT_FALSE(ParseDuration(bad).has_value()) << bad;
 }
 
 TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
   Faults f;
-  for (const char* mode : {"no-port", "delay:250ms", "watch:404", "machine-get:403", "stall:discovery", "throttle:request-post",
-                           "unavailable:machine-get:3", "retry-after:7"}) {
+  for (const char* mode : {"no-port", "delay:250ms", "watch:404", "machine-get:403", "stall:discovery",
+                           "throttle:request-post", "unavailable:machine-get:3", "retry-after:7"}) {
     ASSERT_TRUE(AddFault(mode, f).has_value()) << mode;
   }
   EXPECT_TRUE(f.Has(FaultMode::kNoPort));
@@ -56,8 +57,9 @@ TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
 }
 
 TEST(DevClusterUnitsTest, SeedFile) {
-  auto seed = ParseSeed("machines:\n- name: a\n- name: b\n  namespace: x\n  powerState: PoweredOff\n  fault: [no-answer, delay:1s]\n",
-                        "default");
+  auto seed = ParseSeed(
+      "machines:\n- name: a\n- name: b\n  namespace: x\n  powerState: PoweredOff\n  fault: [no-answer, delay:1s]\n",
+      "default");
   ASSERT_TRUE(seed.has_value()) << seed.error().message();
   ASSERT_EQ(seed->size(), 2u);
   EXPECT_EQ((*seed)[0].namespace_name, "default");
@@ -76,7 +78,8 @@ TEST(DevClusterUnitsTest, SeedFile) {
 TEST(DevClusterUnitsTest, StoreDeliversEveryChangeAfterAVersion) {
   RequestStore store(/*history_limit=*/4);
   auto make = [](const std::string& name) {
-    return Json{{"metadata", {{"name", name}, {"namespace", "ns"}, {"resourceVersion", ""}}}, {"status", Json::object()}};
+    return Json{{"metadata", {{"name", name}, {"namespace", "ns"}, {"resourceVersion", ""}}},
+                {"status", Json::object()}};
   };
   ASSERT_TRUE(store.Create(make("a")).has_value());
   std::uint64_t after_a = store.CurrentVersion();
@@ -132,7 +135,8 @@ TEST(DevClusterUnitsTest, ConsolePageEscapesWhatItShows) {
 }
 
 TEST(DevClusterUnitsTest, RequestLogHidesTicketValues) {
-  EXPECT_EQ(RedactTickets("/vm/web-console?host=h&ticket=abc%2B&uuid=u"), "/vm/web-console?host=h&ticket=REDACTED&uuid=u");
+  EXPECT_EQ(RedactTickets("/vm/web-console?host=h&ticket=abc%2B&uuid=u"),
+            "/vm/web-console?host=h&ticket=REDACTED&uuid=u");
   EXPECT_EQ(RedactTickets("/apis?watch=true"), "/apis?watch=true");
   EXPECT_EQ(RedactTickets("/x?myticket=1"), "/x?myticket=1");
 }
@@ -147,10 +151,14 @@ TEST(DevClusterUnitsTest, CommandLine) {
   EXPECT_EQ(o->machine_faults[0], (std::pair<std::string, std::string>{"vm", "delay:2s"}));
   EXPECT_EQ(o->allowed_namespaces, std::vector<std::string>{"default"});
   EXPECT_EQ(*o->stop_after, 1min);
-  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-           {}, {"--kubeconfig"}, {"--kubeconfig", "k", "--port", "70000"}, {"--kubeconfig", "k", "--fault", "x"},
-           {"--kubeconfig", "k", "--proxy-addr", "http://x/"}, {"--kubeconfig", "k", "--namespace", "Bad"},
-           {"--kubeconfig", "k", "extra"}}) {
+  for (std::vector<std::string> bad :
+       std::vector<std::vector<std::string>>{{},
+                                             {"--kubeconfig"},
+                                             {"--kubeconfig", "k", "--port", "70000"},
+                                             {"--kubeconfig", "k", "--fault", "x"},
+                                             {"--kubeconfig", "k", "--proxy-addr", "http://x/"},
+                                             {"--kubeconfig", "k", "--namespace", "Bad"},
+                                             {"--kubeconfig", "k", "extra"}}) {
     EXPECT_FALSE(ParseOptions(bad).has_value());
   }
 }
@@ -196,12 +204,11 @@ TEST(DevClusterUnitsTest, CommandLineRepeatsSwitchesAndErrors) {
 
 TEST(DevClusterUnitsTest, UsageKeepsItsColumns) {
   std::string usage = Usage();
-  for (const char* line : {"\n  --kubeconfig PATH           write a kubeconfig",
-                           "\n  --machine-fault NAME:MODE   a fault",
-                           "\n                              background (it prints",
-                           "\n  --help                      show this text\n",
-                           "\nFault modes:\n  delay:DURATION     wait", "\n  no-answer          never answer\n",
-                           "\n  feature-disabled   refuse creation"}) {
+  for (const char* line :
+       {"\n  --kubeconfig PATH           write a kubeconfig", "\n  --machine-fault NAME:MODE   a fault",
+        "\n                              background (it prints", "\n  --help                      show this text\n",
+        "\nFault modes:\n  delay:DURATION     wait", "\n  no-answer          never answer\n",
+        "\n  feature-disabled   refuse creation"}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
   }
 }

@@ -73,7 +73,8 @@ void SealedPlaintext(std::string_view plaintext) {
   auto url = vm::decryptWebConsoleResponse(crypto::Base64Encode(*sealed), TestKey());
   auto direct = net::ParseUrl(plaintext);
   if (url.has_value() != direct.has_value()) std::abort();
-  if (url && (url->host != direct->host || url->path != direct->path || url->raw_query != direct->raw_query)) std::abort();
+  if (url && (url->host != direct->host || url->path != direct->path || url->raw_query != direct->raw_query))
+    std::abort();
 }
 
 }  // namespace

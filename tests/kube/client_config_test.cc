@@ -1,5 +1,7 @@
 // Loading rules, merging, path resolution, the checks of the current context, the REST
 // configuration that comes out, and the namespace rules including the in-cluster case.
+#include "platform/kube/client/client_config.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -8,7 +10,6 @@
 #include <filesystem>
 
 #include "platform/crypto/base64.h"
-#include "platform/kube/client/client_config.h"
 #include "platform/kube/client/config_flags.h"
 #include "platform/kube/client/in_cluster.h"
 #include "platform/kube/loading/loading_rules.h"
@@ -93,7 +94,9 @@ class ClientConfigTest : public ::testing::Test {
 };
 
 TEST_F(ClientConfigTest, KubeconfigPathsFollowKUBECONFIGOrHome) {
-  auto paths = [](std::map<std::string, std::string> vars) { return loading::KubeconfigPaths(loading::Environment::FromMap(vars)); };
+  auto paths = [](std::map<std::string, std::string> vars) {
+    return loading::KubeconfigPaths(loading::Environment::FromMap(vars));
+  };
   EXPECT_EQ(paths({{"HOME", "/h"}}), (std::vector<std::string>{"/h/.kube/config"}));
   EXPECT_EQ(paths({{"HOME", "/h"}, {"KUBECONFIG", ""}}), (std::vector<std::string>{"/h/.kube/config"}));
   EXPECT_EQ(paths({{"HOME", "/h"}, {"KUBECONFIG", "/a::/b:/a:"}}), (std::vector<std::string>{"/a", "/b"}));
@@ -148,7 +151,8 @@ TEST_F(ClientConfigTest, BrokenFileIsAnErrorNamingIt) {
   Write("bad", "clusters: {oops}\n");
   auto loaded = loading::LoadKubeconfigs(Env({"good", "bad"}));
   ASSERT_FALSE(loaded);
-  EXPECT_NE(loaded.error().message().find(fmt::format("error loading config file \"{}\"", dir_.Join("bad"))), std::string::npos)
+  EXPECT_NE(loaded.error().message().find(fmt::format("error loading config file \"{}\"", dir_.Join("bad"))),
+            std::string::npos)
       << loaded.error().message();
   std::filesystem::create_directories(dir_.Join("adir"));
   EXPECT_FALSE(loading::LoadKubeconfigs(Env({"adir"})));
@@ -197,12 +201,11 @@ TEST_F(ClientConfigTest, UnusableConfigurationsAreClearErrors) {
        "specifying a root certificates file with the insecure flag is not allowed"},
       {Kubeconfig("    server: https://h:1\n    proxy-url: ftp://user:pw@proxy:21"),
        "invalid 'proxy-url' for cluster \"c\": unsupported scheme \"ftp\", must be http, https, or socks5"},
-      {Kubeconfig("    server: https://h:1\n" + ca,
-                  "    client-certificate-data: " + Data(pki.client.cert_pem) + "\n    client-key-data: " +
-                      Data(pki.server.key_pem)),
+      {Kubeconfig("    server: https://h:1\n" + ca, "    client-certificate-data: " + Data(pki.client.cert_pem) +
+                                                        "\n    client-key-data: " + Data(pki.server.key_pem)),
        "user \"u\": the client certificate and key do not belong together"},
-      {Kubeconfig("    server: https://h:1\n" + ca,
-                  "    client-certificate-data: " + Data(pki.client.cert_pem) + "\n    client-key-data: " + Data(EncryptedKey())),
+      {Kubeconfig("    server: https://h:1\n" + ca, "    client-certificate-data: " + Data(pki.client.cert_pem) +
+                                                        "\n    client-key-data: " + Data(EncryptedKey())),
        "encrypted private keys are not supported"},
       {Kubeconfig("    server: https://h:1", "    client-certificate-data: " + Data(pki.client.cert_pem)),
        "client-key-data or client-key must be specified for u"},
@@ -213,7 +216,8 @@ TEST_F(ClientConfigTest, UnusableConfigurationsAreClearErrors) {
       {Kubeconfig("    server: https://h:1", "    auth-provider: {name: oidc}"),
        "user \"u\" uses the auth-provider \"oidc\", which is not supported; configure an exec credential plugin"},
       {Kubeconfig("    server: https://h:1", exec_v1 + "}"), "interactiveMode must be specified for u"},
-      {Kubeconfig("    server: https://h:1", exec_v1 + ", interactiveMode: Sometimes}"), "invalid interactiveMode for u"},
+      {Kubeconfig("    server: https://h:1", exec_v1 + ", interactiveMode: Sometimes}"),
+       "invalid interactiveMode for u"},
       {Kubeconfig("    server: https://h:1", "    exec: {apiVersion: client.authentication.k8s.io/v1beta1}"),
        "command must be specified for u"},
       {Kubeconfig("    server: https://h:1", "    as-groups: [admins]"),
@@ -225,15 +229,17 @@ TEST_F(ClientConfigTest, UnusableConfigurationsAreClearErrors) {
   for (const auto& c : cases) {
     auto config = Load(c.kubeconfig);
     ASSERT_FALSE(config) << c.kubeconfig;
-    EXPECT_NE(config.error().message().find(c.want), std::string::npos) << c.kubeconfig << "\n  got: " << config.error().message();
+    EXPECT_NE(config.error().message().find(c.want), std::string::npos)
+        << c.kubeconfig << "\n  got: " << config.error().message();
     EXPECT_EQ(config.error().message().find(":pw@"), std::string::npos);
   }
 }
 
 TEST_F(ClientConfigTest, AUserNoFileDefinesMeansNoCredentials) {
-  auto config = Load("current-context: ctx\nclusters: [{name: c, cluster: {server: https://h:1}}]\n"
-                     "users: [{name: u, user: {token: t}}]\n"
-                     "contexts: [{name: ctx, context: {cluster: c, user: nobody}}]\n");
+  auto config = Load(
+      "current-context: ctx\nclusters: [{name: c, cluster: {server: https://h:1}}]\n"
+      "users: [{name: u, user: {token: t}}]\n"
+      "contexts: [{name: ctx, context: {cluster: c, user: nobody}}]\n");
   ASSERT_TRUE(config) << config.error().message();
   EXPECT_EQ(config->host, "https://h:1");
   EXPECT_EQ(config->bearer_token, "");
@@ -243,21 +249,24 @@ TEST_F(ClientConfigTest, AUserNoFileDefinesMeansNoCredentials) {
 }
 
 TEST_F(ClientConfigTest, SeveralFaultsAreReportedTogether) {
-  auto config = Load("current-context: ctx\nclusters: [{name: c, cluster: {}}]\n"
-                     "users: [{name: u, user: {token: t, password: p}}]\n"
-                     "contexts: [{name: ctx, context: {cluster: c, user: u}}]\n");
+  auto config = Load(
+      "current-context: ctx\nclusters: [{name: c, cluster: {}}]\n"
+      "users: [{name: u, user: {token: t, password: p}}]\n"
+      "contexts: [{name: ctx, context: {cluster: c, user: u}}]\n");
   ASSERT_FALSE(config);
-  EXPECT_EQ(config.error().message(),
-            "invalid configuration: no server found for cluster \"c\"; more than one authentication method found for u; "
-            "found [token basicAuth], only one is allowed");
+  EXPECT_EQ(
+      config.error().message(),
+      "invalid configuration: no server found for cluster \"c\"; more than one authentication method found for u; "
+      "found [token basicAuth], only one is allowed");
 }
 
 TEST_F(ClientConfigTest, MissingConfigurationSaysWhatWasLookedFor) {
   auto none = ClientConfigLoader(Env({})).ClientConfig();
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().message(), fmt::format("invalid configuration: no configuration has been provided: {} does not exist "
-                                                "and KUBECONFIG is not set",
-                                                dir_.Join("home/.kube/config")));
+  EXPECT_EQ(none.error().message(),
+            fmt::format("invalid configuration: no configuration has been provided: {} does not exist "
+                        "and KUBECONFIG is not set",
+                        dir_.Join("home/.kube/config")));
   auto missing = ClientConfigLoader(Env({"x", "y"})).ClientConfig();
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().message().find("none of the KUBECONFIG files exists"), std::string::npos);
@@ -273,11 +282,12 @@ TEST_F(ClientConfigTest, BuildsTheRESTConfiguration) {
   Write("pki/cert.pem", pki.client.cert_pem);
   Write("pki/key.pem", pki.client.key_pem);
   Write("pki/token", "  file-token \n");
-  auto config = Load(Kubeconfig("    server: https://[::1]:6443\n    certificate-authority: pki/ca.pem\n"
-                                "    tls-server-name: kube.test\n    proxy-url: http://proxy:3128",
-                                "    client-certificate: pki/cert.pem\n    client-key: pki/key.pem\n"
-                                "    tokenFile: pki/token\n    as: alice\n    as-groups: [g1]\n"
-                                "    as-user-extra: {reason: [audit]}"));
+  auto config =
+      Load(Kubeconfig("    server: https://[::1]:6443\n    certificate-authority: pki/ca.pem\n"
+                      "    tls-server-name: kube.test\n    proxy-url: http://proxy:3128",
+                      "    client-certificate: pki/cert.pem\n    client-key: pki/key.pem\n"
+                      "    tokenFile: pki/token\n    as: alice\n    as-groups: [g1]\n"
+                      "    as-user-extra: {reason: [audit]}"));
   ASSERT_TRUE(config) << config.error().message();
   EXPECT_EQ(config->host, "https://[::1]:6443");
   EXPECT_EQ(config->tls.ca_data, pki.ca.cert_pem);
@@ -296,18 +306,22 @@ TEST_F(ClientConfigTest, ExecPluginGetsClusterInfoOnlyWhenAsked) {
   const auto& pki = TestPki::Get();
   std::string cluster = "    server: https://h:1\n    certificate-authority-data: " + Data(pki.ca.cert_pem) +
                         "\n    extensions:\n    - name: client.authentication.k8s.io/exec\n      extension: {aud: x}";
-  auto with = Load(Kubeconfig(cluster, "    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, "
-                                       "interactiveMode: Never, provideClusterInfo: true}"));
+  auto with = Load(Kubeconfig(cluster,
+                              "    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, "
+                              "interactiveMode: Never, provideClusterInfo: true}"));
   ASSERT_TRUE(with) << with.error().message();
   ASSERT_TRUE(with->exec);
-  EXPECT_EQ(with->exec->cluster,
-            (nlohmann::json{{"server", "https://h:1"}, {"certificate-authority-data", Data(pki.ca.cert_pem)}, {"config", {{"aud", "x"}}}}));
-  auto without = Load(Kubeconfig(cluster, "    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never}"));
+  EXPECT_EQ(with->exec->cluster, (nlohmann::json{{"server", "https://h:1"},
+                                                 {"certificate-authority-data", Data(pki.ca.cert_pem)},
+                                                 {"config", {{"aud", "x"}}}}));
+  auto without = Load(Kubeconfig(
+      cluster, "    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never}"));
   ASSERT_TRUE(without);
   EXPECT_TRUE(without->exec->cluster.is_null());
   // A static token wins; the plugin is then never run.
-  auto token = Load(Kubeconfig(cluster, "    token: t\n    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, "
-                                        "interactiveMode: Never}"));
+  auto token = Load(Kubeconfig(cluster,
+                               "    token: t\n    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, "
+                               "interactiveMode: Never}"));
   ASSERT_TRUE(token);
   EXPECT_FALSE(token->exec);
 }

@@ -9,9 +9,9 @@
 #include "platform/crypto/public_key_pem.h"
 #include "platform/crypto/rsa_key.h"
 #include "platform/crypto/rsa_oaep.h"
-#include "platform/kube/rest/api_errors.h"
 #include "platform/kube/client/config_flags.h"
 #include "platform/kube/client/resource_query.h"
+#include "platform/kube/rest/api_errors.h"
 #include "tests/support/dev_cluster.h"
 
 namespace orx::kube::client {
@@ -44,7 +44,8 @@ class DevClusterTest : public ::testing::Test {
     auto log = cluster_.RequestLog();
     return std::count_if(log.begin(), log.end(), [](const std::string& line) {
       return line.find(" /api?") != std::string::npos || line.find(" /apis?") != std::string::npos ||
-             line.ends_with(" /api") || line.ends_with(" /apis") || line.find(" /apis/vm.orx.dev/v1alpha2?") != std::string::npos ||
+             line.ends_with(" /api") || line.ends_with(" /apis") ||
+             line.find(" /apis/vm.orx.dev/v1alpha2?") != std::string::npos ||
              line.ends_with(" /apis/vm.orx.dev/v1alpha2") || line.find(" /api/v1?") != std::string::npos ||
              line.ends_with(" /api/v1");
     });
@@ -70,14 +71,35 @@ TEST_F(DevClusterTest, ReadsMachinesWithTheWrittenKubeconfig) {
   ASSERT_TRUE(ns) << ns.error().message();
   auto clientset = flags.ToClientset();
   ASSERT_TRUE(clientset) << clientset.error().message();
-  auto vm = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace(*ns).Resource("virtualmachines").Name("web-1").Do();
+  auto vm = (*clientset)
+                ->rest()
+                .Get()
+                .AbsPath({"/apis/vm.orx.dev", "v1alpha2"})
+                .Namespace(*ns)
+                .Resource("virtualmachines")
+                .Name("web-1")
+                .Do();
   ASSERT_TRUE(vm.ok()) << vm.error->message();
   EXPECT_EQ(nlohmann::json::parse(vm.body)["metadata"]["name"], "web-1");
-  auto missing = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace(*ns).Resource("virtualmachines").Name("nope").Do();
+  auto missing = (*clientset)
+                     ->rest()
+                     .Get()
+                     .AbsPath({"/apis/vm.orx.dev", "v1alpha2"})
+                     .Namespace(*ns)
+                     .Resource("virtualmachines")
+                     .Name("nope")
+                     .Do();
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(rest::IsNotFound(*missing.error));
   EXPECT_FALSE(missing.body.empty());
-  auto other = (*clientset)->rest().Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace("elsewhere").Resource("virtualmachines").Name("web-1").Do();
+  auto other = (*clientset)
+                   ->rest()
+                   .Get()
+                   .AbsPath({"/apis/vm.orx.dev", "v1alpha2"})
+                   .Namespace("elsewhere")
+                   .Resource("virtualmachines")
+                   .Name("web-1")
+                   .Do();
   ASSERT_FALSE(other.ok());
   EXPECT_TRUE(rest::IsForbidden(*other.error)) << other.error->message();
 }

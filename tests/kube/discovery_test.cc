@@ -1,5 +1,7 @@
 // Resource type lookup through discovery and the disk cache shared with the standard
 // command-line client.
+#include "platform/kube/discovery/discovery.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <mutex>
 
 #include "platform/kube/client/clientset.h"
-#include "platform/kube/discovery/discovery.h"
 #include "platform/kube/client/resource_query.h"
 #include "tests/kube/support/rest_config_for.h"
 #include "tests/support/temp_dir.h"
@@ -22,9 +23,11 @@ using kubetest::HttpsServer;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
-constexpr const char* kVmGroup = R"({"name":"vm.orx.dev","versions":[{"groupVersion":"vm.orx.dev/v1alpha2","version":"v1alpha2"}],
+constexpr const char* kVmGroup =
+    R"({"name":"vm.orx.dev","versions":[{"groupVersion":"vm.orx.dev/v1alpha2","version":"v1alpha2"}],
   "preferredVersion":{"groupVersion":"vm.orx.dev/v1alpha2","version":"v1alpha2"}})";
-constexpr const char* kVmResources = R"({"kind":"APIResourceList","apiVersion":"v1","groupVersion":"vm.orx.dev/v1alpha2","resources":[
+constexpr const char* kVmResources =
+    R"({"kind":"APIResourceList","apiVersion":"v1","groupVersion":"vm.orx.dev/v1alpha2","resources":[
   {"name":"virtualmachines","singularName":"virtualmachine","namespaced":true,"kind":"VirtualMachine","verbs":["get","list"]},
   {"name":"virtualmachinewebconsolerequests","singularName":"virtualmachinewebconsolerequest","namespaced":true,
    "kind":"VirtualMachineWebConsoleRequest","verbs":["create","get","list","watch"]},
@@ -42,7 +45,8 @@ class DiscoveryServer {
       Answer(res, "/apis/" + std::string(req.matches[1]) + "/" + std::string(req.matches[2]));
     });
     Set("/api", R"({"kind":"APIVersions","versions":["v1"]})");
-    Set("/api/v1", R"({"kind":"APIResourceList","groupVersion":"v1","resources":[{"name":"pods","namespaced":true,"kind":"Pod"}]})");
+    Set("/api/v1",
+        R"({"kind":"APIResourceList","groupVersion":"v1","resources":[{"name":"pods","namespaced":true,"kind":"Pod"}]})");
     Set("/apis", std::string(R"({"kind":"APIGroupList","apiVersion":"v1","groups":[)") + kVmGroup + "]}");
     Set("/apis/vm.orx.dev/v1alpha2", kVmResources);
     server_.Start();
@@ -77,7 +81,8 @@ class DiscoveryTest : public ::testing::Test {
  protected:
   DiscoveryClient Client() {
     transport::RESTConfig config = kubetest::ConfigFor(api_.server());
-    return DiscoveryClient(rest::RESTClient(*transport::Transport::New(config, loading::Environment::FromMap({}))), DiscoveryCache(cache_.path(), config.host));
+    return DiscoveryClient(rest::RESTClient(*transport::Transport::New(config, loading::Environment::FromMap({}))),
+                           DiscoveryCache(cache_.path(), config.host));
   }
   std::string HostDir() { return cache_.Join("discovery/127.0.0.1_" + std::to_string(api_.server().port())); }
 
@@ -134,7 +139,8 @@ TEST_F(DiscoveryTest, ColdLookupFillsTheCacheInTheSharedLayout) {
   ASSERT_EQ(::stat((HostDir() + "/vm.orx.dev").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0027, 0u);  // 0750 less the umask: never writable or readable by others
   for (const auto& entry : std::filesystem::recursive_directory_iterator(HostDir())) {
-    EXPECT_EQ(entry.path().filename().string().find(".json."), std::string::npos) << "temporary file left: " << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".json."), std::string::npos)
+        << "temporary file left: " << entry.path();
   }
 }
 
@@ -167,8 +173,9 @@ TEST_F(DiscoveryTest, ExpiredOrCorruptFilesAreFetchedAgainAndRewritten) {
 
 TEST_F(DiscoveryTest, StaleCacheLackingTheTypeIsRefreshedOnce) {
   // The cache knows the group but not yet the new resource type.
-  api_.Set("/apis/vm.orx.dev/v1alpha2",
-           R"({"kind":"APIResourceList","groupVersion":"vm.orx.dev/v1alpha2","resources":[{"name":"virtualmachines","namespaced":true,"kind":"VirtualMachine"}]})");
+  api_.Set(
+      "/apis/vm.orx.dev/v1alpha2",
+      R"({"kind":"APIResourceList","groupVersion":"vm.orx.dev/v1alpha2","resources":[{"name":"virtualmachines","namespaced":true,"kind":"VirtualMachine"}]})");
   ASSERT_TRUE(Client().ResourceFor("virtualmachines"));
   api_.Set("/apis/vm.orx.dev/v1alpha2", kVmResources);
   auto client = Client();
@@ -223,7 +230,8 @@ TEST_F(DiscoveryTest, GarbageDocumentsAndRefusalsAreErrors) {
   auto partial = Client().ResourceFor("virtualmachines");
   ASSERT_FALSE(partial);
   EXPECT_EQ(partial.error().message(),
-            "the server doesn't have a resource type \"virtualmachines\"; unable to retrieve the complete list of server APIs: "
+            "the server doesn't have a resource type \"virtualmachines\"; unable to retrieve the complete list of "
+            "server APIs: "
             "vm.orx.dev/v1alpha2: the server's answer to GET /apis/vm.orx.dev/v1alpha2 is not a discovery document");
 }
 
@@ -236,8 +244,9 @@ TEST_F(DiscoveryTest, DeeplyNestedDocumentsAreRefusedBeforeTheyAreBuilt) {
   api_.Set("/apis/vm.orx.dev/v1alpha2", resources);
   auto result = Client().ResourceFor("virtualmachines");
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error().message().find("the server's answer to GET /apis/vm.orx.dev/v1alpha2 is not a discovery document"),
-            std::string::npos)
+  EXPECT_NE(
+      result.error().message().find("the server's answer to GET /apis/vm.orx.dev/v1alpha2 is not a discovery document"),
+      std::string::npos)
       << result.error().message();
   std::string group = kVmGroup;
   group.insert(group.size() - 1, R"(,"extra":)" + deep);
@@ -250,7 +259,9 @@ TEST_F(DiscoveryTest, DeeplyNestedDocumentsAreRefusedBeforeTheyAreBuilt) {
 TEST_F(DiscoveryTest, ResourceQueryWatchesTheNamedObjectOnTheSameConnection) {
   api_.server().routes().Get("/apis/vm.orx.dev/v1alpha2/namespaces/team/virtualmachinewebconsolerequests",
                              [](const httplib::Request&, httplib::Response& res) {
-                               res.set_content(R"({"type":"MODIFIED","object":{"status":{"response":"r"}}})" "\n", "application/json");
+                               res.set_content(R"({"type":"MODIFIED","object":{"status":{"response":"r"}}})"
+                                               "\n",
+                                               "application/json");
                              });
   transport::RESTConfig config = kubetest::ConfigFor(api_.server());
   auto clientset = client::Clientset::New(config, loading::Environment::FromMap({{"KUBECACHEDIR", cache_.path()}}));
@@ -265,7 +276,8 @@ TEST_F(DiscoveryTest, ResourceQueryWatchesTheNamedObjectOnTheSameConnection) {
   auto requests = api_.server().requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back().target,
-            "/apis/vm.orx.dev/v1alpha2/namespaces/team/virtualmachinewebconsolerequests?fieldSelector=metadata.name=vm-1-abcde"
+            "/apis/vm.orx.dev/v1alpha2/namespaces/team/"
+            "virtualmachinewebconsolerequests?fieldSelector=metadata.name=vm-1-abcde"
             "&resourceVersion=42&watch=true");
   for (const auto& r : requests) EXPECT_EQ(r.remote_port, requests.front().remote_port) << r.target;
   client::ResourceQuery missing(**clientset);

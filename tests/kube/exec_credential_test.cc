@@ -1,14 +1,15 @@
 // Credential plugins run as real programs: small shell scripts written by the tests.
+#include "platform/kube/transport/exec_credential.h"
+
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 
-#include "platform/kube/transport/exec_credential.h"
 #include "tests/kube/support/test_pki.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,7 +59,8 @@ cat {0}/answer
   p.env = {{"PLUGIN_MODE", "fast"}};
   p.cluster = {{"server", "https://h:1"}};
   // The plugin's variables and its request replace what the process has under those names.
-  auto env = loading::Environment::FromMap({{"PATH", "/usr/bin:/bin"}, {"PLUGIN_MODE", "slow"}, {"KUBERNETES_EXEC_INFO", "stale"}});
+  auto env = loading::Environment::FromMap(
+      {{"PATH", "/usr/bin:/bin"}, {"PLUGIN_MODE", "slow"}, {"KUBERNETES_EXEC_INFO", "stale"}});
   auto cred = RunExecPlugin(p, env);
   ASSERT_TRUE(cred) << cred.error().message();
   EXPECT_EQ(cred->token, "plugin-token");
@@ -75,8 +77,8 @@ cat {0}/answer
 // when the cluster was handed to the plugin.
 TEST_F(ExecPluginTest, ClusterInfoWithBytesThatAreNotUtf8ReachesThePlugin) {
   testsupport::WriteFile(dir_.Join("answer"), Credential({{"token", "plugin-token"}}));
-  ExecProvider p = Provider(Script("plugin", fmt::format("printf '%s' \"$KUBERNETES_EXEC_INFO\" > {0}/info\ncat {0}/answer\n",
-                                                         dir_.path())));
+  ExecProvider p = Provider(
+      Script("plugin", fmt::format("printf '%s' \"$KUBERNETES_EXEC_INFO\" > {0}/info\ncat {0}/answer\n", dir_.path())));
   p.cluster = {{"server", "https://h\x85:1"}, {"config", {{"k\xff", "v\xc3"}}}};
   auto cred = RunExecPlugin(p, env_);
   ASSERT_TRUE(cred) << cred.error().message();
@@ -86,11 +88,10 @@ TEST_F(ExecPluginTest, ClusterInfoWithBytesThatAreNotUtf8ReachesThePlugin) {
 
 TEST_F(ExecPluginTest, ClientCertificatePlugin) {
   const auto& pki = kubetest::TestPki::Get();
-  testsupport::WriteFile(dir_.Join("answer"),
-                         Credential({{"clientCertificateData", pki.client.cert_pem},
-                                     {"clientKeyData", pki.client.key_pem},
-                                     {"expirationTimestamp", "2099-01-01T00:00:00Z"}},
-                                    "client.authentication.k8s.io/v1beta1"));
+  testsupport::WriteFile(dir_.Join("answer"), Credential({{"clientCertificateData", pki.client.cert_pem},
+                                                          {"clientKeyData", pki.client.key_pem},
+                                                          {"expirationTimestamp", "2099-01-01T00:00:00Z"}},
+                                                         "client.authentication.k8s.io/v1beta1"));
   ExecProvider p = Provider(Script("plugin", "cat " + dir_.Join("answer") + "\n"));
   p.api_version = "client.authentication.k8s.io/v1beta1";
   auto cred = RunExecPlugin(p, env_);
@@ -109,31 +110,42 @@ TEST_F(ExecPluginTest, FailuresAreClearAndNeverShowStandardOutput) {
       {"kill -9 $$", "was killed by signal 9"},
       {"echo 'leaked garbage'", "getting credentials: decoding stdout: the plugin did not print a JSON document"},
       {"echo '[\"leaked\"]'", "decoding stdout: the plugin's answer is not a JSON object"},
-      {"echo '{\"apiVersion\":\"client.authentication.k8s.io/v1beta1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"leaked\"}}'",
+      {"echo "
+       "'{\"apiVersion\":\"client.authentication.k8s.io/"
+       "v1beta1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"leaked\"}}'",
        "exec plugin is configured to use API version client.authentication.k8s.io/v1, plugin returned version "
        "client.authentication.k8s.io/v1beta1"},
       {"echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\"}'",
        "exec plugin didn't return a status field"},
       {"echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{}}'",
        "exec plugin didn't return a token or cert/key pair"},
-      {"echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{\"clientKeyData\":\"x\"}}'",
+      {"echo "
+       "'{\"apiVersion\":\"client.authentication.k8s.io/"
+       "v1\",\"kind\":\"ExecCredential\",\"status\":{\"clientKeyData\":\"x\"}}'",
        "exec plugin returned only certificate or key, not both"},
-      {"echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":1}}'",
+      {"echo "
+       "'{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":1}}'",
        "decoding stdout: status.token must be a string"},
-      {"printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"a\\\\r\\\\nX: leaked\"}}'",
+      {"printf "
+       "'{\"apiVersion\":\"client.authentication.k8s.io/"
+       "v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"a\\\\r\\\\nX: leaked\"}}'",
        "the token of the exec plugin contains characters that cannot be sent in an HTTP header"},
-      {"echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\",\"expirationTimestamp\":\"soon\"}}'",
+      {"echo "
+       "'{\"apiVersion\":\"client.authentication.k8s.io/"
+       "v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\",\"expirationTimestamp\":\"soon\"}}'",
        "status.expirationTimestamp"},
       {"head -c 2000000 /dev/zero", "is too large"},
-      {"printf '{\"token\":\"leaked\\377\"}'", "did not print a JSON document: parse error at line 1, column 17: "
-                                                "syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+      {"printf '{\"token\":\"leaked\\377\"}'",
+       "did not print a JSON document: parse error at line 1, column 17: "
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
       {"head -c 600 /dev/zero | tr '\\0' '['", "did not print a JSON document: nesting deeper than 512 levels"},
   };
   int n = 0;
   for (const auto& c : cases) {
     auto cred = RunExecPlugin(Provider(Script("plugin" + std::to_string(n++), c.body + "\n")), env_);
     ASSERT_FALSE(cred) << c.body;
-    EXPECT_NE(cred.error().message().find(c.want), std::string::npos) << c.body << "\n  got: " << cred.error().message();
+    EXPECT_NE(cred.error().message().find(c.want), std::string::npos)
+        << c.body << "\n  got: " << cred.error().message();
     EXPECT_EQ(cred.error().message().find("leaked"), std::string::npos) << cred.error().message();
   }
 }
@@ -144,7 +156,8 @@ TEST_F(ExecPluginTest, MissingPluginShowsTheInstallHint) {
   auto cred = RunExecPlugin(p, env_);
   ASSERT_FALSE(cred);
   EXPECT_EQ(cred.error().message(),
-            "getting credentials: exec: executable no-such-credential-plugin not found\n\nInstall it with: apt install the-plugin");
+            "getting credentials: exec: executable no-such-credential-plugin not found\n\nInstall it with: apt install "
+            "the-plugin");
   testsupport::WriteFile(dir_.Join("not-executable"), "#!/bin/sh\n");
   EXPECT_FALSE(RunExecPlugin(Provider(dir_.Join("not-executable")), env_));
 }
@@ -169,7 +182,8 @@ TEST_F(ExecPluginTest, InteractivePluginReadsTheTerminalWithoutTimeLimit) {
   int saved_stdin = ::dup(0);
   ::dup2(terminal, 0);
   testsupport::WriteFile(dir_.Join("answer"), Credential({{"token", "typed"}}));
-  ExecProvider p = Provider(Script("plugin", fmt::format("read -r a\nsleep 1\n[ \"$a\" = yes ] && cat {}/answer\n", dir_.path())));
+  ExecProvider p =
+      Provider(Script("plugin", fmt::format("read -r a\nsleep 1\n[ \"$a\" = yes ] && cat {}/answer\n", dir_.path())));
   p.interactive_mode = "IfAvailable";
   p.timeout = 200ms;
   auto cred = RunExecPlugin(p, env_);
@@ -182,7 +196,8 @@ TEST_F(ExecPluginTest, InteractivePluginReadsTheTerminalWithoutTimeLimit) {
   ASSERT_TRUE(cred) << cred.error().message();
   EXPECT_EQ(cred->token, "typed");
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message().find("did not finish within 200ms"), std::string::npos) << refused.error().message();
+  EXPECT_NE(refused.error().message().find("did not finish within 200ms"), std::string::npos)
+      << refused.error().message();
 }
 
 TEST_F(ExecPluginTest, AlwaysInteractiveNeedsATerminal) {
@@ -196,7 +211,8 @@ TEST_F(ExecPluginTest, AlwaysInteractiveNeedsATerminal) {
   ::close(saved_stdin);
   ::close(null_fd);
   ASSERT_FALSE(cred);
-  EXPECT_EQ(cred.error().message(), "getting credentials: exec plugin cannot support interactive mode: standard input is not a terminal");
+  EXPECT_EQ(cred.error().message(),
+            "getting credentials: exec plugin cannot support interactive mode: standard input is not a terminal");
   EXPECT_EQ(::access(dir_.Join("ran").c_str(), F_OK), -1);
 }
 

@@ -1,11 +1,11 @@
 // Decoding single kubeconfig files: members, kinds, repeated keys and names, Base64, garbage.
-#include <gtest/gtest.h>
+#include "platform/kube/loading/kubeconfig_parse.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <random>
 
-#include "platform/kube/loading/kubeconfig_parse.h"
 #include "tests/support/yaml_test_suite.h"
 
 namespace orx::kube::loading {
@@ -76,7 +76,8 @@ contexts:
 }
 
 TEST(ParseKubeconfig, DataMayBeWrappedOverLines) {
-  auto config = ParseKubeconfig("clusters:\n- name: c\n  cluster:\n    certificate-authority-data: |\n      aGVs\n      bG8=\n", "f");
+  auto config = ParseKubeconfig(
+      "clusters:\n- name: c\n  cluster:\n    certificate-authority-data: |\n      aGVs\n      bG8=\n", "f");
   ASSERT_TRUE(config) << config.error().message();
   EXPECT_EQ(config->clusters.at("c").certificate_authority_data, "hello");
 }
@@ -121,7 +122,8 @@ TEST(ParseKubeconfig, MalformedDocumentsAreClearErrors) {
   for (const auto& c : cases) {
     auto config = ParseKubeconfig(c.text, "f");
     ASSERT_FALSE(config) << c.text;
-    EXPECT_NE(config.error().message().find(c.want), std::string::npos) << c.text << "\n  got: " << config.error().message();
+    EXPECT_NE(config.error().message().find(c.want), std::string::npos)
+        << c.text << "\n  got: " << config.error().message();
   }
 }
 
@@ -176,7 +178,8 @@ clusters:
   cluster:
     <<: *cluster
     server: https://b:6443
-)", "f");
+)",
+                                "f");
   ASSERT_TRUE(config) << config.error().message();
   EXPECT_EQ(config->clusters.at("a").server, "https://shared:6443");
   EXPECT_TRUE(config->clusters.at("a").insecure_skip_tls_verify);
@@ -188,8 +191,8 @@ TEST(ParseKubeconfig, AliasBombIsRefusedNotExpanded) {
   std::string text = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   char prev = 'a';
   for (char name = 'b'; name <= 'j'; ++name) {
-    text += fmt::format("{}: &{} [*{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}]\n", name, name, prev, prev, prev, prev, prev,
-                        prev, prev, prev, prev, prev);
+    text += fmt::format("{}: &{} [*{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}, *{}]\n", name, name, prev, prev, prev,
+                        prev, prev, prev, prev, prev, prev, prev);
     prev = name;
   }
   auto config = ParseKubeconfig(text, "f");

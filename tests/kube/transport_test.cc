@@ -1,5 +1,7 @@
 // The REST client against loopback HTTPS servers: TLS trust, credentials, proxies, one connection
 // for many requests, and what the server's faults turn into.
+#include "platform/kube/transport/transport.h"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
@@ -9,11 +11,10 @@
 #include <optional>
 #include <thread>
 
-#include "platform/kube/rest/api_errors.h"
 #include "platform/crypto/base64.h"
 #include "platform/kube/client/clientset.h"
+#include "platform/kube/rest/api_errors.h"
 #include "platform/kube/rest/rest_client.h"
-#include "platform/kube/transport/transport.h"
 #include "platform/kube/transport/transport_cache.h"
 #include "tests/kube/support/raw_server.h"
 #include "tests/kube/support/rest_config_for.h"
@@ -26,7 +27,8 @@ using kubetest::ConfigFor;
 using kubetest::HttpsServer;
 using kubetest::TestPki;
 
-rest::RESTClient ClientFor(const RESTConfig& config, const loading::Environment& env = loading::Environment::FromMap({{"PATH", "/usr/bin:/bin"}})) {
+rest::RESTClient ClientFor(const RESTConfig& config, const loading::Environment& env =
+                                                         loading::Environment::FromMap({{"PATH", "/usr/bin:/bin"}})) {
   auto transport = Transport::New(config, env);
   EXPECT_TRUE(transport) << transport.error().message();
   return rest::RESTClient(*transport);
@@ -35,7 +37,9 @@ rest::RESTClient ClientFor(const RESTConfig& config, const loading::Environment&
 class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.routes().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{\"ok\":true}", "application/json"); });
+    server_.routes().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{\"ok\":true}", "application/json");
+    });
     server_.routes().Post(R"(/apis/vm\.orx\.dev/v1alpha2/namespaces/team/virtualmachinewebconsolerequests)",
                           [](const httplib::Request& req, httplib::Response& res) {
                             res.status = 201;
@@ -43,7 +47,8 @@ class TransportTest : public ::testing::Test {
                           });
     server_.routes().Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       res.status = std::stoi(req.matches[1]);
-      res.set_content(req.has_param("body") ? req.get_param_value("body") : "", req.has_param("type") ? req.get_param_value("type") : "application/json");
+      res.set_content(req.has_param("body") ? req.get_param_value("body") : "",
+                      req.has_param("type") ? req.get_param_value("type") : "application/json");
     });
     server_.Start();
   }
@@ -60,7 +65,8 @@ TEST_F(TransportTest, VerifiesTheServerAgainstTheConfiguredCA) {
   other.tls.ca_data = TestPki::Get().other_ca.cert_pem;
   auto refused = ClientFor(other).Get().AbsPath({"/ok"}).Do();
   ASSERT_FALSE(refused.ok());
-  EXPECT_TRUE(refused.error->message().starts_with(fmt::format("Get \"{}/ok\": ", server_.url()))) << refused.error->message();
+  EXPECT_TRUE(refused.error->message().starts_with(fmt::format("Get \"{}/ok\": ", server_.url())))
+      << refused.error->message();
   EXPECT_EQ(refused.status_code, 0);
 
   RESTConfig system_roots = ConfigFor(server_);
@@ -164,7 +170,13 @@ TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
   auto transport = *Transport::New(ConfigFor(server_), loading::Environment::FromMap({}));
   rest::RESTClient client(transport);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Get().AbsPath({"/ok"}).Do().ok());
-  ASSERT_TRUE(client.Post().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace("team").Resource("VirtualMachineWebConsoleRequests").Body("{}").Do().ok());
+  ASSERT_TRUE(client.Post()
+                  .AbsPath({"/apis/vm.orx.dev", "v1alpha2"})
+                  .Namespace("team")
+                  .Resource("VirtualMachineWebConsoleRequests")
+                  .Body("{}")
+                  .Do()
+                  .ok());
   EXPECT_FALSE(client.Get().AbsPath({"/status/404"}).Do().ok());
   auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 5u);
@@ -209,7 +221,8 @@ TEST_F(TransportTest, PostsTheBodyAsItIsOnTheLowerCasedResource) {
 
 TEST_F(TransportTest, ErrorsKeepTheBodyAndTheStatus) {
   rest::RESTClient client = ClientFor(ConfigFor(server_));
-  std::string status = R"({"kind":"Status","apiVersion":"v1","status":"Failure","message":"web console feature not enabled","code":403})";
+  std::string status =
+      R"({"kind":"Status","apiVersion":"v1","status":"Failure","message":"web console feature not enabled","code":403})";
   auto forbidden = client.Get().AbsPath({"/status/403"}).Param("body", status).Do();
   ASSERT_FALSE(forbidden.ok());
   EXPECT_TRUE(rest::IsForbidden(*forbidden.error));
@@ -226,7 +239,12 @@ TEST_F(TransportTest, ErrorsKeepTheBodyAndTheStatus) {
 TEST_F(TransportTest, BadNamesAreRefusedBeforeAnythingIsSent) {
   rest::RESTClient client = ClientFor(ConfigFor(server_));
   for (const char* name : {".", "..", "a/b", "a%2Fb"}) {
-    auto result = client.Get().AbsPath({"/apis/vm.orx.dev", "v1alpha2"}).Namespace("team").Resource("virtualmachines").Name(name).Do();
+    auto result = client.Get()
+                      .AbsPath({"/apis/vm.orx.dev", "v1alpha2"})
+                      .Namespace("team")
+                      .Resource("virtualmachines")
+                      .Name(name)
+                      .Do();
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error->message().starts_with("resource name may not")) << result.error->message();
   }
@@ -275,8 +293,10 @@ TEST(TransportFaults, GarbageAndTruncatedAnswersAreClearErrors) {
   FaultCase cases[] = {
       {"garbage", "\x01\x02 this is not HTTP\r\n\r\n", "the server's answer is not HTTP"},
       {"bad status line", "HTTP/1.1 abc\r\n\r\n", "the server's answer is not HTTP"},
-      {"truncated length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"kind\":", "unexpected end of the response"},
-      {"truncated chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"kind\":", "unexpected end of the response"},
+      {"truncated length",
+       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"kind\":", "unexpected end of the response"},
+      {"truncated chunks",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"kind\":", "unexpected end of the response"},
       {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "the response could not be read"},
       {"closed", "", "the server closed the connection without answering"},
   };
@@ -300,7 +320,8 @@ TEST(TransportFaults, ConnectionRefusedNamesMethodURLAndCause) {
   config.host = "http://127.0.0.1:" + std::to_string(port);
   auto result = ClientFor(config).Post().AbsPath({"/api"}).Body("{}").Do();
   ASSERT_FALSE(result.ok());
-  EXPECT_TRUE(result.error->message().starts_with(fmt::format("Post \"http://127.0.0.1:{}/api\": ", port))) << result.error->message();
+  EXPECT_TRUE(result.error->message().starts_with(fmt::format("Post \"http://127.0.0.1:{}/api\": ", port)))
+      << result.error->message();
   EXPECT_NE(result.error->message().find("onnect"), std::string::npos) << result.error->message();
 }
 

@@ -1,7 +1,7 @@
 // Cutting the watch stream into events however its pieces fall.
-#include <gtest/gtest.h>
-
 #include "platform/kube/rest/watch_event.h"
+
+#include <gtest/gtest.h>
 
 namespace orx::kube::rest {
 namespace {
@@ -19,7 +19,8 @@ TEST(LineSplitter, SameLinesForEverySplitOfTheStream) {
   for (std::size_t size : {1u, 2u, 3u, 7u, 64u}) {
     LineSplitter splitter(1 << 20);
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < kStream.size(); i += size) ASSERT_TRUE(splitter.Feed(std::string_view(kStream).substr(i, size), lines));
+    for (std::size_t i = 0; i < kStream.size(); i += size)
+      ASSERT_TRUE(splitter.Feed(std::string_view(kStream).substr(i, size), lines));
     EXPECT_EQ(lines, whole) << "pieces of " << size;
     EXPECT_FALSE(splitter.has_partial());
   }
@@ -52,11 +53,13 @@ TEST(DecodeWatchEvent, TypesAndFaults) {
     const char* line;
     const char* want;
   } bad[] = {
-      {"garbage", "the event is not JSON: parse error at line 1, column 1: syntax error while parsing value - "
-                  "invalid literal"},
-      {"{\"type\":\"MODIFIED\",\"object\":{\"a\":", "the event is not JSON: parse error at line 1, column 34: "
-                                                    "syntax error while parsing value - unexpected end of input; "
-                                                    "expected '[', '{', or a literal"},
+      {"garbage",
+       "the event is not JSON: parse error at line 1, column 1: syntax error while parsing value - "
+       "invalid literal"},
+      {"{\"type\":\"MODIFIED\",\"object\":{\"a\":",
+       "the event is not JSON: parse error at line 1, column 34: "
+       "syntax error while parsing value - unexpected end of input; "
+       "expected '[', '{', or a literal"},
       {"[1,2]", "the event is not a JSON object"},
       {"{\"object\":{}}", "the event has no type"},
       {"{\"type\":\"RENAMED\",\"object\":{}}", "got invalid watch event type: \"RENAMED\""},

@@ -1,5 +1,7 @@
 // Watches against a loopback HTTPS server that streams events in awkward pieces, cuts the stream,
 // sends garbage, or never ends.
+#include "platform/kube/rest/watch.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 
 #include "platform/kube/rest/api_errors.h"
 #include "platform/kube/transport/transport.h"
-#include "platform/kube/rest/watch.h"
 #include "tests/kube/support/rest_config_for.h"
 
 namespace orx::kube::rest {
@@ -18,7 +19,10 @@ using namespace std::chrono_literals;
 using kubetest::HttpsServer;
 
 std::string Event(const std::string& type, const std::string& name) {
-  return fmt::format(R"({{"type":"{}","object":{{"kind":"VirtualMachineWebConsoleRequest","metadata":{{"name":"{}"}}}}}})", type, name) + "\n";
+  return fmt::format(
+             R"({{"type":"{}","object":{{"kind":"VirtualMachineWebConsoleRequest","metadata":{{"name":"{}"}}}}}})",
+             type, name) +
+         "\n";
 }
 
 class WatchTest : public ::testing::Test {
@@ -68,7 +72,8 @@ class WatchTest : public ::testing::Test {
 };
 
 TEST_F(WatchTest, EventsSplitAcrossChunksArriveWhole) {
-  std::string all = Event("ADDED", "r-1") + Event("MODIFIED", "r-1") + "\n" + Event("BOOKMARK", "r-1") + Event("DELETED", "r-1");
+  std::string all =
+      Event("ADDED", "r-1") + Event("MODIFIED", "r-1") + "\n" + Event("BOOKMARK", "r-1") + Event("DELETED", "r-1");
   std::vector<std::string> pieces;
   for (std::size_t i = 0; i < all.size(); i += 13) pieces.push_back(all.substr(i, 13));
   Stream(pieces);
@@ -99,7 +104,8 @@ TEST_F(WatchTest, StreamCutMidEventEndsWithoutTheHalfEvent) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].type, "ADDED");
   ASSERT_TRUE(watch->failure());
-  EXPECT_NE(watch->failure()->message().find("Get \"https://127.0.0.1:"), std::string::npos) << watch->failure()->message();
+  EXPECT_NE(watch->failure()->message().find("Get \"https://127.0.0.1:"), std::string::npos)
+      << watch->failure()->message();
 }
 
 TEST_F(WatchTest, UndecodableLineIsAnErrorEventAndTheEnd) {
@@ -117,8 +123,8 @@ TEST_F(WatchTest, UndecodableLineIsAnErrorEventAndTheEnd) {
 // A line of a few megabytes that nests a million levels deep once overflowed the stack when the
 // event was copied; it must be refused before any of it is built.
 TEST_F(WatchTest, DeeplyNestedEventIsAnErrorEvent) {
-  std::string deep = R"({"type":"MODIFIED","object":{"status":)" + std::string(1'000'000, '[') +
-                     std::string(1'000'000, ']') + "}}\n";
+  std::string deep =
+      R"({"type":"MODIFIED","object":{"status":)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}}\n";
   Stream({Event("ADDED", "r-1"), deep, Event("MODIFIED", "r-1")});
   auto watch = Open();
   ASSERT_TRUE(watch);

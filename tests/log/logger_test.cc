@@ -58,12 +58,22 @@ TEST_F(LoggerTest, ExactLinesOfEveryType) {
       {"Warningf", [&] { l.Warningf("{}%", 50); }, "", "[!] 50%\n"},
       {"Successf", [&] { l.Successf("done"); }, "", "[ok] done\n"},
       {"unknown type has no indicator", [&] { l.Print("Ready", std::nullopt, "info"); }, "", "Ready\n"},
-      {"items as JSON", [&] { l.WithName("vm")->Info("Ready", {"count", 3, "ok", true, "name", "x"}); }, "",
-       "[vm] [i] Ready count=3 ok=true name=\"x\"\n"},
+      {"items as JSON",
+       [&] {
+         l.WithName("vm")->Info("Ready", {"count", 3, "ok", true, "name", "x"});
+       },
+       "", "[vm] [i] Ready count=3 ok=true name=\"x\"\n"},
       {"nested names", [&] { WithName("a")->WithName("b")->Info("Ready"); }, "", "[a/b] [i] Ready\n"},
-      {"caller's msg item is overridden", [&] { Info("Ready", {"msg", "other", "k", 1}); }, "", "[i] Ready k=1\n"},
-      {"WithValues come first", [&] { l.WithValues({"vm", "a"})->Info("Ready", {"k", 1, "vm", "b"}); }, "",
-       "[i] Ready vm=\"b\" k=1\n"},
+      {"caller's msg item is overridden",
+       [&] {
+         Info("Ready", {"msg", "other", "k", 1});
+       },
+       "", "[i] Ready k=1\n"},
+      {"WithValues come first",
+       [&] {
+         l.WithValues({"vm", "a"})->Info("Ready", {"k", 1, "vm", "b"});
+       },
+       "", "[i] Ready vm=\"b\" k=1\n"},
   };
   for (const auto& c : cases) {
     c.call();

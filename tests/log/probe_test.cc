@@ -2,16 +2,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace orx::log {
 namespace {
 
+using ::testing::MatchesRegex;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::TempDir;
-using ::testing::MatchesRegex;
 
 const std::string kProbe = LOG_PROBE_PATH;
 
@@ -61,14 +61,14 @@ TEST(ProbeTest, LoggingFromAnotherStaticInitialiserWorks) {
 
 TEST(ProbeTest, LinesKeepTheirOrderAcrossBothStreamsAndOtherWriters) {
   auto r = Probe({"cout:a", "info:b", "printf:c", "output:d", "error:e", "cout:f"},
-               {{"ORX_CLI_LOG_LEVEL", std::nullopt}}, /*merged=*/true);
+                 {{"ORX_CLI_LOG_LEVEL", std::nullopt}}, /*merged=*/true);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "a\n[i] b\nc\nd\n[x] e: boom\nf\n");
 }
 
 TEST(ProbeTest, FatalEndsTheProcessWithOneAfterItsLine) {
   auto r = Probe({"cout:pending", "fatal:Failed creating plugin descriptor", "info:never"},
-               {{"ORX_CLI_LOG_LEVEL", std::nullopt}});
+                 {{"ORX_CLI_LOG_LEVEL", std::nullopt}});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "pending\n");  // what others had buffered is not lost
   EXPECT_EQ(r.err, "[x] Failed creating plugin descriptor: boom\n");
@@ -78,7 +78,7 @@ TEST(ProbeTest, SetVerbosityRaisesTheTerminalAndTheLogFile) {
   TempDir dir;
   const std::string log = dir.Join("logs/vm.log");
   auto r = Probe({"logfile:" + log, "v:4:four", "v:5:early five", "verbosity:5", "v:5:late five", "output:o"},
-               {{"ORX_CLI_LOG_LEVEL", std::nullopt}});
+                 {{"ORX_CLI_LOG_LEVEL", std::nullopt}});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "[i] late five\n");
   EXPECT_EQ(r.out, "o\n");

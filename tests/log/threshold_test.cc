@@ -13,11 +13,22 @@ TEST(ThresholdTest, ParsesUnsignedDecimalsOnly) {
     const char* text;
     std::optional<std::int32_t> want;
   } cases[] = {
-      {"5", 5},         {"0", 0},          {"007", 7},       {"2147483647", kMax},
+      {"5", 5},
+      {"0", 0},
+      {"007", 7},
+      {"2147483647", kMax},
       {"2147483648", kMax},  // above the signed range: clamped, still "show everything"
-      {"4294967295", kMax}, {"4294967296", std::nullopt}, {"99999999999", std::nullopt},
-      {" 5", std::nullopt}, {"5 ", std::nullopt},   {"-1", std::nullopt}, {"+5", std::nullopt},
-      {"abc", std::nullopt}, {"5x", std::nullopt},  {"", std::nullopt},   {"0x10", std::nullopt},
+      {"4294967295", kMax},
+      {"4294967296", std::nullopt},
+      {"99999999999", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"-1", std::nullopt},
+      {"+5", std::nullopt},
+      {"abc", std::nullopt},
+      {"5x", std::nullopt},
+      {"", std::nullopt},
+      {"0x10", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parseLogThreshold(c.text), c.want) << '"' << c.text << '"';
 }

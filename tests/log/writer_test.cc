@@ -43,7 +43,7 @@ class WriterTest : public ::testing::Test {
 TEST_F(WriterTest, TerminalFollowsVerdictTypeAndTimestampSwitch) {
   EXPECT_EQ(Write("[i] diag\n", true, 0), 9u);
   EXPECT_EQ(Write("result\n", true, 0, "OUTPUT"), 7u);
-  EXPECT_EQ(Write("[i] hidden\n", false, 5), 11u);  // the length also when nothing is printed
+  EXPECT_EQ(Write("[i] hidden\n", false, 5), 11u);        // the length also when nothing is printed
   EXPECT_EQ(Write("[!] warn\n", true, 0, "output"), 9u);  // only "OUTPUT" exactly goes to stdout
   EXPECT_EQ(out_.str(), "result\n");
   EXPECT_EQ(err_.str(), "[i] diag\n[!] warn\n");
@@ -154,8 +154,9 @@ TEST(FilePathTest, SplitsAndCleans) {
     const char* dir;
     const char* base;
   } cases[] = {
-      {"l.log", ".", "l.log"},          {"a/l.log", "a", "l.log"},       {"/l.log", "/", "l.log"},
-      {"a//b/./l.log", "a/b", "l.log"}, {"a/../../l.log", "..", "l.log"}, {"/../x/l.log", "/x", "l.log"},
+      {"l.log", ".", "l.log"},          {"a/l.log", "a", "l.log"},
+      {"/l.log", "/", "l.log"},         {"a//b/./l.log", "a/b", "l.log"},
+      {"a/../../l.log", "..", "l.log"}, {"/../x/l.log", "/x", "l.log"},
       {"./l.log", ".", "l.log"},        {"a/", "a", ""},
   };
   for (const auto& c : cases) {

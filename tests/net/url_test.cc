@@ -48,8 +48,8 @@ TEST(UrlTest, HostForms) {
   for (const char* ok : {"proxy.example", "proxy.example:8443", "10.1.2.3", "[::1]:443", "[fd00::2]"}) {
     EXPECT_TRUE(IsHostPort(ok)) << ok;
   }
-  for (const char* bad : {"", "evil.example/path", "h?x=1", "h#f", "user@h", "h :1", "h:", "h:12ab", "::1",
-                          "[zz]:1", "h\r\n", "h:123456"}) {
+  for (const char* bad : {"", "evil.example/path", "h?x=1", "h#f", "user@h", "h :1", "h:", "h:12ab", "::1", "[zz]:1",
+                          "h\r\n", "h:123456"}) {
     EXPECT_FALSE(IsHostPort(bad)) << bad;
   }
 }

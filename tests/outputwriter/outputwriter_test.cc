@@ -78,12 +78,18 @@ TEST(OutputWriterTest, DynamicColumnsDropWhenEmptyEverywhere) {
     std::vector<std::string> dynamic;
     std::string want;
   } cases[] = {
-      {"empty dynamic column goes, header too", {{"a", "", 1}, {"b", "", 2}}, {"note"},
+      {"empty dynamic column goes, header too",
+       {{"a", "", 1}, {"b", "", 2}},
+       {"note"},
        "  NAME  COUNT  \n  a     1      \n  b     2      \n"},
-      {"one value keeps it", {{"a", "", 1}, {"b", "x", 2}}, {"note"},
+      {"one value keeps it",
+       {{"a", "", 1}, {"b", "x", 2}},
+       {"note"},
        "  NAME  NOTE  COUNT  \n  a           1      \n  b     x     2      \n"},
       {"number 0 is not empty", {{"a", "", 0}}, {"count", "note"}, "  NAME  COUNT  \n  a     0      \n"},
-      {"empty list is not empty", {{"a", nlohmann::ordered_json::array(), 1}}, {"note"},
+      {"empty list is not empty",
+       {{"a", nlohmann::ordered_json::array(), 1}},
+       {"note"},
        "  NAME  NOTE  COUNT  \n  a     []    1      \n"},
       {"not marked: stays though empty", {{"a", "", 1}}, {}, "  NAME  NOTE  COUNT  \n  a           1      \n"},
       {"missing value counts as empty", {{"a", ""}, {"b"}}, {"note", "count"}, "  NAME  \n  a     \n  b     \n"},
@@ -93,8 +99,8 @@ TEST(OutputWriterTest, DynamicColumnsDropWhenEmptyEverywhere) {
 }
 
 TEST(OutputWriterTest, DefaultTextFormsInTables) {
-  const std::vector<Row> rows = {{"text", 42, -1.5, true, nullptr, nlohmann::ordered_json::array({1, "a"}),
-                                  nlohmann::ordered_json{{"k", "v"}}}};
+  const std::vector<Row> rows = {
+      {"text", 42, -1.5, true, nullptr, nlohmann::ordered_json::array({1, "a"}), nlohmann::ordered_json{{"k", "v"}}}};
   EXPECT_EQ(Render("listtable", {"s", "i", "f", "b", "n", "l", "o"}, rows),
             "  s:           text\n  i:           42\n  f:           -1.5\n  b:           true\n"
             "  n:           \n  l:           [1,\"a\"]\n  o:           {\"k\":\"v\"}\n");
@@ -133,7 +139,7 @@ TEST(OutputWriterTest, ListTableLabelWidth) {
   EXPECT_EQ(Render("listtable", {"name", "version"}, {{"a", 1}, {"b", 2}}),
             "  name:        a, b\n  version:     1, 2\n");
   EXPECT_EQ(Render("listtable", {"twelve_bytes", "x"}, {{"v", "w"}}),
-            "  twelve_bytes:    v\n  x:               w\n");  // field of 14
+            "  twelve_bytes:    v\n  x:               w\n");                    // field of 14
   EXPECT_EQ(Render("listtable", {"eightchr"}, {{"v"}}), "  eightchr:    v\n");  // still 10
 }
 

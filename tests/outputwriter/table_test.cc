@@ -1,10 +1,9 @@
-#include "runtime/component/outputwriter_table.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "runtime/component/outputwriter.h"
+#include "runtime/component/outputwriter_table.h"
 #include "runtime/component/outputwriter_text.h"
 
 namespace orx::component {
@@ -15,10 +14,18 @@ TEST(TableTest, TitleHeaders) {
     const char* name;
     const char* want;
   } cases[] = {
-      {"last_update", "LAST UPDATE"}, {"Last Update", "LAST UPDATE"}, {"status.phase", "STATUS PHASE"},
-      {"v1.2", "V1.2"},               {"v1.x", "V1 X"},               {".5", ".5"},
-      {"a.", "A"},                    {"_x_", "X"},                   {"", " "},
-      {"___", " "},                   {"1. 2", "1. 2"},               {"naïve_name", "NAÏVE NAME"},
+      {"last_update", "LAST UPDATE"},
+      {"Last Update", "LAST UPDATE"},
+      {"status.phase", "STATUS PHASE"},
+      {"v1.2", "V1.2"},
+      {"v1.x", "V1 X"},
+      {".5", ".5"},
+      {"a.", "A"},
+      {"_x_", "X"},
+      {"", " "},
+      {"___", " "},
+      {"1. 2", "1. 2"},
+      {"naïve_name", "NAÏVE NAME"},
   };
   for (const auto& c : cases) EXPECT_EQ(titleHeader(c.name), c.want) << c.name;
   EXPECT_EQ(normalizeKey("Naïve NAME"), "naïve_name");
@@ -40,8 +47,7 @@ TEST(TableTest, CellWrapping) {
       {"a narrow piece narrows the whole cell", "a b c\nd", {"a b c", "d"}},
       {"trailing line feed", "abc\n", {"abc"}},
       {"line feeds with room to join", "aaaa bb\ncc dd", {"aaaa bb", "cc dd"}},
-      {"over 80 columns wraps at blanks", long_text,
-       {long_text.substr(0, 79), long_text.substr(80)}},
+      {"over 80 columns wraps at blanks", long_text, {long_text.substr(0, 79), long_text.substr(80)}},
       {"a word wider than 80 stays whole", std::string(90, 'x') + " y", {std::string(90, 'x'), "y"}},
   };
   for (const auto& c : cases) EXPECT_EQ(wrapCell(c.cell), c.want) << c.name;
@@ -52,8 +58,10 @@ TEST(TableTest, LayoutPadsByDisplayWidthAndStacksWrappedLines) {
   EXPECT_EQ(layoutTable({"NAME", "X"}, {{"日本", "1"}, {red, "2"}, {"ab", "3"}}),
             "  NAME  X  \n"
             "  日本  1  \n"
-            "  " + red + "   2  \n"
-            "  ab    3  \n");
+            "  " +
+                red +
+                "   2  \n"
+                "  ab    3  \n");
   EXPECT_EQ(layoutTable({"A", "B", "C"}, {{"1", "two\nlines", "3"}}),
             "  A  B      C  \n"
             "  1  two    3  \n"
@@ -70,9 +78,13 @@ TEST(TableTest, LongValueWrapsInsideItsColumn) {
   w->Render();
   const std::string line1 = words.substr(0, 79);  // 16 words
   const std::string line2 = words.substr(80);     // 14 words
-  EXPECT_EQ(out.str(), "  ID  TEXT" + std::string(75, ' ') + "  \n"
-                       "  1   " + line1 + "  \n"
-                       "      " + line2 + std::string(79 - line2.size(), ' ') + "  \n");
+  EXPECT_EQ(out.str(), "  ID  TEXT" + std::string(75, ' ') +
+                           "  \n"
+                           "  1   " +
+                           line1 +
+                           "  \n"
+                           "      " +
+                           line2 + std::string(79 - line2.size(), ' ') + "  \n");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "runtime/component/outputwriter_yaml.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "platform/yaml/parse.h"
+#include "runtime/component/outputwriter_yaml.h"
 
 namespace orx::component {
 namespace {
@@ -13,9 +12,9 @@ TEST(YamlTest, NaturalKeyOrder) {
   const struct {
     const char* a;
     const char* b;
-  } ascending[] = {{"item2", "item10"}, {"a", "b"}, {"B", "a"}, {"a", "a1"}, {"x9y", "x10a"},
-                   {"1", "01x"},  // equal numbers: the text after them decides
-                   {"01", "1"},   // equal up to leading zeros: byte order
+  } ascending[] = {{"item2", "item10"}, {"a", "b"},      {"B", "a"},
+                   {"a", "a1"},         {"x9y", "x10a"}, {"1", "01x"},  // equal numbers: the text after them decides
+                   {"01", "1"},                                         // equal up to leading zeros: byte order
                    {"a1b2", "a1b10"}};
   for (const auto& c : ascending) {
     EXPECT_TRUE(naturalLess(c.a, c.b)) << c.a << " < " << c.b;
@@ -53,11 +52,11 @@ TEST(YamlTest, DocumentShape) {
 }
 
 TEST(YamlTest, TextThatWouldReadAsAnotherTypeIsQuoted) {
-  const std::vector<std::string> quoted = {"true", "False", "yes", "off", "n", "null", "~", "", "123",
-                                           "-1.5", "0x1F", "1e3", "1_000", "12:30", "2024-01-02", ".5",
-                                           ".inf", "-.Inf", ".NaN", "<<", "  lead", "a: b", "- x", "#c"};
-  const std::vector<std::string> plain = {"vm web-console", "unknown flag", "v1.2", "x123", "truex",
-                                          "日本", "a-b", "1 2"};
+  const std::vector<std::string> quoted = {"true", "False", "yes",  "off", "n",      "null",  "~",          "",
+                                           "123",  "-1.5",  "0x1F", "1e3", "1_000",  "12:30", "2024-01-02", ".5",
+                                           ".inf", "-.Inf", ".NaN", "<<",  "  lead", "a: b",  "- x",        "#c"};
+  const std::vector<std::string> plain = {"vm web-console", "unknown flag", "v1.2", "x123",
+                                          "truex",          "日本",         "a-b",  "1 2"};
   nlohmann::ordered_json row = nlohmann::ordered_json::object();
   for (std::size_t i = 0; i < quoted.size(); ++i) row["q" + std::to_string(i)] = quoted[i];
   for (std::size_t i = 0; i < plain.size(); ++i) row["p" + std::to_string(i)] = plain[i];

@@ -8,8 +8,8 @@
 #include "runtime/plugin/builtin_commands.h"
 #include "runtime/plugin/command_map.h"
 #include "runtime/plugin/plugin.h"
-#include "tests/support/temp_dir.h"
 #include "tests/plugin/test_descriptor.h"
+#include "tests/support/temp_dir.h"
 
 namespace orx::plugin {
 namespace {
@@ -78,8 +78,8 @@ Names Keys(const std::map<std::string, std::string>& files) {
 TEST(GenerateDocsTest, VmPluginPages) {
   DocsFixture f;
   auto pages = f.Generate();
-  EXPECT_EQ(Keys(pages), (Names{"orx.md", "orx_vm.md", "orx_vm_image.md", "orx_vm_image_list.md",
-                                "orx_vm_web-console.md"}));
+  EXPECT_EQ(Keys(pages),
+            (Names{"orx.md", "orx_vm.md", "orx_vm_image.md", "orx_vm_image_list.md", "orx_vm_web-console.md"}));
   EXPECT_EQ(pages["orx.md"],
             "## orx\n\nThe main ORX CLI\n\n### Options\n\n```\n  -h, --help   help for orx\n```\n\n"
             "### SEE ALSO\n\n* [orx vm](orx_vm.md)\t - VM Plugin for ORX Workload CLI\n\n");
@@ -113,11 +113,8 @@ TEST(GenerateDocsTest, CommandMapPlacesCopiesAtTheirDestinations) {
   } cases[] = {
       {"same destination: the higher source path wins",
        {Entry("image list", "console"), Entry("web-console", "console")},
-       {"orx.md", "orx_console.md", "orx_vm.md", "orx_vm_image.md", "orx_vm_image_list.md",
-        "orx_vm_web-console.md"}},
-      {"the whole plugin at its own name: nothing but the host root is left",
-       {Entry("", "vm")},
-       {"orx.md"}},
+       {"orx.md", "orx_console.md", "orx_vm.md", "orx_vm_image.md", "orx_vm_image_list.md", "orx_vm_web-console.md"}},
+      {"the whole plugin at its own name: nothing but the host root is left", {Entry("", "vm")}, {"orx.md"}},
       {"the whole plugin elsewhere: documented there only",
        {Entry("", "operations vms")},
        {"orx.md", "orx_operations.md", "orx_operations_vms.md", "orx_operations_vms_image.md",
@@ -128,12 +125,11 @@ TEST(GenerateDocsTest, CommandMapPlacesCopiesAtTheirDestinations) {
         "orx_vm_web-console.md"}},
       {"three words: two empty commands are made on the way",
        {Entry("image list", "a b c")},
-       {"orx.md", "orx_a.md", "orx_a_b.md", "orx_a_b_c.md", "orx_vm.md", "orx_vm_image.md",
-        "orx_vm_image_list.md", "orx_vm_web-console.md"}},
+       {"orx.md", "orx_a.md", "orx_a_b.md", "orx_a_b_c.md", "orx_vm.md", "orx_vm_image.md", "orx_vm_image_list.md",
+        "orx_vm_web-console.md"}},
       {"a hidden command is documented at its destination",
        {Entry("secret", "hush")},
-       {"orx.md", "orx_hush.md", "orx_vm.md", "orx_vm_image.md", "orx_vm_image_list.md",
-        "orx_vm_web-console.md"}},
+       {"orx.md", "orx_hush.md", "orx_vm.md", "orx_vm_image.md", "orx_vm_image_list.md", "orx_vm_web-console.md"}},
       {"unknown source, empty destination and a taken destination are skipped",
        {Entry("missing", "nowhere"), Entry("web-console", ""), Entry("image", "vm")},
        {"orx.md", "orx_vm.md", "orx_vm_image.md", "orx_vm_image_list.md", "orx_vm_web-console.md"}},
@@ -191,8 +187,7 @@ TEST(GenerateDocsTest, DirectoryMustExist) {
   } cases[] = {
       {missing, prefix + missing + suffix + ": stat " + missing + ": no such file or directory"},
       {file, prefix + file + suffix},
-      {file + "/below", prefix + file + "/below" + suffix + ": stat " + file +
-                            "/below: not a directory"},
+      {file + "/below", prefix + file + "/below" + suffix + ": stat " + file + "/below: not a directory"},
   };
   for (const auto& c : cases) {
     DocsFixture f;
@@ -215,8 +210,7 @@ TEST(GenerateDocsTest, AWriteErrorStopsAtThatPage) {
   f.plugin.Cmd->SetErr(&err);
   auto status = f.plugin.Execute({"generate-docs", "-d", dir.path()});
   ASSERT_FALSE(status.has_value());
-  EXPECT_TRUE(status.error().message().starts_with("error generating docs \""))
-      << status.error().message();
+  EXPECT_TRUE(status.error().message().starts_with("error generating docs \"")) << status.error().message();
   EXPECT_TRUE(status.error().message().ends_with("\"")) << status.error().message();
   // Children come before their parent: the image pages were written, the later ones were not.
   EXPECT_EQ(Keys(dir.Files()), (Names{"orx_vm_image.md", "orx_vm_image_list.md"}));

@@ -69,8 +69,8 @@ struct HelpFixture {
     Add(plugin.Cmd, "topics", "About topics", nullptr);
   }
 
-  static cli::CommandPtr Add(const cli::CommandPtr& parent, const std::string& use,
-                             const std::string& short_help, cli::RunFunc run) {
+  static cli::CommandPtr Add(const cli::CommandPtr& parent, const std::string& use, const std::string& short_help,
+                             cli::RunFunc run) {
     auto c = cli::Command::New(use);
     c->short_help = short_help;
     c->run = std::move(run);
@@ -99,23 +99,24 @@ TEST(HelpTest, Root) {
   ClearContext(env);
   HelpFixture f;
   const std::string expected = std::string(
-      "VM Plugin for ORX Workload CLI\n"
-      "\n"
-      "Usage:\n"
-      "  orx vm [command]\n"
-      "\n"
-      "Available Commands:\n"
-      "  disk          Show disks\n"
-      "  image         Manage images\n"
-      "  web-console   Access a VM's web console.\n"
-      "\n"
-      "Flags:\n"
-      "  -h, --help            help for vm\n") + kVerboseListing +
-      "\n"
-      "Additional help topics:\n"
-      "  vm topics        About topics\n"
-      "\n"
-      "Use \"orx vm [command] --help\" for more information about a command.\n";
+                                   "VM Plugin for ORX Workload CLI\n"
+                                   "\n"
+                                   "Usage:\n"
+                                   "  orx vm [command]\n"
+                                   "\n"
+                                   "Available Commands:\n"
+                                   "  disk          Show disks\n"
+                                   "  image         Manage images\n"
+                                   "  web-console   Access a VM's web console.\n"
+                                   "\n"
+                                   "Flags:\n"
+                                   "  -h, --help            help for vm\n") +
+                               kVerboseListing +
+                               "\n"
+                               "Additional help topics:\n"
+                               "  vm topics        About topics\n"
+                               "\n"
+                               "Use \"orx vm [command] --help\" for more information about a command.\n";
   EXPECT_EQ(f.Help({}), expected) << "no command shows the root's help";
   EXPECT_EQ(f.Help({"--help"}), expected);
   EXPECT_EQ(f.Help({"help"}), expected);
@@ -125,16 +126,17 @@ TEST(HelpTest, RootAliasesAndDisplayName) {
   ScopedEnv env;
   ClearContext(env);
   HelpFixture plain({"v"});
-  EXPECT_NE(plain.Help({"-h"}).find("\nAliases:\n  vm, v\n\nAvailable Commands:\n"),
-            std::string::npos);
+  EXPECT_NE(plain.Help({"-h"}).find("\nAliases:\n  vm, v\n\nAvailable Commands:\n"), std::string::npos);
 
   HelpFixture mapped({"v", "machine"}, "operations vms");
   const std::string help = mapped.Help({"-h"});
-  EXPECT_TRUE(help.starts_with("VM Plugin for ORX Workload CLI\n\nUsage:\n  orx operations vms "
-                               "[command]\n\nAliases:\n  operations vms, v, machine\n"))
+  EXPECT_TRUE(
+      help.starts_with("VM Plugin for ORX Workload CLI\n\nUsage:\n  orx operations vms "
+                       "[command]\n\nAliases:\n  operations vms, v, machine\n"))
       << help;
-  EXPECT_TRUE(help.ends_with("\nUse \"orx operations vms [command] --help\" for more information "
-                             "about a command.\n"))
+  EXPECT_TRUE(
+      help.ends_with("\nUse \"orx operations vms [command] --help\" for more information "
+                     "about a command.\n"))
       << help;
 }
 
@@ -169,21 +171,22 @@ TEST(HelpTest, CommandThatCannotRun) {
   ClearContext(env);
   HelpFixture f;
   const std::string expected = std::string(
-      "Manage images\n"
-      "\n"
-      "Usage:\n"
-      "  orx vm image [command]\n"
-      "\n"
-      "Available Commands:\n"
-      "  list        List images\n"
-      "  prune       Remove unused images\n"
-      "\n"
-      "Flags:\n"
-      "  -h, --help   help for image\n"
-      "\n"
-      "Global Flags:\n") + kVerboseListing +
-      "\n"
-      "Use \"orx vm image [command] --help\" for more information about a command.\n";
+                                   "Manage images\n"
+                                   "\n"
+                                   "Usage:\n"
+                                   "  orx vm image [command]\n"
+                                   "\n"
+                                   "Available Commands:\n"
+                                   "  list        List images\n"
+                                   "  prune       Remove unused images\n"
+                                   "\n"
+                                   "Flags:\n"
+                                   "  -h, --help   help for image\n"
+                                   "\n"
+                                   "Global Flags:\n") +
+                               kVerboseListing +
+                               "\n"
+                               "Use \"orx vm image [command] --help\" for more information about a command.\n";
   EXPECT_EQ(f.Help({"image", "--help"}), expected);
   EXPECT_EQ(f.Help({"image"}), expected) << "invoking it shows its help";
 }
@@ -221,16 +224,36 @@ TEST(HelpTest, InvocationContextVariants) {
     Words args;
     std::string starts;  // the help text up to the flags
   } cases[] = {
-      {"the mapped command itself", "", "console", "web-console", {"web-console", "-h"},
+      {"the mapped command itself",
+       "",
+       "console",
+       "web-console",
+       {"web-console", "-h"},
        "Request a URL which can be opened in a web browser to access a VM's web console.\n\n"
        "Usage:\n  orx console NAME\n\nAliases:\n  console, wc\n\nExamples:\n"},
-      {"below the mapped command", "ops", "images", "image", {"image", "list", "-h"},
+      {"below the mapped command",
+       "ops",
+       "images",
+       "image",
+       {"image", "list", "-h"},
        "List images\n\nUsage:\n  orx ops images list ARGS\n\nAliases:\n  list, ls\n\nFlags:\n"},
-      {"a mapped group", "ops", "images", "image", {"image", "-h"},
+      {"a mapped group",
+       "ops",
+       "images",
+       "image",
+       {"image", "-h"},
        "Manage images\n\nUsage:\n  orx ops images [command]\n\nAvailable Commands:\n"},
-      {"not below the mapped command", "", "console", "web-console", {"disk", "-h"},
+      {"not below the mapped command",
+       "",
+       "console",
+       "web-console",
+       {"disk", "-h"},
        "Show disks\n\nUsage:\n  orx console\n\n  orx console [command]\n\nAvailable Commands:\n"},
-      {"no mapped path: the plain usage line", "ops", "vm", "", {"web-console", "-h"},
+      {"no mapped path: the plain usage line",
+       "ops",
+       "vm",
+       "",
+       {"web-console", "-h"},
        "Request a URL which can be opened in a web browser to access a VM's web console.\n\n"
        "Usage:\n  orx vm web-console NAME [flags]\n\nAliases:\n  web-console, wc\n"},
   };
@@ -252,8 +275,8 @@ TEST(HelpTest, FooterUnderAMappedGroupAndUnderTheHostRoot) {
     env.Set(kInvokedCommandEnv, "images");
     env.Set(kCommandMappedFromEnv, "image");
     HelpFixture f;
-    EXPECT_TRUE(f.Help({"image", "-h"}).ends_with(
-        "\n\nUse \"orx ops images [command] --help\" for more information about a command.\n"));
+    EXPECT_TRUE(f.Help({"image", "-h"})
+                    .ends_with("\n\nUse \"orx ops images [command] --help\" for more information about a command.\n"));
   }
   ScopedEnv env;
   ClearContext(env);
@@ -263,8 +286,7 @@ TEST(HelpTest, FooterUnderAMappedGroupAndUnderTheHostRoot) {
   child->run = [](cli::Command&, const cli::Args&) -> errors::Status { return {}; };
   host->AddCommand(vm);
   vm->AddCommand(child);
-  EXPECT_EQ(formatHelpFooter(*vm),
-            "\nUse \"orx vm [command] --help\" for more information about a command.\n");
+  EXPECT_EQ(formatHelpFooter(*vm), "\nUse \"orx vm [command] --help\" for more information about a command.\n");
   EXPECT_EQ(formatHelpFooter(*child), "") << "no available children, no footer";
 }
 
@@ -285,18 +307,15 @@ TEST(HelpTest, PiecesWithoutContext) {
 }
 
 TEST(TemplateFuncsTest, TableOfHelpers) {
-  for (const char* name :
-       {"printHelp", "rpad", "bold", "underline", "trimTrailingWhitespaces", "beginsWith"}) {
+  for (const char* name : {"printHelp", "rpad", "bold", "underline", "trimTrailingWhitespaces", "beginsWith"}) {
     EXPECT_TRUE(TemplateFuncs.contains(name)) << name;
   }
   EXPECT_EQ(TemplateFuncs.size(), 6u);
   auto rpad = std::get<std::function<std::string(const std::string&, int)>>(TemplateFuncs.at("rpad"));
   EXPECT_EQ(rpad("ab", 5), "ab   ");
-  auto trim = std::get<std::function<std::string(const std::string&)>>(
-      TemplateFuncs.at("trimTrailingWhitespaces"));
+  auto trim = std::get<std::function<std::string(const std::string&)>>(TemplateFuncs.at("trimTrailingWhitespaces"));
   EXPECT_EQ(trim("a b \t\n"), "a b");
-  auto begins = std::get<std::function<bool(const std::string&, const std::string&)>>(
-      TemplateFuncs.at("beginsWith"));
+  auto begins = std::get<std::function<bool(const std::string&, const std::string&)>>(TemplateFuncs.at("beginsWith"));
   EXPECT_TRUE(begins("orx vm", "orx "));
   EXPECT_FALSE(begins("vm", "orx "));
 }

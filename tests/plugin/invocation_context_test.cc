@@ -28,8 +28,8 @@ struct Tree {
   }
 };
 
-void SetContext(ScopedEnv& env, std::optional<std::string> group,
-                std::optional<std::string> command, std::optional<std::string> mapped) {
+void SetContext(ScopedEnv& env, std::optional<std::string> group, std::optional<std::string> command,
+                std::optional<std::string> mapped) {
   env.Set(kInvokedGroupEnv, std::move(group));
   env.Set(kInvokedCommandEnv, std::move(command));
   env.Set(kCommandMappedFromEnv, std::move(mapped));
@@ -66,8 +66,7 @@ TEST(BuildInvocationStringTest, DropsBlankPiecesAndKeepsTheOthersAsTheyAre) {
   EXPECT_EQ(buildInvocationString({"", " \t", "\n"}), "");
   EXPECT_EQ(buildInvocationString({"operations", "vm"}), "operations vm");
   EXPECT_EQ(buildInvocationString({"", "vm"}), "vm");
-  EXPECT_EQ(buildInvocationString({"  orx", "vm web-console", "[command]"}),
-            "  orx vm web-console [command]");
+  EXPECT_EQ(buildInvocationString({"  orx", "vm web-console", "[command]"}), "  orx vm web-console [command]");
   EXPECT_EQ(buildInvocationString({"a ", " b"}), "a   b");
 }
 

@@ -21,10 +21,9 @@ TEST(WordListTest, HoldsTheVocabularyInStoredOrder) {
   EXPECT_EQ(terms->Verbs.front(), "activate");
   EXPECT_EQ(terms->Verbs.back(), "version");
   EXPECT_EQ(terms->Nouns.front(), "accelerator");
-  EXPECT_EQ(terms->GlobalFlags, (Words{"column", "context", "debug", "help", "kube-api-burst",
-                                       "kube-api-qps", "kubeconfig", "kubeconfig-context",
-                                       "kubeconfig-yaml", "log-file", "namespace", "no-color",
-                                       "output-format", "v", "verbose", "verbosity", "yes"}));
+  EXPECT_EQ(terms->GlobalFlags, (Words{"column", "context", "debug", "help", "kube-api-burst", "kube-api-qps",
+                                       "kubeconfig", "kubeconfig-context", "kubeconfig-yaml", "log-file", "namespace",
+                                       "no-color", "output-format", "v", "verbose", "verbosity", "yes"}));
   EXPECT_EQ(terms->CmdFlags.front(), "accelerator-name");
 
   // The built-in commands and flags keep to the vocabulary.
@@ -38,8 +37,7 @@ TEST(WordListTest, HoldsTheVocabularyInStoredOrder) {
   // The vm plugin's own words are not standard, which is what its lint reports.
   for (const auto* list : {&terms->Nouns, &terms->Verbs, &terms->GlobalFlags, &terms->CmdFlags}) {
     for (const char* word : {"vm", "web-console", "short"}) EXPECT_FALSE(contains(*list, word)) << word;
-    EXPECT_EQ(std::set<std::string>(list->begin(), list->end()).size(), list->size())
-        << "duplicate entries";
+    EXPECT_EQ(std::set<std::string>(list->begin(), list->end()).size(), list->size()) << "duplicate entries";
   }
 }
 
@@ -78,9 +76,7 @@ struct LintTree {
   cli::CommandPtr root;
   cli::CommandPtr lint = cli::Command::New("lint");
 
-  explicit LintTree(const std::string& name) : root(cli::Command::New(name)) {
-    root->AddCommand(lint);
-  }
+  explicit LintTree(const std::string& name) : root(cli::Command::New(name)) { root->AddCommand(lint); }
   cli::CommandPtr Add(const std::string& use, cli::Command* parent = nullptr) {
     auto c = cli::Command::New(use);
     (parent ? parent : root.get())->AddCommand(c);
@@ -158,15 +154,15 @@ TEST(LintTest, FlagsThroughTheTree) {
   // The lint command itself is never checked.
   t.lint->Flags().BoolVar(&b, "ignored", "", false, "");
 
-  EXPECT_EQ(t.Lint(),
-            (Results{
-                {"cluster",
-                 {"unexpected flag colour, expected standard flag",
-                  "unexpected global flag loud, expected standard flag"}},
-                {"get", {"unexpected flag wobble, expected standard flag",
-                         "unexpected global flag twice, expected standard flag"}},
-                {"lint now", {"unexpected flag fuzz, expected standard flag"}},
-            }));
+  EXPECT_EQ(
+      t.Lint(),
+      (Results{
+          {"cluster",
+           {"unexpected flag colour, expected standard flag", "unexpected global flag loud, expected standard flag"}},
+          {"get",
+           {"unexpected flag wobble, expected standard flag", "unexpected global flag twice, expected standard flag"}},
+          {"lint now", {"unexpected flag fuzz, expected standard flag"}},
+      }));
 }
 
 TEST(LintTest, CleanTreeAndRepeatedRunsStartAfresh) {

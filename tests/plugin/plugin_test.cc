@@ -44,8 +44,7 @@ TEST(NewPluginTest, RootCarriesBuiltinsFlagAndDisplayName) {
   EXPECT_EQ(root.CommandPath(), "operations vm");
   EXPECT_TRUE(root.disable_auto_gen_tag);
   EXPECT_FALSE(root.Runnable());
-  EXPECT_EQ(ChildNames(root),
-            (Words{"describe", "generate-docs", "info", "lint", "post-install", "version"}));
+  EXPECT_EQ(ChildNames(root), (Words{"describe", "generate-docs", "info", "lint", "post-install", "version"}));
   for (const auto& child : root.Commands()) {
     EXPECT_TRUE(child->hidden) << child->Name();
     EXPECT_TRUE(child->Runnable()) << child->Name();

@@ -21,17 +21,36 @@ TEST(SemanticVersionTest, AcceptsAndRejects) {
     const char* version;
     bool valid;
   } cases[] = {
-      {"v1", true},           {"v1.2", true},         {"v1.2.3", true},
-      {"v0.0.0", true},       {"v10.20.30", true},    {"v1.2.3-rc.1+b.001", true},
-      {"v1.2.3-0", true},     {"v1.2.3-x-y.z", true}, {"v1.2.3+001", true},
+      {"v1", true},
+      {"v1.2", true},
+      {"v1.2.3", true},
+      {"v0.0.0", true},
+      {"v10.20.30", true},
+      {"v1.2.3-rc.1+b.001", true},
+      {"v1.2.3-0", true},
+      {"v1.2.3-x-y.z", true},
+      {"v1.2.3+001", true},
       {"v1.2.3-alpha.0a", true},
-      {"", false},            {"v", false},           {"1.2.3", false},
-      {"v1.2-rc1", false},    {"v1-rc1", false},      {"v01.2.3", false},
-      {"v1.02.3", false},     {"v1.2.03", false},     {"v1.2.3-", false},
-      {"v1.2.3-01", false},   {"v1.2.3+", false},     {"v1.2.3-a..b", false},
-      {"v1.2.3+b..c", false}, {"v1.2.3.4", false},    {"v1.", false},
-      {"v1.2.3-rc_1", false}, {"V1.2.3", false},      {"v1.2.3 ", false},
-      {"v1.2+b", false},      {"dev", false},
+      {"", false},
+      {"v", false},
+      {"1.2.3", false},
+      {"v1.2-rc1", false},
+      {"v1-rc1", false},
+      {"v01.2.3", false},
+      {"v1.02.3", false},
+      {"v1.2.03", false},
+      {"v1.2.3-", false},
+      {"v1.2.3-01", false},
+      {"v1.2.3+", false},
+      {"v1.2.3-a..b", false},
+      {"v1.2.3+b..c", false},
+      {"v1.2.3.4", false},
+      {"v1.", false},
+      {"v1.2.3-rc_1", false},
+      {"V1.2.3", false},
+      {"v1.2.3 ", false},
+      {"v1.2+b", false},
+      {"dev", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsSemanticVersion(c.version), c.valid) << c.version;
@@ -46,9 +65,19 @@ TEST(ValidatePluginTest, MessagesInOrder) {
   } cases[] = {
       {"complete", Valid(), ""},
       {"builder needs nothing else", Named("builder"), ""},
-      {"dev version", [] { auto d = Valid(); d.Version = "dev"; return d; }(), ""},
+      {"dev version",
+       [] {
+         auto d = Valid();
+         d.Version = "dev";
+         return d;
+       }(),
+       ""},
       {"version without v",
-       [] { auto d = Valid(); d.Version = "1.0.0"; return d; }(),
+       [] {
+         auto d = Valid();
+         d.Version = "1.0.0";
+         return d;
+       }(),
        "plugin \"vm\": version \"1.0.0\" is not a valid semantic version"},
       {"only a name", Named("vm"),
        "plugin \"vm\": version cannot be empty; plugin \"vm\": version \"\" is not a valid "
@@ -59,7 +88,12 @@ TEST(ValidatePluginTest, MessagesInOrder) {
        "\"\" is not a valid semantic version; plugin \"\": description cannot be empty; plugin "
        "\"\": group cannot be empty"},
       {"quotes and controls escaped",
-       [] { auto d = Valid(); d.Name = "a\"b\\c\n"; d.Version = "x\ty"; return d; }(),
+       [] {
+         auto d = Valid();
+         d.Name = "a\"b\\c\n";
+         d.Version = "x\ty";
+         return d;
+       }(),
        "plugin \"a\\\"b\\\\c\\n\": version \"x\\ty\" is not a valid semantic version"},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "tests/support/dev_cluster.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fmt/format.h>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -88,13 +88,20 @@ errors::Status DevCluster::Start() {
   if (!WriteFile(seed, SeedYaml(options_))) return errors::Fail("cannot write the seed file");
 
   std::vector<std::string> argv = {BinPath("devcluster"),
-                                   "--kubeconfig", kubeconfig_path(),
-                                   "--orx-config", orx_config_path(),
-                                   "--ca-cert", ca_cert_path(),
-                                   "--seed", seed,
-                                   "--request-log", dir_.Join("requests.log"),
-                                   "--namespace", options_.namespace_name,
-                                   "--stop-after", fmt::format("{}s", options_.stop_after.count())};
+                                   "--kubeconfig",
+                                   kubeconfig_path(),
+                                   "--orx-config",
+                                   orx_config_path(),
+                                   "--ca-cert",
+                                   ca_cert_path(),
+                                   "--seed",
+                                   seed,
+                                   "--request-log",
+                                   dir_.Join("requests.log"),
+                                   "--namespace",
+                                   options_.namespace_name,
+                                   "--stop-after",
+                                   fmt::format("{}s", options_.stop_after.count())};
   if (!options_.allowed_namespaces.empty()) {
     std::string list;
     for (const auto& ns : options_.allowed_namespaces) list += (list.empty() ? "" : ",") + ns;
@@ -177,11 +184,13 @@ std::string DevCluster::token() const {
 }
 
 EnvChanges DevCluster::ClientEnv() const {
-  EnvChanges env = {{"KUBECONFIG", kubeconfig_path()}, {"ORX_CONFIG", orx_config_path()}, {"KUBECACHEDIR", cache_dir()},
+  EnvChanges env = {{"KUBECONFIG", kubeconfig_path()},
+                    {"ORX_CONFIG", orx_config_path()},
+                    {"KUBECACHEDIR", cache_dir()},
                     {"HOME", home_dir()}};
-  for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY",
-                           "no_proxy", "ORX_CLI_LOG_LEVEL", "ORX_CLI_INVOKED_GROUP", "ORX_CLI_INVOKED_COMMAND",
-                           "ORX_CLI_COMMAND_MAPPED_FROM"}) {
+  for (const char* name :
+       {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy",
+        "ORX_CLI_LOG_LEVEL", "ORX_CLI_INVOKED_GROUP", "ORX_CLI_INVOKED_COMMAND", "ORX_CLI_COMMAND_MAPPED_FROM"}) {
     env[name] = std::nullopt;
   }
   return env;

@@ -1,6 +1,7 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 
 extern char** environ;
 
@@ -55,10 +55,10 @@ void CloseFd(int& fd) {
 }  // namespace
 
 std::string RunResult::Describe() const {
-  std::string how = !error.empty()  ? "not started: " + error
-                    : timed_out     ? "timed out"
-                    : signal != 0   ? fmt::format("signal {}", signal)
-                                    : fmt::format("exit {}", exit_code);
+  std::string how = !error.empty() ? "not started: " + error
+                    : timed_out    ? "timed out"
+                    : signal != 0  ? fmt::format("signal {}", signal)
+                                   : fmt::format("exit {}", exit_code);
   return fmt::format("{}\n--- stdout ---\n{}\n--- stderr ---\n{}", how, out, err);
 }
 

@@ -24,7 +24,9 @@ struct RunOptions {
 
   RunOptions& Env(EnvChanges v) { return env = std::move(v), *this; }
   // Adds one change on top of those already set.
-  RunOptions& SetEnv(const std::string& name, std::optional<std::string> value) { return env[name] = std::move(value), *this; }
+  RunOptions& SetEnv(const std::string& name, std::optional<std::string> value) {
+    return env[name] = std::move(value), *this;
+  }
   RunOptions& ClearEnv(bool v = true) { return clear_env = v, *this; }
   RunOptions& Stdin(std::string v) { return stdin_data = std::move(v), *this; }
   RunOptions& Cwd(std::string v) { return cwd = std::move(v), *this; }

@@ -1,16 +1,15 @@
 // The cases of the YAML test suite, as scripts/install-deps --test stores them.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace orx::testsupport {
 
 struct YamlSuiteCase {
-  std::string id;    // "229Q", or "6XDY/1" for the second case of a test
+  std::string id;  // "229Q", or "6XDY/1" for the second case of a test
   std::string name;
   std::string yaml;
   bool fail = false;  // readers must refuse the text

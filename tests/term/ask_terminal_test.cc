@@ -1,13 +1,12 @@
 // Questions on a terminal: the test types on the master side of a pseudo-terminal while Ask
 // runs on the slave side in another thread.
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <future>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/term/ask.h"
 #include "tests/support/pty_session.h"
@@ -117,7 +116,7 @@ TEST_F(AskTerminalTest, LongSelectionScrolls) {
   Start(Select{"Pick", options, "", ""});
   ASSERT_TRUE(pty_.Expect("option-g"));
   EXPECT_THAT(pty_.Screen(), Not(HasSubstr("option-h")));  // seven at a time
-  pty_.Type("\x1b[F");  // End
+  pty_.Type("\x1b[F");                                     // End
   ASSERT_TRUE(pty_.Expect("option-l"));
   pty_.Type("\r");
   EXPECT_EQ(Result().value(), Answer(Choice{11, "option-l"}));

@@ -1,10 +1,10 @@
+#include "platform/term/keys.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "platform/term/ask.h"
-#include "platform/term/keys.h"
 #include "platform/term/line_buffer.h"
 
 namespace orx::term {
@@ -47,7 +47,7 @@ TEST(KeyReaderTest, DecodesControlKeysAndSequences) {
       {"\x1b[A\x1b[B\x1b[C\x1b[D", {K::kUp, K::kDown, K::kRight, K::kLeft}},
       {"\x1bOA\x1bOH\x1bOF", {K::kUp, K::kHome, K::kEnd}},
       {"\x1b[1~\x1b[4~\x1b[3~\x1b[5~\x1b[6~", {K::kHome, K::kEnd, K::kDelete, K::kPageUp, K::kPageDown}},
-      {"\x1b[1;5C", {K::kRight}},  // with a modifier
+      {"\x1b[1;5C", {K::kRight}},    // with a modifier
       {"\x1b[200~", {K::kIgnored}},  // a paste bracket
       {"\x01\x05\x02\x06\x10\x0e", {K::kHome, K::kEnd, K::kLeft, K::kRight, K::kUp, K::kDown}},
       {"\x15\x0b\x17\x03\x04", {K::kKillToStart, K::kKillToEnd, K::kDeleteWord, K::kInterrupt, K::kEndOfInput}},

@@ -1,9 +1,8 @@
 #include "platform/term/screen.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/term/pipe_streams.h"
 

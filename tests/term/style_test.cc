@@ -10,9 +10,18 @@ TEST(StyleTest, FormatsBecomeSgrParameters) {
     const char* format;
     const char* params;
   } cases[] = {
-      {"red", "31"},          {"cyan+b", "36;1"},    {"default+hb", "39;1"}, {"green+h", "92"},
-      {"white+bu", "37;1;4"}, {"208", "38;5;208"},   {"default", "39"},     {"", ""},
-      {"purple", ""},         {"purple+b", "1"},     {"256", ""},           {"red+xz", "31"},
+      {"red", "31"},
+      {"cyan+b", "36;1"},
+      {"default+hb", "39;1"},
+      {"green+h", "92"},
+      {"white+bu", "37;1;4"},
+      {"208", "38;5;208"},
+      {"default", "39"},
+      {"", ""},
+      {"purple", ""},
+      {"purple+b", "1"},
+      {"256", ""},
+      {"red+xz", "31"},
   };
   for (const auto& c : cases) EXPECT_EQ(SgrParameters(c.format), c.params) << c.format;
 }

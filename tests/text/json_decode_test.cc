@@ -14,7 +14,10 @@ std::string Nested(std::size_t levels, std::string_view inner = "") {
 TEST(DecodeJson, BuildsTheSameTreeAsTheLibrary) {
   const char* docs[] = {
       R"({"b":[1,-2,3.5,18446744073709551615,true,false,null,"\u00e9\ud83d\ude00"],"a":{"":{}},"c":[[],{}]})",
-      R"("text")", " 7 ", "null", R"({"dup":1,"x":0,"dup":2})",
+      R"("text")",
+      " 7 ",
+      "null",
+      R"({"dup":1,"x":0,"dup":2})",
   };
   for (const char* doc : docs) {
     auto plain = DecodeJson(doc);
@@ -48,16 +51,21 @@ TEST(DecodeJson, FaultsNameThePlaceButNeverTheInput) {
     std::string text;
     std::string want;
   } cases[] = {
-      {R"({"token": "s3cr3t)", "parse error at line 1, column 18: syntax error while parsing value - "
-                               "invalid string: missing closing quote"},
-      {"{\"a\":\n s3cr3t}", "parse error at line 2, column 2: syntax error while parsing value - "
-                            "invalid literal"},
-      {"\"s3cr3t\xff\"", "parse error at line 1, column 8: syntax error while parsing value - "
-                         "invalid string: ill-formed UTF-8 byte"},
-      {"[1] 2", "parse error at line 1, column 5: syntax error while parsing value - "
-                "unexpected number literal; expected end of input"},
-      {"", "parse error at line 1, column 1: syntax error while parsing value - "
-           "unexpected end of input; expected '[', '{', or a literal"},
+      {R"({"token": "s3cr3t)",
+       "parse error at line 1, column 18: syntax error while parsing value - "
+       "invalid string: missing closing quote"},
+      {"{\"a\":\n s3cr3t}",
+       "parse error at line 2, column 2: syntax error while parsing value - "
+       "invalid literal"},
+      {"\"s3cr3t\xff\"",
+       "parse error at line 1, column 8: syntax error while parsing value - "
+       "invalid string: ill-formed UTF-8 byte"},
+      {"[1] 2",
+       "parse error at line 1, column 5: syntax error while parsing value - "
+       "unexpected number literal; expected end of input"},
+      {"",
+       "parse error at line 1, column 1: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
       {"[1e99999]", "number overflow parsing"},
   };
   for (const auto& c : cases) {

@@ -6,10 +6,11 @@ namespace orx::text {
 namespace {
 
 TEST(JsonTest, EscapesHtmlSeparatorsAndInvalidBytes) {
-  nlohmann::ordered_json v = {{"d", "<a href=\"x\">&</a>"}, {"s", "x\xe2\x80\xa8y\xe2\x80\xa9"},
-                              {"c", "\x01\n\t"}, {"bad", "a\xff"}};
-  EXPECT_EQ(JsonCompact(v),
-            R"({"d":"\u003ca href=\"x\"\u003e\u0026\u003c/a\u003e","s":"x\u2028y\u2029","c":"\u0001\n\t","bad":"a\ufffd"})");
+  nlohmann::ordered_json v = {
+      {"d", "<a href=\"x\">&</a>"}, {"s", "x\xe2\x80\xa8y\xe2\x80\xa9"}, {"c", "\x01\n\t"}, {"bad", "a\xff"}};
+  EXPECT_EQ(
+      JsonCompact(v),
+      R"({"d":"\u003ca href=\"x\"\u003e\u0026\u003c/a\u003e","s":"x\u2028y\u2029","c":"\u0001\n\t","bad":"a\ufffd"})");
 }
 
 TEST(JsonTest, OrderedKeepsInsertionOrderAndPlainSortsByBytes) {
@@ -26,8 +27,8 @@ TEST(JsonTest, OrderedKeepsInsertionOrderAndPlainSortsByBytes) {
 }
 
 TEST(JsonTest, IndentedForm) {
-  nlohmann::ordered_json v = nlohmann::ordered_json::array({{{"name", "a"}, {"tags", nlohmann::ordered_json::array()}},
-                                                           nlohmann::ordered_json::object()});
+  nlohmann::ordered_json v = nlohmann::ordered_json::array(
+      {{{"name", "a"}, {"tags", nlohmann::ordered_json::array()}}, nlohmann::ordered_json::object()});
   EXPECT_EQ(JsonIndent(v), "[\n  {\n    \"name\": \"a\",\n    \"tags\": []\n  },\n  {}\n]");
   EXPECT_EQ(JsonIndent(nlohmann::ordered_json::array()), "[]");
 }

@@ -8,7 +8,7 @@ namespace {
 TEST(UnicodeTest, TrimsUnicodeWhiteSpace) {
   EXPECT_EQ(TrimRightSpace("a b \t\n"), "a b");
   EXPECT_EQ(TrimRightSpace("x\xe3\x80\x80\xc2\xa0"), "x");  // ideographic and no-break space
-  EXPECT_EQ(TrimRightSpace("x\xff "), "x\xff");              // an invalid byte is not space
+  EXPECT_EQ(TrimRightSpace("x\xff "), "x\xff");             // an invalid byte is not space
   EXPECT_EQ(TrimSpace("  \t name \n"), "name");
   EXPECT_TRUE(IsAllSpace(""));
   EXPECT_TRUE(IsAllSpace(" \t\xe2\x80\xa9"));
@@ -17,8 +17,8 @@ TEST(UnicodeTest, TrimsUnicodeWhiteSpace) {
 
 TEST(UnicodeTest, DisplayWidthCountsWideAndSkipsEscapes) {
   EXPECT_EQ(DisplayWidth("abc"), 3u);
-  EXPECT_EQ(DisplayWidth("\xe6\x97\xa5\xe6\x9c\xac"), 4u);          // two wide characters
-  EXPECT_EQ(DisplayWidth("e\xcc\x81"), 1u);                        // e with a combining accent
+  EXPECT_EQ(DisplayWidth("\xe6\x97\xa5\xe6\x9c\xac"), 4u);  // two wide characters
+  EXPECT_EQ(DisplayWidth("e\xcc\x81"), 1u);                 // e with a combining accent
   EXPECT_EQ(DisplayWidth("\x1b[1mbold\x1b[0m"), 4u);
   EXPECT_EQ(DisplayWidth("\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\"), 4u);
   EXPECT_EQ(DisplayWidth("\xff"), 1u);
@@ -32,7 +32,10 @@ TEST(UnicodeTest, InvalidBytesBecomeReplacementCharacter) {
   EXPECT_EQ(ValidUtf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(ToLower("Na\xc3\x8fVE \xff"), "na\xc3\xafve \xef\xbf\xbd");
   // One code point for one: "ß" becomes "ẞ", never "SS".
-  EXPECT_EQ(ToUpper("stra\xc3\x9f" "e \xce\xbb"), "STRA\xe1\xba\x9e" "E \xce\x9b");
+  EXPECT_EQ(ToUpper("stra\xc3\x9f"
+                    "e \xce\xbb"),
+            "STRA\xe1\xba\x9e"
+            "E \xce\x9b");
 }
 
 }  // namespace

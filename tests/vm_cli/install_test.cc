@@ -42,7 +42,8 @@ TEST(Install, PutsProgramLinksAndCompletionScriptsUnderThePrefix) {
   EXPECT_EQ(FirstLine(prefix.Join("share/zsh/site-functions/_vm")), "#compdef vm");
   EXPECT_EQ(FirstLine(prefix.Join("share/fish/vendor_completions.d/vm.fish")), "# fish completion for vm");
 
-  auto help = RunProgram(RunOptions({(bin / "kubectl-vm").string(), "--help"}).ClearEnv().SetEnv("PATH", "/usr/bin:/bin"));
+  auto help =
+      RunProgram(RunOptions({(bin / "kubectl-vm").string(), "--help"}).ClearEnv().SetEnv("PATH", "/usr/bin:/bin"));
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("  kubectl vm [command]\n"), std::string::npos) << help.out;
 }

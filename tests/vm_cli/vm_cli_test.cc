@@ -91,9 +91,10 @@ TEST(VmCliTest, ReportingCommands) {
       {{"post-install"}, ""},
       {{"info"},
        "{\"name\":\"vm\",\"description\":\"VM Plugin for ORX Workload CLI\",\"version\":\"" + buildinfo::Version +
-           "\",\"buildSHA\":\"" + buildinfo::SHA + "\",\"digest\":\"\",\"group\":\"Run\",\"docURL\":\"\","
-           "\"completionType\":0,\"pluginRuntimeVersion\":\"" + buildinfo::RuntimeVersion() + "\",\"binaryArch\":\"" +
-           buildinfo::BinaryArch() + "\"}\n"},
+           "\",\"buildSHA\":\"" + buildinfo::SHA +
+           "\",\"digest\":\"\",\"group\":\"Run\",\"docURL\":\"\","
+           "\"completionType\":0,\"pluginRuntimeVersion\":\"" +
+           buildinfo::RuntimeVersion() + "\",\"binaryArch\":\"" + buildinfo::BinaryArch() + "\"}\n"},
   };
   for (const auto& c : cases) {
     auto r = Vm(c.args);
@@ -153,8 +154,7 @@ TEST(VmCliTest, GenerateDocsDefaultDirectoryAndBadDirectories) {
     auto r = Vm({"generate-docs", "-d", target});
     EXPECT_EQ(r.exit_code, 1) << target;
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("Error: error reading docs output directory '" + target + "'"))
-        << r.err;
+    EXPECT_TRUE(r.err.starts_with("Error: error reading docs output directory '" + target + "'")) << r.err;
     EXPECT_TRUE(r.err.ends_with(kRunHelpLine));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Join("absent")));
@@ -173,8 +173,7 @@ TEST(VmCliTest, LintReportsTheVmPluginsThreeFindings) {
             "  vm           unknown subcommand term web-console, expected standard term  \n"
             "  web-console  unexpected flag short, expected standard flag                \n"
             "---\n");
-  EXPECT_EQ(r.err, std::string("Error: linting of the cli framework's command tree failed\n") +
-                       kRunHelpLine)
+  EXPECT_EQ(r.err, std::string("Error: linting of the cli framework's command tree failed\n") + kRunHelpLine)
       << "no usage after a lint failure";
 }
 
@@ -203,7 +202,8 @@ TEST(VmCliTest, RejectedCommandLines) {
       {{"--bogus"}, "Error: unknown flag: --bogus", true},
       {{"web-console", "--bogus", "x"}, "Error: unknown flag: --bogus", false},
       {{"--verbose", "99999999999"},
-       "Error: invalid argument \"99999999999\" for \"--verbose\" flag: value out of range", true},
+       "Error: invalid argument \"99999999999\" for \"--verbose\" flag: value out of range",
+       true},
       {{"--verbose", "five"}, "Error: invalid argument \"five\" for \"--verbose\" flag", true},
   };
   for (const auto& c : cases) {
@@ -213,8 +213,7 @@ TEST(VmCliTest, RejectedCommandLines) {
     EXPECT_TRUE(r.err.starts_with(c.first_line)) << r.err;
     EXPECT_TRUE(r.err.ends_with(kRunHelpLine)) << r.err;
     if (c.usage) {
-      EXPECT_NE(r.err.find("\nUsage:\n  orx vm [command]\n\nAvailable Commands:\n  web-console "),
-                std::string::npos)
+      EXPECT_NE(r.err.find("\nUsage:\n  orx vm [command]\n\nAvailable Commands:\n  web-console "), std::string::npos)
           << r.err;
     } else {
       EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << r.err;
@@ -225,13 +224,12 @@ TEST(VmCliTest, RejectedCommandLines) {
 TEST(VmCliTest, StylingOnATerminal) {
   auto styled = RunProgram(CleanVm({"--help"}).OnTerminal());
   EXPECT_EQ(styled.exit_code, 0);
-  EXPECT_NE(styled.out.find("\x1b[1mUsage:\x1b[0m\r\n  orx vm [command]"), std::string::npos)
-      << styled.out;
+  EXPECT_NE(styled.out.find("\x1b[1mUsage:\x1b[0m\r\n  orx vm [command]"), std::string::npos) << styled.out;
   EXPECT_NE(styled.out.find("\x1b[1mAvailable Commands:\x1b[0m"), std::string::npos);
   EXPECT_NE(styled.out.find("\x1b[1mFlags:\x1b[0m"), std::string::npos);
 
-  for (const auto& [name, off] : std::map<std::string, std::string>{
-           {"NO_COLOR", "1"}, {"ORX_CLI_NO_COLOR", "yes"}, {"TERM", "Dumb"}}) {
+  for (const auto& [name, off] :
+       std::map<std::string, std::string>{{"NO_COLOR", "1"}, {"ORX_CLI_NO_COLOR", "yes"}, {"TERM", "Dumb"}}) {
     auto plain = RunProgram(CleanVm({"--help"}).OnTerminal().SetEnv(name, off));
     EXPECT_EQ(plain.exit_code, 0);
     EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << name << "=" << off;

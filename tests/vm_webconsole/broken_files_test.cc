@@ -25,10 +25,13 @@ TEST(BrokenFiles, ABrokenKubeconfigIsRefusedWithoutItsContent) {
       {"unterminated double quote", "current-context: \"\n" + rest, "line 1, column 18"},
       {"key without a value", "current-context: c\npreferences:\n  colors: true\n  stray\n" + rest, "line 4, column 3"},
       // A byte that is no UTF-8 where an exec plugin would be handed the cluster's details.
-      {"invalid UTF-8", "current-context: c\nclusters:\n- name: c\n  cluster: {server: \"https://h\x85\"}\n"
-                        "users:\n- name: u\n  user:\n    exec: {command: p, apiVersion: client.authentication.k8s.io/v1,"
-                        " interactiveMode: Never, provideClusterInfo: true, args: [" + std::string(kSecret) + "]}\n"
-                        "contexts:\n- name: c\n  context: {cluster: c, user: u}\n",
+      {"invalid UTF-8",
+       "current-context: c\nclusters:\n- name: c\n  cluster: {server: \"https://h\x85\"}\n"
+       "users:\n- name: u\n  user:\n    exec: {command: p, apiVersion: client.authentication.k8s.io/v1,"
+       " interactiveMode: Never, provideClusterInfo: true, args: [" +
+           std::string(kSecret) +
+           "]}\n"
+           "contexts:\n- name: c\n  context: {cluster: c, user: u}\n",
        "line 4, column 31"},
   };
   DevCluster cluster;

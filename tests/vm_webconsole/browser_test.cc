@@ -10,11 +10,11 @@ namespace {
 using ::testing::HasSubstr;
 
 RunResult Browse(const std::string& url, const testsupport::TempDir& profile) {
-  return RunProgram(RunOptions({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                "--ignore-certificate-errors", "--user-data-dir=" + profile.Join("profile"),
-                                "--dump-dom", url})
-                        .Timeout(std::chrono::seconds(90)));
+  return RunProgram(
+      RunOptions({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                  "--ignore-certificate-errors", "--user-data-dir=" + profile.Join("profile"), "--dump-dom", url})
+          .Timeout(std::chrono::seconds(90)));
 }
 
 TEST(Browser, PrintedUrlOpensTheConsoleOnce) {

@@ -1,7 +1,7 @@
 // The page URL built from a decrypted console URL.
-#include <gmock/gmock.h>
-
 #include "cmd/plugin/vm/console_url.h"
+
+#include <gmock/gmock.h>
 
 namespace orx::vm {
 namespace {

@@ -40,10 +40,14 @@ TEST(FailureHints, ActiveContextsNameTheFileAndTheCount) {
                                   cluster.orx_config_path() + " (from ORX_CONFIG); found " + count + "\n" + kRunHelp));
   }
   // Without ORX_CONFIG the default path is named, with the way to read another file.
-  auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1"}).Env(cluster.ClientEnv()).SetEnv("ORX_CONFIG", std::nullopt));
-  EXPECT_EQ(HintAfterError(run.err), "Exactly one active \"kubernetes\" or \"brevant\" context is needed in the client "
-                                     "configuration file " + cluster.home_dir() + "/.config/orx/config.yaml (set "
-                                     "ORX_CONFIG to read another); found 0")
+  auto run = RunProgram(
+      RunOptions({BinPath("vm"), "web-console", "web-1"}).Env(cluster.ClientEnv()).SetEnv("ORX_CONFIG", std::nullopt));
+  EXPECT_EQ(HintAfterError(run.err),
+            "Exactly one active \"kubernetes\" or \"brevant\" context is needed in the client "
+            "configuration file " +
+                cluster.home_dir() +
+                "/.config/orx/config.yaml (set "
+                "ORX_CONFIG to read another); found 0")
       << run.err;
 }
 
@@ -67,13 +71,15 @@ TEST(FailureHints, UnreachableServerIsNamedOnlyWhenItIsDown) {
 TEST(FailureHints, PortalRoadWithoutTerminalSaysWhereTheProjectGoes) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
-  ASSERT_TRUE(WriteFile(cluster.orx_config_path(), "contexts:\n  - name: portal\n    contextType: brevant\n"
-                                                   "currentContext:\n  brevant: portal\n"));
+  ASSERT_TRUE(WriteFile(cluster.orx_config_path(),
+                        "contexts:\n  - name: portal\n    contextType: brevant\n"
+                        "currentContext:\n  brevant: portal\n"));
   auto run = RunVm(cluster, {"web-console", "web-1"}, "");
   EXPECT_EQ(run.exit_code, 1) << run.Describe();
-  EXPECT_EQ(HintAfterError(run.err), "No terminal to ask on: set additionalMetadata.projectName of the context "
-                                     "\"portal\" in the client configuration file " +
-                                         cluster.orx_config_path() + " (from ORX_CONFIG)")
+  EXPECT_EQ(HintAfterError(run.err),
+            "No terminal to ask on: set additionalMetadata.projectName of the context "
+            "\"portal\" in the client configuration file " +
+                cluster.orx_config_path() + " (from ORX_CONFIG)")
       << run.err;
 }
 
@@ -82,8 +88,11 @@ TEST(FailureHints, ExpiredUrlIsWarnedAboutAndTheExpiryLineStays) {
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   auto run = RunVm(cluster, {"web-console", "web-1"});
   ASSERT_EQ(run.exit_code, 0) << run.Describe();
-  EXPECT_THAT(run.out, MatchesRegex("(.|\n)*This URL is for one-time use and will expire at [^\n]+ \\(in about (-[0-9]+s|0s)\\)\n"));
-  EXPECT_THAT(run.err, EndsWith("[!] The URL has already expired: the cluster's clock may be off; run the command again\n"));
+  EXPECT_THAT(
+      run.out,
+      MatchesRegex("(.|\n)*This URL is for one-time use and will expire at [^\n]+ \\(in about (-[0-9]+s|0s)\\)\n"));
+  EXPECT_THAT(run.err,
+              EndsWith("[!] The URL has already expired: the cluster's clock may be off; run the command again\n"));
 }
 
 TEST(OpenFlag, BrowserCommandFollowsTheBrowserConvention) {
@@ -111,7 +120,8 @@ struct RecordingBrowser {
   std::string record = dir.Join("opened");
 
   RecordingBrowser() {
-    EXPECT_TRUE(WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + ".tmp\"\nmv \"" + record + ".tmp\" \"" + record + "\"\n"));
+    EXPECT_TRUE(WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + ".tmp\"\nmv \"" + record +
+                                      ".tmp\" \"" + record + "\"\n"));
     chmod(script.c_str(), 0700);
   }
   // What it was given, once it ran; it runs detached, so it is waited for a little.
@@ -130,18 +140,21 @@ TEST(OpenFlag, BrowserGetsThePrintedUrlOnBothRoads) {
   {
     RecordingBrowser browser;
     auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1", "--open", "--short"})
-                              .Env(cluster.ClientEnv()).SetEnv("BROWSER", browser.script));
+                              .Env(cluster.ClientEnv())
+                              .SetEnv("BROWSER", browser.script));
     ASSERT_EQ(run.exit_code, 0) << run.Describe();
     EXPECT_EQ(browser.Opened(), PrintedUrl(run.out) + "\n");
     EXPECT_EQ(run.err, "[i] Successfully set up kube config\n[i] Successfully generated a public/private key pair\n");
   }
   {
     RecordingBrowser browser;
-    ASSERT_TRUE(WriteFile(cluster.orx_config_path(), "contexts:\n  - name: portal\n    contextType: brevant\n"
-                                                     "    additionalMetadata: {projectName: p1}\n"
-                                                     "currentContext:\n  brevant: portal\n"));
+    ASSERT_TRUE(WriteFile(cluster.orx_config_path(),
+                          "contexts:\n  - name: portal\n    contextType: brevant\n"
+                          "    additionalMetadata: {projectName: p1}\n"
+                          "currentContext:\n  brevant: portal\n"));
     auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1", "--open"})
-                              .Env(cluster.ClientEnv()).SetEnv("BROWSER", browser.script + " --new-window"));
+                              .Env(cluster.ClientEnv())
+                              .SetEnv("BROWSER", browser.script + " --new-window"));
     ASSERT_EQ(run.exit_code, 0) << run.Describe();
     EXPECT_EQ(browser.Opened(), "--new-window\n" + PrintedUrl(run.out) + "\n");
   }
@@ -151,7 +164,8 @@ TEST(OpenFlag, BrowserThatCannotStartIsOnlyAWarning) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1", "--open", "--short"})
-                            .Env(cluster.ClientEnv()).SetEnv("BROWSER", "/nonexistent/browser"));
+                            .Env(cluster.ClientEnv())
+                            .SetEnv("BROWSER", "/nonexistent/browser"));
   ASSERT_EQ(run.exit_code, 0) << run.Describe();
   EXPECT_NE(PrintedUrl(run.out), "");
   EXPECT_THAT(run.err, EndsWith("[!] Could not open a browser (/nonexistent/browser: No such file or directory); "
@@ -183,7 +197,8 @@ TEST(KubectlPlugin, HelpUsageAndHintSpeakOfKubectlVm) {
   EXPECT_EQ(failed.err, "Error: requires at least 1 arg(s), only received 0\n[i] Run 'kubectl vm --help' for usage\n");
 
   // Started by the host tool, its invocation context wins.
-  auto hosted = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm"), "web-console"}).SetEnv("ORX_CLI_INVOKED_GROUP", "vm"));
+  auto hosted =
+      RunProgram(RunOptions({plugin.dir.Join("kubectl-vm"), "web-console"}).SetEnv("ORX_CLI_INVOKED_GROUP", "vm"));
   EXPECT_THAT(hosted.err, EndsWith("[i] Run 'orx vm --help' for usage\n"));
 }
 

@@ -1,8 +1,7 @@
 // Credential plugins that talk to the user: what they write on standard error reaches the user,
 // and on a terminal they may read the user's answer.
-#include <gmock/gmock.h>
-
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +19,16 @@ using ::testing::Not;
 // A device-code login: the plugin asks on standard error and wants the answer on a terminal.
 std::string LoginPlugin(const std::string& dir, const std::string& token) {
   return "#!/bin/sh\n"
-         "printf '%s' \"$KUBERNETES_EXEC_INFO\" > " + dir + "/info\n"
+         "printf '%s' \"$KUBERNETES_EXEC_INFO\" > " +
+         dir +
+         "/info\n"
          "echo 'To sign in, open https://login.invalid/device and enter the code WXYZ-1234' >&2\n"
          "answer=none\n"
          "if [ -t 0 ]; then read -r answer; fi\n"
          "[ \"$answer\" = let-me-in ] || { echo \"no answer from a terminal\" >&2; exit 2; }\n"
-         "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"%s\"}}\\n' " +
+         "printf "
+         "'{\"apiVersion\":\"client.authentication.k8s.io/"
+         "v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"%s\"}}\\n' " +
          token + "\n";
 }
 
@@ -48,15 +51,22 @@ TEST(ExecPluginE2E, ThePluginTalksToTheUserOnlyWhereItMay) {
   } cases[] = {
       {"IfAvailable", true, 0, {"enter the code WXYZ-1234\n"}},
       {"Always", true, 0, {"enter the code WXYZ-1234\n"}},
-      {"IfAvailable", false, 1, {"enter the code WXYZ-1234\n", "no answer from a terminal\n", "failed with exit code 2"}},
+      {"IfAvailable",
+       false,
+       1,
+       {"enter the code WXYZ-1234\n", "no answer from a terminal\n", "failed with exit code 2"}},
       {"Never", true, 1, {"enter the code WXYZ-1234\n", "no answer from a terminal\n", "failed with exit code 2"}},
-      {"Always", false, 1, {"getting credentials: exec plugin cannot support interactive mode: standard input is not a terminal"}},
+      {"Always",
+       false,
+       1,
+       {"getting credentials: exec plugin cannot support interactive mode: standard input is not a terminal"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode + (c.terminal ? " on a terminal" : " without one"));
     std::string kubeconfig = original;
     kubeconfig.replace(at, 7 + cluster.token().size(),
-                       "exec: {command: " + plugin + ", apiVersion: client.authentication.k8s.io/v1, interactiveMode: " + c.mode + "}");
+                       "exec: {command: " + plugin +
+                           ", apiVersion: client.authentication.k8s.io/v1, interactiveMode: " + c.mode + "}");
     std::string kubeconfig_path = dir.Join("kubeconfig");
     ASSERT_TRUE(testsupport::WriteFile(kubeconfig_path, kubeconfig));
     ::unlink(dir.Join("info").c_str());
@@ -64,7 +74,10 @@ TEST(ExecPluginE2E, ThePluginTalksToTheUserOnlyWhereItMay) {
     int master = -1, terminal = -1;
     ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(::write(master, "let-me-in\n", 10), 10);  // typed ahead; the terminal keeps it
-    auto options = RunOptions({BinPath("vm"), "web-console", "web-1"}).Env(cluster.ClientEnv()).SetEnv("KUBECONFIG", kubeconfig_path).Timeout(60s);
+    auto options = RunOptions({BinPath("vm"), "web-console", "web-1"})
+                       .Env(cluster.ClientEnv())
+                       .SetEnv("KUBECONFIG", kubeconfig_path)
+                       .Timeout(60s);
     if (c.terminal) options.StdinFd(terminal);
     auto run = RunProgram(options);
     ::close(terminal);

@@ -17,12 +17,14 @@ using ::testing::Not;
 
 RunResult RunLimited(const DevCluster& cluster, std::vector<std::string> args, const std::string& limits) {
   args.insert(args.begin(), BinPath("vm"));
-  return RunProgram(RunOptions(std::move(args)).Env(cluster.ClientEnv()).SetEnv("ORX_VM_TEST_LIMITS", limits).Timeout(60s));
+  return RunProgram(
+      RunOptions(std::move(args)).Env(cluster.ClientEnv()).SetEnv("ORX_VM_TEST_LIMITS", limits).Timeout(60s));
 }
 
 long CountRequests(const DevCluster& cluster, const std::string& method_and_target_part) {
   auto log = cluster.RequestLog();
-  return std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.find(method_and_target_part) != std::string::npos; });
+  return std::count_if(log.begin(), log.end(),
+                       [&](const std::string& line) { return line.find(method_and_target_part) != std::string::npos; });
 }
 
 TEST(HostileServer, AFloodOfWatchEventsEndsAtTheWaitLimit) {
@@ -31,7 +33,8 @@ TEST(HostileServer, AFloodOfWatchEventsEndsAtTheWaitLimit) {
   auto run = RunLimited(cluster, {"web-console", "web-1"}, "watch=1s");
   ASSERT_FALSE(run.timed_out) << run.Describe();
   EXPECT_EQ(run.exit_code, 1) << run.Describe();
-  EXPECT_THAT(run.err, ::testing::ContainsRegex("\nError: timed out waiting for WebConsoleRequest web-1-[a-z0-9]{5} to be processed\n"));
+  EXPECT_THAT(run.err, ::testing::ContainsRegex(
+                           "\nError: timed out waiting for WebConsoleRequest web-1-[a-z0-9]{5} to be processed\n"));
 }
 
 TEST(HostileServer, ARequestTheServerNeverAnswersFailsAtTheStallLimit) {
@@ -39,7 +42,8 @@ TEST(HostileServer, ARequestTheServerNeverAnswersFailsAtTheStallLimit) {
     std::string fault;
     std::string error;  // part of the "Error: " line
   } cases[] = {
-      {"stall:machine-get", "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1\": the server sent nothing for 1s"},
+      {"stall:machine-get",
+       "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1\": the server sent nothing for 1s"},
       // The creation's failure has its own fixed message.
       {"stall:request-post", "Error: Failed to create WebConsoleRequest resource"},
       {"stall:discovery", "/api?timeout=32s\": the server sent nothing for 1s"},
@@ -74,20 +78,39 @@ TEST(HostileServer, ThrottledRequestsAreSentAgainAfterTheWaitTheServerAskedFor) 
     int exit_code;
     std::string notice;  // part of a "[!] " line, or empty for none
   } cases[] = {
-      {{"throttle:machine-get"}, "GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1", 2, 0,
+      {{"throttle:machine-get"},
+       "GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1",
+       2,
+       0,
        "[!] The server answered 429 to GET https://127.0.0.1:"},
-      {{"unavailable:machine-get"}, "GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1", 2, 0,
+      {{"unavailable:machine-get"},
+       "GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1",
+       2,
+       0,
        "/virtualmachines/web-1 and asked to wait 1s before retrying (retry 1 of at most 10)\n"},
       // A refused POST was not processed; one that failed otherwise may have been.
-      {{"throttle:request-post"}, "POST /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests", 2, 0,
+      {{"throttle:request-post"},
+       "POST /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests",
+       2,
+       0,
        "[!] The server answered 429 to POST "},
-      {{"unavailable:request-post"}, "POST /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests", 1, 1, ""},
+      {{"unavailable:request-post"},
+       "POST /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests",
+       1,
+       1,
+       ""},
       {{"throttle:discovery"}, "GET /api?timeout=32s", 2, 0, "[!] The server answered 429 to GET "},
       {{"throttle:watch"}, "watch=true", 2, 0, "[!] The server answered 429 to GET "},
       // Waits beyond the bounds are not made: the server's answer stands.
-      {{"throttle:machine-get", "retry-after:100000"}, "GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1", 1, 1,
+      {{"throttle:machine-get", "retry-after:100000"},
+       "GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1",
+       1,
+       1,
        "asked to wait 27h46m40s before retrying; giving up, as that is longer than 10s\n"},
-      {{"throttle:machine-get:100", "retry-after:0"}, "GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1", 11, 1,
+      {{"throttle:machine-get:100", "retry-after:0"},
+       "GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1",
+       11,
+       1,
        "giving up after 10 retries and 0s of waiting\n"},
   };
   for (const auto& c : cases) {

@@ -18,7 +18,8 @@ std::string PortalConfig(const std::string& metadata) {
 TEST(PortalRoad, ProjectFromTheContextNeedsNoQuestion) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
-  ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), PortalConfig("    additionalMetadata:\n      projectName: p1\n")));
+  ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(),
+                                     PortalConfig("    additionalMetadata:\n      projectName: p1\n")));
   for (const char* flag : {"", "--short"}) {
     std::vector<std::string> args = {"web-console", "web-1"};
     if (*flag) args.emplace_back(flag);
@@ -40,7 +41,8 @@ TEST(PortalRoad, MissingProjectIsAskedForOnAPipe) {
     // An answer of blanks is refused and asked again; blanks around a name are trimmed.
     auto run = RunVm(cluster, {"web-console", "web-1"}, "   \n  p2  \n");
     ASSERT_EQ(run.exit_code, 0) << run.Describe();
-    EXPECT_THAT(run.out, HasSubstr("WebConsole URL: https://127.0.0.1/automation/#/machines/remote-console/p2/default/web-1\n"));
+    EXPECT_THAT(run.out,
+                HasSubstr("WebConsole URL: https://127.0.0.1/automation/#/machines/remote-console/p2/default/web-1\n"));
   }
   // Input that ends before an answer is a failure, never a hang.
   auto eof = RunVm(cluster, {"web-console", "web-1"}, "");

@@ -40,12 +40,15 @@ TEST(Readme, DevelopmentClusterBlockPrintsAUrlOnTheFirstTry) {
   bin.resize(bin.rfind('/'));
   ASSERT_EQ(mkdir(checkout.Join("build").c_str(), 0700), 0);
   ASSERT_EQ(symlink(bin.c_str(), checkout.Join("build/bin").c_str()), 0);
-  auto run = RunProgram(RunOptions({"bash", "--norc", "--noprofile", "-e", "-c",
-                                    "make() { [[ $* == build ]]; }\n" + block})
-                            .Cwd(checkout.path())
-                            .Env({{"KUBECONFIG", std::nullopt}, {"ORX_CONFIG", std::nullopt}, {"HOME", checkout.path()}, {"TMPDIR", checkout.path()},
-                                  {"KUBECACHEDIR", checkout.Join("cache")}})
-                            .Timeout(std::chrono::seconds(60)));
+  auto run =
+      RunProgram(RunOptions({"bash", "--norc", "--noprofile", "-e", "-c", "make() { [[ $* == build ]]; }\n" + block})
+                     .Cwd(checkout.path())
+                     .Env({{"KUBECONFIG", std::nullopt},
+                           {"ORX_CONFIG", std::nullopt},
+                           {"HOME", checkout.path()},
+                           {"TMPDIR", checkout.path()},
+                           {"KUBECACHEDIR", checkout.Join("cache")}})
+                     .Timeout(std::chrono::seconds(60)));
   // The cluster went to the background; it is stopped here, and by itself in any case.
   std::smatch pid;
   if (std::regex_search(run.err, pid, std::regex("stop it with: kill ([0-9]+)"))) kill(std::stoi(pid[1]), SIGTERM);

@@ -2,8 +2,8 @@
 // names of a development cluster.
 #include <gmock/gmock.h>
 
-#include "tests/support/temp_dir.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 #include "tests/vm_webconsole/e2e_helpers.h"
 
 namespace orx::e2e {
@@ -65,8 +65,9 @@ TEST_F(ShellCompletion, Bash) {
 TEST_F(ShellCompletion, Fish) {
   if (Installed("fish").empty()) GTEST_SKIP() << "fish is not installed (scripts/install-deps --test installs it)";
   auto complete = [&](const std::string& line) {
-    auto run = RunProgram(RunOptions({"fish", "--no-config", "-c", "vm completion fish | source; complete -C $argv[1]", line})
-                              .Env(ShellEnv(cluster)));
+    auto run =
+        RunProgram(RunOptions({"fish", "--no-config", "-c", "vm completion fish | source; complete -C $argv[1]", line})
+                       .Env(ShellEnv(cluster)));
     EXPECT_EQ(run.exit_code, 0) << run.Describe();
     return run.out;
   };
@@ -82,10 +83,11 @@ TEST_F(ShellCompletion, Zsh) {
   const std::string zsh = Installed("zsh");
   if (zsh.empty()) GTEST_SKIP() << "zsh is not installed (scripts/install-deps --test installs it)";
   testsupport::TempDir home;
-  ASSERT_TRUE(testsupport::WriteFile(home.Join(".zshrc"),
-                                     "autoload -U compinit && compinit -u -d " + home.Join("zcompdump") + "\n"
-                                     "source <(vm completion zsh)\n"
-                                     "PROMPT='ready> '\n"));
+  ASSERT_TRUE(testsupport::WriteFile(home.Join(".zshrc"), "autoload -U compinit && compinit -u -d " +
+                                                              home.Join("zcompdump") +
+                                                              "\n"
+                                                              "source <(vm completion zsh)\n"
+                                                              "PROMPT='ready> '\n"));
   auto env = ShellEnv(cluster);
   env["ZDOTDIR"] = home.path();
   env["TERM"] = "xterm";
@@ -104,9 +106,13 @@ TEST_F(ShellCompletion, Zsh) {
   pty.Type("\x15");  // kill the line
   pty.Type("vm --verbose \t");
   EXPECT_TRUE(pty.Expect("0  1  2  3  4  5  6  7  8  9")) << pty.Screen();
-  pty.Type("\x15" "vm web-console --sh\t");
+  pty.Type(
+      "\x15"
+      "vm web-console --sh\t");
   EXPECT_TRUE(pty.Expect("--short")) << pty.Screen();
-  pty.Type("\x15" "exit\r");
+  pty.Type(
+      "\x15"
+      "exit\r");
   EXPECT_EQ(testsupport::WaitExit(*pid), 0) << pty.Screen();
   EXPECT_THAT(pty.Screen(), Not(HasSubstr("command not found")));
 }

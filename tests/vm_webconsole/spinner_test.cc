@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include "cmd/plugin/vm/wait_progress.h"
 #include "tests/support/pty_session.h"
 #include "tests/vm_webconsole/e2e_helpers.h"
-#include "cmd/plugin/vm/wait_progress.h"
 
 namespace orx::e2e {
 namespace {
@@ -14,7 +14,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // Runs vm with both output streams on a pseudo-terminal; what the terminal showed.
-std::string RunOnTerminal(const DevCluster& cluster, const std::vector<std::string>& args, testsupport::EnvChanges env_changes = {}) {
+std::string RunOnTerminal(const DevCluster& cluster, const std::vector<std::string>& args,
+                          testsupport::EnvChanges env_changes = {}) {
   testsupport::PtySession pty;
   auto env_map = cluster.ClientEnv();
   for (auto& [k, v] : env_changes) env_map[k] = v;

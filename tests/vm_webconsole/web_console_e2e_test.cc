@@ -47,9 +47,10 @@ TEST(WebConsoleE2E, VerboseFiveShowsTheDetailLines) {
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   auto run = RunVm(cluster, {"web-console", "web-1", "--verbose", "5"});
   ASSERT_EQ(run.exit_code, 0) << run.Describe();
-  for (const char* line : {"apiServerAddr from the current kube config:127.0.0.1\n", "namespace from the current kube config:default\n",
-                           "Executing web console request for VM \"web-1\"\n", "Public key: -----BEGIN PUBLIC KEY-----\n",
-                           "Received a watch event of type:MODIFIED\n", "Using apiServerAddr set in the current kubeconfig context\n"}) {
+  for (const char* line :
+       {"apiServerAddr from the current kube config:127.0.0.1\n", "namespace from the current kube config:default\n",
+        "Executing web console request for VM \"web-1\"\n", "Public key: -----BEGIN PUBLIC KEY-----\n",
+        "Received a watch event of type:MODIFIED\n", "Using apiServerAddr set in the current kubeconfig context\n"}) {
     EXPECT_THAT(run.out, HasSubstr(line));
   }
   EXPECT_THAT(run.out + run.err, Not(HasSubstr("wss://")));  // the decrypted URL is never logged
@@ -67,8 +68,10 @@ TEST(WebConsoleE2E, WarmCacheRunSendsThreeRequestsOverOneConnection) {
   std::vector<std::string> second(log.begin() + static_cast<long>(before), log.end());
   auto connection = second[0].substr(0, second[0].find(' '));
   EXPECT_THAT(second[0], HasSubstr("GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1"));
-  EXPECT_THAT(second[1], HasSubstr("POST /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests"));
-  EXPECT_THAT(second[2], HasSubstr("GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests?"));
+  EXPECT_THAT(second[1],
+              HasSubstr("POST /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests"));
+  EXPECT_THAT(second[2],
+              HasSubstr("GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests?"));
   EXPECT_THAT(second[2], HasSubstr("watch=true"));
   for (const auto& line : second) EXPECT_EQ(line.substr(0, line.find(' ')), connection) << line;
 }
@@ -111,8 +114,8 @@ TEST(WebConsoleE2E, TicketCharactersAreQueryEncoded) {
 
 TEST(WebConsoleE2E, IncompleteStatusIsWaitedOutAndAPastExpiryIsNegative) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1", "PoweredOn", {"incomplete-first"}},
-                                                  {"web-2", "PoweredOn", {"expiry-past"}},
-                                                  {"web-3", "PoweredOn", {"expiry-malformed"}}}));
+                                                   {"web-2", "PoweredOn", {"expiry-past"}},
+                                                   {"web-3", "PoweredOn", {"expiry-malformed"}}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   for (const char* vm : {"web-1", "web-3"}) {
     auto run = RunVm(cluster, {"web-console", vm});

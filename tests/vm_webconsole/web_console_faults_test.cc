@@ -33,13 +33,21 @@ const FailureCase kFailures[] = {
     {"feature disabled", {"feature-disabled"}, {"web-1"}, "web console feature not enabled"},
     {"forbidden request", {"request-post:403"}, {"web-1"}, "Edit/Owner permission to the VM's namespace is required"},
     {"server error on request", {"request-post:500"}, {"web-1"}, "Failed to create WebConsoleRequest resource"},
-    {"deleted", {"deleted"}, {"web-1"}, "WebConsoleRequest web-1-[a-z0-9]{5} is deleted before getting the status change"},
+    {"deleted",
+     {"deleted"},
+     {"web-1"},
+     "WebConsoleRequest web-1-[a-z0-9]{5} is deleted before getting the status change"},
     {"error event", {"error-event"}, {"web-1"}, "failed to watch WebConsoleRequest web-1-[a-z0-9]{5}"},
     {"deeply nested event", {"deep-event"}, {"web-1"}, "failed to watch WebConsoleRequest web-1-[a-z0-9]{5}"},
-    {"watch refused", {"watch:403"}, {"web-1"},
+    {"watch refused",
+     {"watch:403"},
+     {"web-1"},
      "virtualmachinewebconsolerequests\\.vm\\.orx\\.dev is forbidden: User \"devcluster-user\" cannot watch resource "
      "\"virtualmachinewebconsolerequests\" in API group \"vm\\.orx\\.dev\" in the namespace \"default\""},
-    {"stream cut", {"stream-cut"}, {"web-1"}, "the watch of WebConsoleRequest web-1-[a-z0-9]{5} ended before it was processed"},
+    {"stream cut",
+     {"stream-cut"},
+     {"web-1"},
+     "the watch of WebConsoleRequest web-1-[a-z0-9]{5} ended before it was processed"},
     {"not base64", {"bad-base64"}, {"web-1"}, "illegal base64 data: length 19 is not a multiple of 4"},
     {"encrypted to another key", {"wrong-key"}, {"web-1"}, "RSA-OAEP decrypt: oaep decoding error"},
 };
@@ -47,7 +55,8 @@ const FailureCase kFailures[] = {
 TEST(WebConsoleFailures, EachCauseEndsWithItsErrorAndStatusOne) {
   for (const auto& c : kFailures) {
     SCOPED_TRACE(c.name);
-    DevCluster cluster(DevClusterOptions().Machines({{"web-1", "PoweredOn", c.machine_faults}, {"web-2"}, {"off-1", "PoweredOff"}}));
+    DevCluster cluster(
+        DevClusterOptions().Machines({{"web-1", "PoweredOn", c.machine_faults}, {"web-2"}, {"off-1", "PoweredOff"}}));
     ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
     std::vector<std::string> args = {"web-console"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -61,7 +70,8 @@ TEST(WebConsoleFailures, EachCauseEndsWithItsErrorAndStatusOne) {
 
 TEST(WebConsoleFailures, NoNameIsRejectedBeforeTheKubeconfigIsRead) {
   DevCluster cluster;
-  auto run = RunProgram(RunOptions({BinPath("vm"), "web-console"}).Env(cluster.ClientEnv()).SetEnv("KUBECONFIG", "/nonexistent"));
+  auto run = RunProgram(
+      RunOptions({BinPath("vm"), "web-console"}).Env(cluster.ClientEnv()).SetEnv("KUBECONFIG", "/nonexistent"));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "Error: requires at least 1 arg(s), only received 0\n[i] Run 'orx vm --help' for usage\n");
   EXPECT_EQ(run.out, "");
@@ -85,7 +95,9 @@ TEST(WebConsoleFailures, BrokenKubeconfigIsReportedFirst) {
   DevCluster cluster;
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::WriteFile(dir.Join("kubeconfig"), "current-context: [not, a, name\n"));
-  auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "a", "b"}).Env(cluster.ClientEnv()).SetEnv("KUBECONFIG", dir.Join("kubeconfig")));
+  auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "a", "b"})
+                            .Env(cluster.ClientEnv())
+                            .SetEnv("KUBECONFIG", dir.Join("kubeconfig")));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, MatchesRegex("\\[x\\] Failed to set up required kube config before executing the command: .+\n"
                                     "Error: .+\n\\[i\\] Run 'orx vm --help' for usage\n"));

@@ -1,7 +1,8 @@
 // The YAML writer: the block layout, and texts that must be quoted to read back as themselves.
+#include "platform/yaml/emit.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/yaml/emit.h"
 #include "platform/yaml/json.h"
 #include "platform/yaml/parse.h"
 #include "platform/yaml/scalar.h"
@@ -34,18 +35,25 @@ TEST(YamlEmit, BlockLayout) {
             "  - {}\n"
             "empty:\n"
             "  []\n"
-            "? " + std::string(1025, 'k') + "\n"
-            ": long key\n");
+            "? " +
+                std::string(1025, 'k') +
+                "\n"
+                ": long key\n");
   EXPECT_EQ(Emit(Json::object()), "{}\n");
   EXPECT_EQ(Emit("text"), "text\n");
 }
 
 TEST(YamlEmit, EveryTextReadsBackAsItself) {
-  const std::string texts[] = {"plain", "", "~", "null", "true", "123", "0x1F", "1.5", ".inf", "a: b", "a #b", "- x",
-                               "-", "? x", "#c", "'q'", "\"q\"", " lead", "trail ", "line\nbreak", "tab\tin",
-                               "cr\rin", "del\x7fin", "\x01\x1f", "bom\xef\xbb\xbf", "nel\xc2\x85", "c1\xc2\x80",
-                               "--- doc", "---", "...", "... x", "日本", "back\\slash", "%x", "@x", "`x", "!x", "&x",
-                               "*x", "|x", ">x", "{x", "[x", "x:", "x::y", ":x"};
+  const std::string texts[] = {"plain",       "",           "~",           "null",     "true",
+                               "123",         "0x1F",       "1.5",         ".inf",     "a: b",
+                               "a #b",        "- x",        "-",           "? x",      "#c",
+                               "'q'",         "\"q\"",      " lead",       "trail ",   "line\nbreak",
+                               "tab\tin",     "cr\rin",     "del\x7fin",   "\x01\x1f", "bom\xef\xbb\xbf",
+                               "nel\xc2\x85", "c1\xc2\x80", "--- doc",     "---",      "...",
+                               "... x",       "日本",       "back\\slash", "%x",       "@x",
+                               "`x",          "!x",         "&x",          "*x",       "|x",
+                               ">x",          "{x",         "[x",          "x:",       "x::y",
+                               ":x"};
   Json seq = Json::array();
   Json map = Json::object();
   for (const auto& t : texts) {

@@ -1,8 +1,9 @@
 // The bounded YAML reader: hostile input ends in an error value, never a crash or a stall.
+#include "platform/yaml/parse.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/yaml/json.h"
-#include "platform/yaml/parse.h"
 
 namespace orx::yaml {
 namespace {
@@ -52,8 +53,8 @@ TEST(YamlDocument, RejectsNestingBeyondTheLimit) {
   for (int i = 0; i < 300; ++i) deep_block += std::string(static_cast<std::size_t>(i), ' ') + "k:\n";
   EXPECT_EQ(errorOf(deep_block), "line 257, column 257: the document nests deeper than 256 levels");
   // An alias may not lift a deep subtree deeper still.
-  std::string deep_anchor = "a: &x " + std::string(200, '[') + std::string(200, ']') + "\nb: " +
-                            std::string(100, '[') + "*x" + std::string(100, ']') + "\n";
+  std::string deep_anchor = "a: &x " + std::string(200, '[') + std::string(200, ']') + "\nb: " + std::string(100, '[') +
+                            "*x" + std::string(100, ']') + "\n";
   EXPECT_NE(errorOf(deep_anchor).find("nests deeper than 256 levels"), std::string::npos);
 }
 
@@ -143,7 +144,7 @@ TEST(YamlDocument, ErrorsNameThePlaceNotTheText) {
 TEST(YamlDocument, RejectsTextBeyondTheSizeLimit) {
   std::string big = "a: " + std::string(Limits{}.max_bytes, 'x');
   EXPECT_EQ(errorOf(big), "the text is " + std::to_string(big.size()) + " bytes long, more than the limit of " +
-                             std::to_string(Limits{}.max_bytes) + " bytes");
+                              std::to_string(Limits{}.max_bytes) + " bytes");
 }
 
 TEST(YamlDocument, ArbitraryBytesNeverCrash) {

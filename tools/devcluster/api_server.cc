@@ -1,7 +1,6 @@
 #include "tools/devcluster/api_server.h"
 
 #include <openssl/crypto.h>
-
 #include <strings.h>
 
 #include "tools/devcluster/console_page.h"
@@ -21,7 +20,8 @@ constexpr const char* kConsolePagePath = "/vm/web-console";
 bool HasToken(const httplib::Request& req, const std::string& token) {
   std::string header = req.get_header_value("Authorization");
   constexpr std::string_view kScheme = "Bearer ";
-  if (header.size() != kScheme.size() + token.size() || strncasecmp(header.c_str(), kScheme.data(), kScheme.size()) != 0) {
+  if (header.size() != kScheme.size() + token.size() ||
+      strncasecmp(header.c_str(), kScheme.data(), kScheme.size()) != 0) {
     return false;
   }
   return CRYPTO_memcmp(header.data() + kScheme.size(), token.data(), token.size()) == 0;

@@ -40,18 +40,20 @@ ApiError Forbidden(const std::string& verb, const std::string& resource, const s
                    const std::string& namespace_name) {
   std::string subject = name.empty() ? Qualified(resource) : fmt::format("{} \"{}\"", Qualified(resource), name);
   return {403, "Forbidden",
-          fmt::format("{} is forbidden: User \"{}\" cannot {} resource \"{}\" in API group \"{}\" {}", subject, kUserName,
-                      verb, resource, kGroup,
+          fmt::format("{} is forbidden: User \"{}\" cannot {} resource \"{}\" in API group \"{}\" {}", subject,
+                      kUserName, verb, resource, kGroup,
                       namespace_name.empty() ? std::string("at the cluster scope")
                                              : fmt::format("in the namespace \"{}\"", namespace_name)),
           Details(resource, name)};
 }
 
 ApiError AlreadyExists(const std::string& resource, const std::string& name) {
-  return {409, "AlreadyExists", fmt::format("{} \"{}\" already exists", Qualified(resource), name), Details(resource, name)};
+  return {409, "AlreadyExists", fmt::format("{} \"{}\" already exists", Qualified(resource), name),
+          Details(resource, name)};
 }
 
-ApiError Invalid(const std::string& kind, const std::string& name, const std::vector<std::pair<std::string, std::string>>& causes) {
+ApiError Invalid(const std::string& kind, const std::string& name,
+                 const std::vector<std::pair<std::string, std::string>>& causes) {
   std::string joined;
   Json list = Json::array();
   for (const auto& [field, message] : causes) {
@@ -83,14 +85,17 @@ ApiError MethodNotAllowed() {
 
 ApiError UnsupportedMediaType(const std::string& content_type) {
   return {415, "UnsupportedMediaType",
-          fmt::format("the body of the request was in an unknown format ({}) - accepted media types include: application/json",
-                      content_type),
+          fmt::format(
+              "the body of the request was in an unknown format ({}) - accepted media types include: application/json",
+              content_type),
           Json()};
 }
 
 ApiError Expired(const std::string& message) { return {410, "Expired", message, Json()}; }
 
-ApiError PathNotFound() { return {404, "NotFound", "the server could not find the requested resource", Json::object()}; }
+ApiError PathNotFound() {
+  return {404, "NotFound", "the server could not find the requested resource", Json::object()};
+}
 
 ApiError InjectedFault(int code, const std::string& verb, const std::string& resource, const std::string& name,
                        const std::string& namespace_name) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace orx::devcluster {
@@ -31,7 +30,8 @@ ApiError Forbidden(const std::string& verb, const std::string& resource, const s
                    const std::string& namespace_name);
 ApiError AlreadyExists(const std::string& resource, const std::string& name);
 // `kind` as in "VirtualMachineWebConsoleRequest"; one cause per invalid field.
-ApiError Invalid(const std::string& kind, const std::string& name, const std::vector<std::pair<std::string, std::string>>& causes);
+ApiError Invalid(const std::string& kind, const std::string& name,
+                 const std::vector<std::pair<std::string, std::string>>& causes);
 ApiError BadRequest(const std::string& message);
 ApiError InternalError(const std::string& message);
 ApiError Unauthorized();

@@ -1,12 +1,12 @@
 #include "tools/devcluster/client_files.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fmt/format.h>
 
 #include "platform/crypto/base64.h"
 #include "platform/fs/unique_fd.h"
@@ -42,7 +42,8 @@ std::string OrxConfigYaml(const ClientEndpoint& e, const std::string& kubeconfig
                        {"path", std::filesystem::absolute(kubeconfig_path).lexically_normal().string()},
                        {"context", kContextName}};
   Json config = {
-      {"contexts", Json::array({{{"name", kContextName}, {"contextType", "kubernetes"}, {"clusterOpts", cluster_opts}}})},
+      {"contexts",
+       Json::array({{{"name", kContextName}, {"contextType", "kubernetes"}, {"clusterOpts", cluster_opts}}})},
       {"currentContext", {{"kubernetes", kContextName}}}};
   return yaml::Emit(config);
 }

@@ -13,8 +13,8 @@ namespace orx::devcluster {
 
 struct ConsoleAnswer {
   RequestStore& store;
-  std::string ns, name;  // of the request
-  std::string id;        // "ns/name", for the log
+  std::string ns, name;      // of the request
+  std::string id;            // "ns/name", for the log
   int unreachable_port = 0;  // a port on 127.0.0.1 that refuses connections
 
   std::string ticket{};

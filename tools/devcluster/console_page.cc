@@ -24,12 +24,23 @@ std::string HtmlEscape(std::string_view s) {
   out.reserve(s.size());
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -42,8 +53,9 @@ Page RenderConsolePage(TicketBook& tickets, const ConsolePageQuery& q, std::chro
     case TicketBook::Outcome::kUnknown:
       return Refusal(404, "Unknown console ticket", "This console link is not valid. Ask for a new console URL.");
     case TicketBook::Outcome::kUsed:
-      return Refusal(403, "Console ticket already used",
-                     "This console link has already been used; each link opens the console once. Ask for a new console URL.");
+      return Refusal(
+          403, "Console ticket already used",
+          "This console link has already been used; each link opens the console once. Ask for a new console URL.");
     case TicketBook::Outcome::kExpired:
       return Refusal(410, "Console ticket expired", "This console link has expired. Ask for a new console URL.");
     case TicketBook::Outcome::kMismatch:

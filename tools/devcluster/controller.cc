@@ -1,7 +1,8 @@
 #include "tools/devcluster/controller.h"
 
-#include <cctype>
 #include <fmt/format.h>
+
+#include <cctype>
 
 #include "platform/crypto/base64.h"
 #include "platform/crypto/public_key_pem.h"
@@ -26,12 +27,15 @@ std::string FormatExpiry(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
-Controller::Controller(ControllerConfig config, RequestStore& store, const MachineCatalog& machines, TicketBook& tickets)
+Controller::Controller(ControllerConfig config, RequestStore& store, const MachineCatalog& machines,
+                       TicketBook& tickets)
     : config_(std::move(config)), store_(store), machines_(machines), tickets_(tickets) {}
 
 Controller::~Controller() { Stop(); }
 
-void Controller::Start() { thread_ = std::thread([this] { Run(); }); }
+void Controller::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
 
 void Controller::Stop() {
   {
@@ -79,9 +83,10 @@ std::optional<std::string> Controller::Refusal(const Json& request, const std::s
   auto parsed = crypto::ParsePublicKeyPem(request["spec"]["publicKey"].get_ref<const std::string&>());
   if (!parsed) return fmt::format("spec.publicKey is not an RSA public key: {}", parsed.error().message());
   if (parsed->label != crypto::kPublicKeyPemLabel || parsed->form != crypto::PublicKeyForm::kPkcs1) {
-    return fmt::format("spec.publicKey must be a PKCS #1 RSA key in a \"PUBLIC KEY\" block, not a {} block with {}",
-                       text::Quote(parsed->label),
-                       parsed->form == crypto::PublicKeyForm::kPkcs1 ? "a PKCS #1 body" : "a SubjectPublicKeyInfo body");
+    return fmt::format(
+        "spec.publicKey must be a PKCS #1 RSA key in a \"PUBLIC KEY\" block, not a {} block with {}",
+        text::Quote(parsed->label),
+        parsed->form == crypto::PublicKeyForm::kPkcs1 ? "a PKCS #1 body" : "a SubjectPublicKeyInfo body");
   }
   if (parsed->bits < kMinimumKeyBits) {
     return fmt::format("spec.publicKey has {} bits, at least {} are required", parsed->bits, kMinimumKeyBits);

@@ -23,9 +23,9 @@ namespace orx::devcluster {
 struct ControllerConfig {
   Faults global_faults;
   std::chrono::milliseconds expiry{std::chrono::minutes(5)};
-  std::string proxy_addr;     // empty: none
-  int console_port = 0;       // where the console host listens
-  int unreachable_port = 0;   // a port on 127.0.0.1 that refuses connections
+  std::string proxy_addr;    // empty: none
+  int console_port = 0;      // where the console host listens
+  int unreachable_port = 0;  // a port on 127.0.0.1 that refuses connections
 };
 
 class Controller {
@@ -51,7 +51,8 @@ class Controller {
   // Makes the answer along the normal path; the request's faults act at its hooks (fault_table.h).
   void Answer(const std::string& ns, const std::string& name);
   // Why the request cannot be answered, or nothing when it can.
-  std::optional<std::string> Refusal(const Json& request, const std::string& ns, std::optional<crypto::PublicKey>* key) const;
+  std::optional<std::string> Refusal(const Json& request, const std::string& ns,
+                                     std::optional<crypto::PublicKey>* key) const;
 
   const ControllerConfig config_;
   RequestStore& store_;

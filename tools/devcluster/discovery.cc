@@ -17,8 +17,12 @@ Json Resource(const char* plural, const char* singular, const char* kind, const 
               std::initializer_list<const char*> verbs, bool namespaced = true) {
   Json v = Json::array();
   for (const char* verb : verbs) v.push_back(verb);
-  Json r = {{"name", plural}, {"singularName", singular}, {"namespaced", namespaced},
-            {"kind", kind},   {"verbs", v},               {"shortNames", Json::array({short_name})}};
+  Json r = {{"name", plural},
+            {"singularName", singular},
+            {"namespaced", namespaced},
+            {"kind", kind},
+            {"verbs", v},
+            {"shortNames", Json::array({short_name})}};
   if (namespaced) r["categories"] = Json::array({"all"});
   return r;
 }
@@ -27,8 +31,9 @@ Json Resource(const char* plural, const char* singular, const char* kind, const 
 httplib::Server::Handler Serve(ClusterState& state, Json body) {
   return [&state, body](const httplib::Request& req, httplib::Response& res) {
     if (int code = state.global_faults.StatusFor(Route::kDiscovery)) {
-      WriteError(res, code == 403 ? ApiError{403, "Forbidden",
-                                             fmt::format("forbidden: User \"devcluster-user\" cannot get path \"{}\"", req.path),
+      WriteError(res, code == 403   ? ApiError{403, "Forbidden",
+                                             fmt::format("forbidden: User \"devcluster-user\" cannot get path \"{}\"",
+                                                           req.path),
                                              Json::object()}
                       : code == 404 ? PathNotFound()
                                     : InternalError("injected fault"));
@@ -62,18 +67,21 @@ void AddDiscoveryRoutes(httplib::Server& server, ClusterState& state) {
                                       {"groupVersion", "v1"},
                                       {"resources", Json::array({Resource("namespaces", "namespace", "Namespace", "ns",
                                                                           {"get", "list"}, false)})}}));
-  server.Get("/apis", Serve(state, {{"kind", "APIGroupList"}, {"apiVersion", "v1"}, {"groups", Json::array({Group()})}}));
+  server.Get("/apis",
+             Serve(state, {{"kind", "APIGroupList"}, {"apiVersion", "v1"}, {"groups", Json::array({Group()})}}));
   Json group = Json{{"kind", "APIGroup"}, {"apiVersion", "v1"}};
   group.update(Group());
   server.Get(fmt::format("/apis/{}", kGroup), Serve(state, group));
-  server.Get(fmt::format("/apis/{}", kGroupVersion),
-             Serve(state, {{"kind", "APIResourceList"},
-                           {"apiVersion", "v1"},
-                           {"groupVersion", kGroupVersion},
-                           {"resources", Json::array({Resource(kMachines, "virtualmachine", "VirtualMachine", "vm", {"get", "list"}),
-                                                      Resource(kRequests, "virtualmachinewebconsolerequest",
-                                                               "VirtualMachineWebConsoleRequest", "wcr",
-                                                               {"create", "delete", "get", "list", "watch"})})}}));
+  server.Get(
+      fmt::format("/apis/{}", kGroupVersion),
+      Serve(state,
+            {{"kind", "APIResourceList"},
+             {"apiVersion", "v1"},
+             {"groupVersion", kGroupVersion},
+             {"resources",
+              Json::array({Resource(kMachines, "virtualmachine", "VirtualMachine", "vm", {"get", "list"}),
+                           Resource(kRequests, "virtualmachinewebconsolerequest", "VirtualMachineWebConsoleRequest",
+                                    "wcr", {"create", "delete", "get", "list", "watch"})})}}));
 }
 
 }  // namespace orx::devcluster

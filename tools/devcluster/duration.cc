@@ -1,7 +1,8 @@
 #include "tools/devcluster/duration.h"
 
-#include <charconv>
 #include <fmt/format.h>
+
+#include <charconv>
 
 #include "platform/text/quote.h"
 

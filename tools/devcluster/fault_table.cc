@@ -38,16 +38,24 @@ constexpr std::size_t kDeepLevels = 1'000'000;
 // the port before port-out-of-range moves it.
 constexpr SwitchFault kSwitchFaults[] = {
     {FaultMode::kIncompleteFirst, "incomplete-first", FaultPoint::kBeforeAnswer,
-     [](ConsoleAnswer& a) { WriteFirst(a, {{"response", a.response}, {"expiryTime", nullptr}}); },
+     [](ConsoleAnswer& a) {
+       WriteFirst(a, {{"response", a.response}, {"expiryTime", nullptr}});
+     },
      "first a status with a response but no expiryTime"},
     {FaultMode::kResponseNumber, "response-number", FaultPoint::kBeforeAnswer,
-     [](ConsoleAnswer& a) { WriteFirst(a, {{"response", 12345}, {"expiryTime", a.expiry_text}}); },
+     [](ConsoleAnswer& a) {
+       WriteFirst(a, {{"response", 12345}, {"expiryTime", a.expiry_text}});
+     },
      "first a status whose response is a number"},
     {FaultMode::kExpiryNumber, "expiry-number", FaultPoint::kBeforeAnswer,
-     [](ConsoleAnswer& a) { WriteFirst(a, {{"response", a.response}, {"expiryTime", EpochSeconds(a.expiry)}}); },
+     [](ConsoleAnswer& a) {
+       WriteFirst(a, {{"response", a.response}, {"expiryTime", EpochSeconds(a.expiry)}});
+     },
      "first a status whose expiryTime is a number"},
     {FaultMode::kExpiryMalformed, "expiry-malformed", FaultPoint::kBeforeAnswer,
-     [](ConsoleAnswer& a) { WriteFirst(a, {{"response", a.response}, {"expiryTime", a.expiry_text.substr(0, 10)}}); },
+     [](ConsoleAnswer& a) {
+       WriteFirst(a, {{"response", a.response}, {"expiryTime", a.expiry_text.substr(0, 10)}});
+     },
      "first a status whose expiryTime is a date without a time"},
     {FaultMode::kNoAnswer, "no-answer", FaultPoint::kInsteadOfAnswer, [](ConsoleAnswer&) {}, "never answer"},
     {FaultMode::kDeleted, "deleted", FaultPoint::kInsteadOfAnswer,
@@ -59,8 +67,9 @@ constexpr SwitchFault kSwitchFaults[] = {
      "send an ERROR watch event instead of answering"},
     {FaultMode::kDeepEvent, "deep-event", FaultPoint::kInsteadOfAnswer,
      [](ConsoleAnswer& a) {
-       a.store.PublishLine(a.ns, a.name, R"({"type":"MODIFIED","object":{"status":)" + std::string(kDeepLevels, '[') +
-                                             std::string(kDeepLevels, ']') + "}}\n");
+       a.store.PublishLine(a.ns, a.name,
+                           R"({"type":"MODIFIED","object":{"status":)" + std::string(kDeepLevels, '[') +
+                               std::string(kDeepLevels, ']') + "}}\n");
      },
      "send a MODIFIED event nested a million levels deep instead of answering"},
     {FaultMode::kBadBase64, "bad-base64", FaultPoint::kSealedAnswer,

@@ -15,12 +15,12 @@ namespace orx::devcluster {
 struct ConsoleAnswer;
 
 enum class FaultPoint {
-  kCreate,            // a console request is created; the create route asks Has()
-  kWatchStream,       // every watch stream of the requests; the watch route asks Has()
-  kInsteadOfAnswer,   // the controller does the action and does not answer
-  kAnswer,            // the action changes a piece of the answer before the URL is sealed
-  kSealedAnswer,      // the action changes the sealed response
-  kBeforeAnswer,      // the action writes a status before the answer's
+  kCreate,           // a console request is created; the create route asks Has()
+  kWatchStream,      // every watch stream of the requests; the watch route asks Has()
+  kInsteadOfAnswer,  // the controller does the action and does not answer
+  kAnswer,           // the action changes a piece of the answer before the URL is sealed
+  kSealedAnswer,     // the action changes the sealed response
+  kBeforeAnswer,     // the action writes a status before the answer's
 };
 
 struct SwitchFault {

@@ -1,8 +1,9 @@
 #include "tools/devcluster/faults.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
-#include <fmt/format.h>
 #include <utility>
 
 #include "platform/text/quote.h"
@@ -13,11 +14,8 @@ namespace orx::devcluster {
 namespace {
 
 constexpr std::pair<std::string_view, Route> kRoutes[] = {
-    {"machine-get", Route::kMachineGet},
-    {"request-post", Route::kRequestPost},
-    {"watch", Route::kWatch},
-    {"discovery", Route::kDiscovery},
-    {"machine-list", Route::kMachineList},
+    {"machine-get", Route::kMachineGet}, {"request-post", Route::kRequestPost}, {"watch", Route::kWatch},
+    {"discovery", Route::kDiscovery},    {"machine-list", Route::kMachineList},
 };
 
 // "ROUTE" or "ROUTE:COUNT" of the stall and throttle modes.
@@ -102,10 +100,12 @@ std::string FaultModesHelp() {
   std::string out = fmt::format("  {:<18} {}\n", "delay:DURATION", "wait this long before answering a request");
   for (const auto& m : SwitchFaults()) out += fmt::format("  {:<18} {}\n", m.name, m.help);
   for (const auto& [name, route] : kRoutes) {
-    out += fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name), fmt::format("answer {} with 403, 404 or 500", name));
+    out +=
+        fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name), fmt::format("answer {} with 403, 404 or 500", name));
   }
   out += fmt::format("  {:<18} {}\n", "stall:ROUTE", "never answer requests of the route (--fault only)");
-  out += fmt::format("  {:<18} {}\n", "throttle:ROUTE[:N]", "answer the route's first N requests (1) with 429 (--fault only)");
+  out += fmt::format("  {:<18} {}\n", "throttle:ROUTE[:N]",
+                     "answer the route's first N requests (1) with 429 (--fault only)");
   out += fmt::format("  {:<18} {}\n", "unavailable:ROUTE[:N]", "the same with 503 (--fault only)");
   out += fmt::format("  {:<18} {}\n", "retry-after:SECONDS", "the Retry-After of those answers (default 1)");
   return out;

@@ -1,7 +1,8 @@
 #include "tools/devcluster/machine_catalog.h"
 
-#include <chrono>
 #include <fmt/format.h>
+
+#include <chrono>
 
 #include "platform/crypto/random.h"
 #include "platform/text/time.h"

@@ -14,7 +14,7 @@
 namespace orx::devcluster {
 
 struct Machine {
-  Json object;   // the VirtualMachine as the API returns it
+  Json object;    // the VirtualMachine as the API returns it
   Faults faults;  // the machine's own, without the cluster-wide ones
 };
 

@@ -1,7 +1,7 @@
+#include <fmt/format.h>
+
 #include "tools/devcluster/http_answers.h"
 #include "tools/devcluster/resource_routes.h"
-
-#include <fmt/format.h>
 
 namespace orx::devcluster {
 

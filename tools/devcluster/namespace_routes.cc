@@ -16,9 +16,10 @@ Json NamespaceObject(const std::string& name) {
 
 ApiError NamespaceForbidden(const std::string& verb, const std::string& name) {
   return {403, "Forbidden",
-          fmt::format("namespaces{} is forbidden: User \"devcluster-user\" cannot {} resource \"namespaces\" in API group \"\" "
-                      "at the cluster scope",
-                      name.empty() ? "" : fmt::format(" \"{}\"", name), verb),
+          fmt::format(
+              "namespaces{} is forbidden: User \"devcluster-user\" cannot {} resource \"namespaces\" in API group \"\" "
+              "at the cluster scope",
+              name.empty() ? "" : fmt::format(" \"{}\"", name), verb),
           Json{{"name", name}, {"kind", "namespaces"}}};
 }
 

@@ -30,7 +30,8 @@ Json ObjectSchema(const char* kind, const char* description, Json spec, Json sta
 Json Operation(const char* kind, const char* action, bool with_field_validation) {
   Json params = Json::array();
   if (with_field_validation) {
-    params.push_back({{"name", "fieldValidation"}, {"in", "query"}, {"schema", {{"type", "string"}, {"uniqueItems", true}}}});
+    params.push_back(
+        {{"name", "fieldValidation"}, {"in", "query"}, {"schema", {{"type", "string"}, {"uniqueItems", true}}}});
   }
   return {{"parameters", params},
           {"responses", {{"200", {{"description", "OK"}}}}},
@@ -55,7 +56,8 @@ Json GroupDocument() {
   Json request_status = {{"type", "object"}, {"properties", StringProperties({"response", "expiryTime", "proxyAddr"})}};
   Json schemas = {
       {"dev.orx.vm.v1alpha2.VirtualMachine",
-       ObjectSchema("VirtualMachine", "A virtual machine.", {{"type", "object"}, {"properties", StringProperties({"powerState"})}},
+       ObjectSchema("VirtualMachine", "A virtual machine.",
+                    {{"type", "object"}, {"properties", StringProperties({"powerState"})}},
                     {{"type", "object"}, {"properties", StringProperties({"powerState"})}})},
       {"dev.orx.vm.v1alpha2.VirtualMachineWebConsoleRequest",
        ObjectSchema("VirtualMachineWebConsoleRequest", "A request for a one-time web console URL of a virtual machine.",
@@ -73,7 +75,8 @@ void AddOpenApiRoutes(httplib::Server& server, ClusterState&) {
   Json index = {{"paths", {{fmt::format("apis/{}", kGroupVersion), {{"serverRelativeURL", group_path + "?hash=1"}}}}}};
   server.Get("/openapi/v3", [index](const httplib::Request&, httplib::Response& res) { WriteJson(res, 200, index); });
   Json document = GroupDocument();
-  server.Get(group_path, [document](const httplib::Request&, httplib::Response& res) { WriteJson(res, 200, document); });
+  server.Get(group_path,
+             [document](const httplib::Request&, httplib::Response& res) { WriteJson(res, 200, document); });
 }
 
 }  // namespace orx::devcluster

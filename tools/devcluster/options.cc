@@ -1,7 +1,8 @@
 #include "tools/devcluster/options.h"
 
-#include <charconv>
 #include <fmt/format.h>
+
+#include <charconv>
 #include <sstream>
 
 #include "platform/cli/command.h"

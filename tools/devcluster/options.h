@@ -26,8 +26,8 @@ struct Options {
   std::string namespace_name = "default";
   std::vector<std::string> allowed_namespaces;  // filled with namespace_name when not given
   std::chrono::milliseconds expiry = std::chrono::minutes(5);
-  std::string proxy_addr;  // "self" stands for the server's own host and port
-  Faults faults;           // for every machine
+  std::string proxy_addr;                                           // "self" stands for the server's own host and port
+  Faults faults;                                                    // for every machine
   std::vector<std::pair<std::string, std::string>> machine_faults;  // machine name, mode
   std::optional<std::chrono::milliseconds> stop_after;
   std::chrono::milliseconds latency{0};  // simulated round trip

@@ -1,10 +1,10 @@
 #include "tools/devcluster/request_log.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fmt/format.h>
 
 #include "platform/fs/unique_fd.h"
 

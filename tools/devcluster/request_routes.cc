@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+
 #include <map>
 #include <set>
 
@@ -43,7 +44,8 @@ std::vector<std::pair<std::string, std::string>> SpecCauses(const Json& body) {
       causes.emplace_back(field, "Required value");
     } else if (!spec[member].is_string()) {
       std::string type = JsonTypeName(spec[member]);
-      causes.emplace_back(field, fmt::format("Invalid value: \"{}\": {} in body must be of type string: \"{}\"", type, field, type));
+      causes.emplace_back(
+          field, fmt::format("Invalid value: \"{}\": {} in body must be of type string: \"{}\"", type, field, type));
     }
   }
   return causes;
@@ -75,7 +77,8 @@ std::expected<std::optional<std::string>, ApiError> MetadataString(const Json& b
   if (!body.contains("metadata")) return std::nullopt;
   const Json& metadata = body["metadata"];
   if (!metadata.contains(member) || metadata[member].is_null()) return std::nullopt;
-  if (!metadata[member].is_string()) return std::unexpected(BadRequest(fmt::format("metadata.{} must be a string", member)));
+  if (!metadata[member].is_string())
+    return std::unexpected(BadRequest(fmt::format("metadata.{} must be a string", member)));
   if (metadata[member].get_ref<const std::string&>().empty()) return std::nullopt;
   return metadata[member].get<std::string>();
 }
@@ -91,11 +94,13 @@ std::expected<Json, ApiError> Decode(const httplib::Request& req, const std::str
   }
   Json& body = *decoded;
   if (body.contains("kind") && body["kind"] != kKind) {
-    return std::unexpected(BadRequest(fmt::format("the kind in the data ({}) does not match {}", body["kind"].dump(), kKind)));
+    return std::unexpected(
+        BadRequest(fmt::format("the kind in the data ({}) does not match {}", body["kind"].dump(), kKind)));
   }
   if (body.contains("apiVersion") && body["apiVersion"] != kGroupVersion) {
-    return std::unexpected(BadRequest(fmt::format("the API version in the data ({}) does not match the expected API version ({})",
-                                                  body["apiVersion"].dump(), kGroupVersion)));
+    return std::unexpected(
+        BadRequest(fmt::format("the API version in the data ({}) does not match the expected API version ({})",
+                               body["apiVersion"].dump(), kGroupVersion)));
   }
   if (body.contains("metadata") && !body["metadata"].is_object()) {
     return std::unexpected(BadRequest("metadata must be an object"));
@@ -103,7 +108,8 @@ std::expected<Json, ApiError> Decode(const httplib::Request& req, const std::str
   auto object_ns = MetadataString(body, "namespace");
   if (!object_ns) return std::unexpected(object_ns.error());
   if (*object_ns && **object_ns != ns) {
-    return std::unexpected(BadRequest("the namespace of the provided object does not match the namespace sent on the request"));
+    return std::unexpected(
+        BadRequest("the namespace of the provided object does not match the namespace sent on the request"));
   }
   return std::move(body);
 }
@@ -121,7 +127,8 @@ errors::Result<Json> StoredObject(const Json& body, const std::string& ns, const
   metadata["resourceVersion"] = "";
   metadata["creationTimestamp"] = text::FormatRFC3339UTC(now);
   for (const char* member : {"labels", "annotations"}) {
-    if (body["metadata"].contains(member) && body["metadata"][member].is_object()) metadata[member] = body["metadata"][member];
+    if (body["metadata"].contains(member) && body["metadata"][member].is_object())
+      metadata[member] = body["metadata"][member];
   }
   return Json{{"kind", kKind},
               {"apiVersion", kGroupVersion},
@@ -136,14 +143,16 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
   std::string machine;
   if (body && (*body)["spec"].is_object() && (*body)["spec"]["name"].is_string()) machine = (*body)["spec"]["name"];
   Faults faults = state.machines.FaultsFor(state.global_faults, ns, machine);
-  if (int code = faults.StatusFor(Route::kRequestPost)) return WriteError(res, InjectedFault(code, "create", kRequests, "", ns));
+  if (int code = faults.StatusFor(Route::kRequestPost))
+    return WriteError(res, InjectedFault(code, "create", kRequests, "", ns));
   if (!state.MayUse(ns)) return WriteError(res, Forbidden("create", kRequests, "", ns));
   if (!body) return WriteError(res, body.error());
   if (faults.Has(FaultMode::kFeatureDisabled)) {
-    return WriteError(res, {403, "Forbidden",
-                            "admission webhook \"validate.virtualmachinewebconsolerequest.vm.orx.dev\" denied the request: "
-                            "web console feature not enabled",
-                            Json()});
+    return WriteError(res,
+                      {403, "Forbidden",
+                       "admission webhook \"validate.virtualmachinewebconsolerequest.vm.orx.dev\" denied the request: "
+                       "web console feature not enabled",
+                       Json()});
   }
   if (auto unknown = UnknownFields(*body); !unknown.empty()) {
     // As the real server: "Strict" refuses unknown fields, "Warn" answers with warnings.
@@ -165,12 +174,14 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
   const std::optional<std::string>& name = *name_member;
   const std::optional<std::string>& generate_name = *generate_member;
   auto causes = SpecCauses(*body);
-  if (!name && !generate_name) causes.emplace(causes.begin(), "metadata.name", "Required value: name or generateName is required");
+  if (!name && !generate_name)
+    causes.emplace(causes.begin(), "metadata.name", "Required value: name or generateName is required");
   if (name && !IsDnsSubdomain(*name)) {
-    causes.emplace(causes.begin(), "metadata.name",
-                   fmt::format("Invalid value: {}: a lowercase RFC 1123 subdomain must consist of lower case alphanumeric "
-                               "characters, '-' or '.', and must start and end with an alphanumeric character",
-                               text::Quote(*name)));
+    causes.emplace(
+        causes.begin(), "metadata.name",
+        fmt::format("Invalid value: {}: a lowercase RFC 1123 subdomain must consist of lower case alphanumeric "
+                    "characters, '-' or '.', and must start and end with an alphanumeric character",
+                    text::Quote(*name)));
   }
   if (!causes.empty()) return WriteError(res, Invalid(kKind, name.value_or(""), causes));
 
@@ -183,8 +194,9 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
       if (!suffix) return WriteError(res, InternalError(suffix.error().message()));
       chosen = generate_name->substr(0, kMaxPrefix) + *suffix;
       if (!IsDnsSubdomain(chosen)) {
-        return WriteError(res, Invalid(kKind, "", {{"metadata.generateName",
-                                                    fmt::format("Invalid value: {}: a generated name would not be a "
+        return WriteError(
+            res, Invalid(kKind, "",
+                         {{"metadata.generateName", fmt::format("Invalid value: {}: a generated name would not be a "
                                                                 "lowercase RFC 1123 subdomain",
                                                                 text::Quote(*generate_name))}}));
       }
@@ -227,7 +239,8 @@ void AddRequestRoutes(httplib::Server& server, ClusterState& state) {
   auto not_allowed = [](const httplib::Request&, httplib::Response& res) { WriteError(res, MethodNotAllowed()); };
 
   server.Post(collection, [&state](const httplib::Request& req, httplib::Response& res) { Create(state, req, res); });
-  server.Get(collection, [&state](const httplib::Request& req, httplib::Response& res) { ListOrWatch(state, req, res); });
+  server.Get(collection,
+             [&state](const httplib::Request& req, httplib::Response& res) { ListOrWatch(state, req, res); });
   server.Get(item, [&state](const httplib::Request& req, httplib::Response& res) {
     std::string ns = req.matches[1], name = req.matches[2];
     if (!state.MayUse(ns)) return WriteError(res, Forbidden("get", kRequests, name, ns));

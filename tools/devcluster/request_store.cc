@@ -63,7 +63,8 @@ std::optional<Json> RequestStore::Delete(const std::string& ns, const std::strin
   return object;
 }
 
-std::optional<Json> RequestStore::SetStatus(const std::string& ns, const std::string& name, Json status, bool cut_event) {
+std::optional<Json> RequestStore::SetStatus(const std::string& ns, const std::string& name, Json status,
+                                            bool cut_event) {
   std::lock_guard lock(mu_);
   auto it = objects_.find({ns, name});
   if (it == objects_.end()) return std::nullopt;

@@ -45,7 +45,8 @@ void Stall(ClusterState& state, const httplib::Request& req) {
   const WatchFilter nothing{"", std::nullopt};  // no object has an empty namespace
   std::vector<WatchEvent> ignored;
   while (fd < 0 || !PeerHasClosed(fd)) {
-    if (state.store.WaitForEvents(cursor, nothing, std::chrono::milliseconds(50), &ignored) == RequestStore::Wait::kStopped) {
+    if (state.store.WaitForEvents(cursor, nothing, std::chrono::milliseconds(50), &ignored) ==
+        RequestStore::Wait::kStopped) {
       return;
     }
     ignored.clear();
@@ -71,8 +72,11 @@ bool ApplyRouteFaults(ClusterState& state, const httplib::Request& req, httplib:
     res.set_header("Retry-After", std::to_string(f.retry_after_seconds));
     // Answered before routing, a request's body may still be unread on the connection.
     res.set_header("Connection", "close");
-    WriteError(res, code == 429 ? ApiError{429, "TooManyRequests", "the server has received too many requests and has asked us to try again later", Json()}
-                                : ApiError{503, "ServiceUnavailable", "the server is currently unable to handle the request", Json()});
+    WriteError(
+        res, code == 429
+                 ? ApiError{429, "TooManyRequests",
+                            "the server has received too many requests and has asked us to try again later", Json()}
+                 : ApiError{503, "ServiceUnavailable", "the server is currently unable to handle the request", Json()});
     return true;
   };
   return refuse(f.throttled, state.throttle_counts.throttled, 429) ||

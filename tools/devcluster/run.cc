@@ -1,11 +1,11 @@
 #include "tools/devcluster/run.h"
 
+#include <fmt/format.h>
+#include <httplib.h>
 #include <signal.h>
 
 #include <atomic>
 #include <cstdio>
-#include <fmt/format.h>
-#include <httplib.h>
 
 #include "platform/crypto/random.h"
 #include "tools/devcluster/api_server.h"
@@ -39,7 +39,8 @@ errors::Result<std::unique_ptr<ClusterState>> NewState(const Options& o) {
   for (const auto& [name, mode] : o.machine_faults) {
     Faults f;
     if (auto st = AddFault(mode, f); !st) return errors::Fail(st.error());
-    if (!state->machines.AddFault(name, f)) return errors::Fail(fmt::format("--machine-fault: no machine named {}", name));
+    if (!state->machines.AddFault(name, f))
+      return errors::Fail(fmt::format("--machine-fault: no machine named {}", name));
   }
   auto token = crypto::RandomString(48, kTokenAlphabet);
   if (!token) return errors::Fail(token.error());
@@ -54,7 +55,8 @@ errors::Status WriteClientFiles(const Options& o, const ClusterState& state, con
   ClientEndpoint endpoint{fmt::format("https://127.0.0.1:{}", state.port), ca_pem, state.token, o.namespace_name};
   if (auto st = WriteFileAtomically(o.kubeconfig_path, KubeconfigYaml(endpoint), 0600); !st) return st;
   if (!o.orx_config_path.empty()) {
-    if (auto st = WriteFileAtomically(o.orx_config_path, OrxConfigYaml(endpoint, o.kubeconfig_path), 0600); !st) return st;
+    if (auto st = WriteFileAtomically(o.orx_config_path, OrxConfigYaml(endpoint, o.kubeconfig_path), 0600); !st)
+      return st;
   }
   if (!o.ca_cert_path.empty()) {
     if (auto st = WriteFileAtomically(o.ca_cert_path, ca_pem, 0644); !st) return st;
@@ -77,7 +79,8 @@ void WaitForStop(const Options& o) {
         Logf("stopping after {} ms, as asked", o.stop_after->count());
         return;
       }
-      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::min<std::chrono::steady_clock::duration>(left, std::chrono::seconds(1)));
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+          std::min<std::chrono::steady_clock::duration>(left, std::chrono::seconds(1)));
       wait = {static_cast<time_t>(ns.count() / 1'000'000'000), static_cast<long>(ns.count() % 1'000'000'000)};
     }
     int sig = sigtimedwait(&set, nullptr, &wait);
@@ -115,7 +118,8 @@ int Run(const Options& o) {
   server.set_tcp_nodelay(true);
   DelayHandshakes(server, o.latency);
   state.latency = o.latency;
-  state.port = o.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
+  state.port =
+      o.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
   if (state.port <= 0) {
     Logf("cannot start: cannot listen on 127.0.0.1:{}", o.port);
     return 1;
@@ -133,7 +137,8 @@ int Run(const Options& o) {
   }
 
   std::string self = fmt::format("127.0.0.1:{}", state.port);
-  ControllerConfig config{o.faults, o.expiry, o.proxy_addr == "self" ? self : o.proxy_addr, console.port(), refusing.port()};
+  ControllerConfig config{o.faults, o.expiry, o.proxy_addr == "self" ? self : o.proxy_addr, console.port(),
+                          refusing.port()};
   Controller controller(config, state.store, state.machines, state.tickets);
   state.controller = &controller;
   ConfigureApiServer(server, state);

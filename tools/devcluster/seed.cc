@@ -1,6 +1,7 @@
 #include "tools/devcluster/seed.h"
 
 #include <fmt/format.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -42,7 +43,8 @@ errors::Result<SeedMachine> ParseMachine(const Node& node, std::size_t index, co
     if (k == "imageName") m.image_name = *value;
     if (k == "className") m.class_name = *value;
   }
-  if (!IsDnsSubdomain(m.name)) return errors::Fail(fmt::format("machines[{}]: invalid name {}", index, text::Quote(m.name)));
+  if (!IsDnsSubdomain(m.name))
+    return errors::Fail(fmt::format("machines[{}]: invalid name {}", index, text::Quote(m.name)));
   if (!IsDnsLabel(m.namespace_name)) {
     return errors::Fail(fmt::format("machines[{}]: invalid namespace {}", index, text::Quote(m.namespace_name)));
   }
@@ -61,7 +63,8 @@ errors::Result<SeedMachine> ParseMachine(const Node& node, std::size_t index, co
       return errors::Fail(fmt::format("machines[{}].{}: want a text or a list", index, key));
     }
     for (const auto& mode : modes) {
-      if (auto st = AddFault(mode, m.faults); !st) return errors::Fail(fmt::format("machines[{}]: {}", index, st.error().message()));
+      if (auto st = AddFault(mode, m.faults); !st)
+        return errors::Fail(fmt::format("machines[{}]: {}", index, st.error().message()));
     }
   }
   return m;

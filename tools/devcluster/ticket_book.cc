@@ -7,8 +7,9 @@ void TicketBook::Add(const std::string& ticket, TicketGrant grant) {
   tickets_[ticket] = Entry{std::move(grant), false};
 }
 
-TicketBook::Outcome TicketBook::Redeem(const std::string& ticket, const std::string& namespace_name, const std::string& uid,
-                                       std::chrono::system_clock::time_point now, TicketGrant* grant) {
+TicketBook::Outcome TicketBook::Redeem(const std::string& ticket, const std::string& namespace_name,
+                                       const std::string& uid, std::chrono::system_clock::time_point now,
+                                       TicketGrant* grant) {
   std::lock_guard lock(mu_);
   auto it = tickets_.find(ticket);
   if (it == tickets_.end()) return Outcome::kUnknown;
@@ -16,7 +17,8 @@ TicketBook::Outcome TicketBook::Redeem(const std::string& ticket, const std::str
   *grant = e.grant;
   if (e.used) return Outcome::kUsed;
   if (now >= e.grant.expiry) return Outcome::kExpired;
-  if ((!namespace_name.empty() && namespace_name != e.grant.namespace_name) || (!uid.empty() && uid != e.grant.request_uid)) {
+  if ((!namespace_name.empty() && namespace_name != e.grant.namespace_name) ||
+      (!uid.empty() && uid != e.grant.request_uid)) {
     return Outcome::kMismatch;
   }
   e.used = true;

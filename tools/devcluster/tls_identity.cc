@@ -47,10 +47,10 @@ errors::Result<X509Ptr> MakeCert(const char* common_name, EVP_PKEY* subject_key,
   if (!cert || !name || !serial || X509_set_version(cert.get(), X509_VERSION_3) != 1 ||
       BN_rand(serial.get(), 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1 ||
       BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get())) == nullptr ||
-      X509_NAME_add_entry_by_txt(name.get(), "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("devcluster"), -1,
-                                 -1, 0) != 1 ||
-      X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1,
-                                 -1, 0) != 1 ||
+      X509_NAME_add_entry_by_txt(name.get(), "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("devcluster"),
+                                 -1, -1, 0) != 1 ||
+      X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name),
+                                 -1, -1, 0) != 1 ||
       X509_set_subject_name(cert.get(), name.get()) != 1 ||
       X509_set_issuer_name(cert.get(), issuer != nullptr ? X509_get_subject_name(issuer) : name.get()) != 1 ||
       X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) == nullptr ||
@@ -63,7 +63,8 @@ errors::Result<X509Ptr> MakeCert(const char* common_name, EVP_PKEY* subject_key,
       return errors::Fail(crypto::OpenSslError("make certificate extension"));
     }
   }
-  if (X509_sign(cert.get(), signing_key, EVP_sha256()) <= 0) return errors::Fail(crypto::OpenSslError("sign certificate"));
+  if (X509_sign(cert.get(), signing_key, EVP_sha256()) <= 0)
+    return errors::Fail(crypto::OpenSslError("sign certificate"));
   return cert;
 }
 

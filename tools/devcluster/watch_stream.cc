@@ -1,7 +1,8 @@
 #include "tools/devcluster/watch_stream.h"
 
-#include <charconv>
 #include <fmt/format.h>
+
+#include <charconv>
 #include <memory>
 
 #include "platform/text/json.h"
@@ -62,9 +63,11 @@ bool Pump(Stream& s, httplib::DataSink& sink) {
   }
   if (s.fd == -2) s.fd = FindConnectedSocket(s.local_port, s.remote_port);
   auto now = Clock::now();
-  auto wait = std::min<Clock::duration>(kPollInterval, std::max<Clock::duration>(s.deadline - now, Clock::duration::zero()));
+  auto wait =
+      std::min<Clock::duration>(kPollInterval, std::max<Clock::duration>(s.deadline - now, Clock::duration::zero()));
   std::vector<WatchEvent> events;
-  switch (s.state->store.WaitForEvents(s.cursor, s.filter, std::chrono::duration_cast<std::chrono::milliseconds>(wait), &events)) {
+  switch (s.state->store.WaitForEvents(s.cursor, s.filter, std::chrono::duration_cast<std::chrono::milliseconds>(wait),
+                                       &events)) {
     case RequestStore::Wait::kStopped:
       sink.done();
       return true;
@@ -74,7 +77,8 @@ bool Pump(Stream& s, httplib::DataSink& sink) {
       return true;
     case RequestStore::Wait::kEvents:
       for (const auto& e : events) {
-        bool written = e.line.empty() ? WriteEvent(sink, e.type, e.object, e.cut) : sink.write(e.line.data(), e.line.size());
+        bool written =
+            e.line.empty() ? WriteEvent(sink, e.type, e.object, e.cut) : sink.write(e.line.data(), e.line.size());
         if (!written) return false;
       }
       break;
@@ -107,7 +111,8 @@ std::expected<WatchFilter, ApiError> ParseWatchFilter(const httplib::Request& re
       return std::unexpected(BadRequest(fmt::format("field selector {}: only \"=\" and \"==\" are supported", term)));
     }
     auto eq = term.find('=');
-    if (eq == std::string_view::npos) return std::unexpected(BadRequest(fmt::format("invalid field selector: {}", term)));
+    if (eq == std::string_view::npos)
+      return std::unexpected(BadRequest(fmt::format("invalid field selector: {}", term)));
     std::string_view key = term.substr(0, eq), value = term.substr(eq + 1);
     if (value.starts_with("=")) value.remove_prefix(1);
     if (key == "metadata.name") {
@@ -116,7 +121,8 @@ std::expected<WatchFilter, ApiError> ParseWatchFilter(const httplib::Request& re
     } else if (key == "metadata.namespace") {
       if (value != ns) matches_nothing = true;
     } else {
-      return std::unexpected(BadRequest(fmt::format("\"{}\" is not a known field selector: only \"metadata.name\", \"metadata.namespace\"", key)));
+      return std::unexpected(BadRequest(
+          fmt::format("\"{}\" is not a known field selector: only \"metadata.name\", \"metadata.namespace\"", key)));
     }
   }
   // No object has an empty namespace, so this filter selects nothing.
@@ -132,7 +138,8 @@ void StartWatch(ClusterState& state, const httplib::Request& req, httplib::Respo
       faults = state.machines.FaultsFor(state.global_faults, ns, (*object)["spec"]["name"].get<std::string>());
     }
   }
-  if (int code = faults.StatusFor(Route::kWatch)) return WriteError(res, InjectedFault(code, "watch", kRequests, "", ns));
+  if (int code = faults.StatusFor(Route::kWatch))
+    return WriteError(res, InjectedFault(code, "watch", kRequests, "", ns));
   if (!state.MayUse(ns)) return WriteError(res, Forbidden("watch", kRequests, "", ns));
 
   auto s = std::make_shared<Stream>();
@@ -160,7 +167,8 @@ void StartWatch(ClusterState& state, const httplib::Request& req, httplib::Respo
     if (ec != std::errc() || end != t.data() + t.size() || seconds < 0) {
       return WriteError(res, BadRequest(fmt::format("invalid timeoutSeconds {}", text::Quote(t))));
     }
-    if (seconds > 0) limit = std::min(limit, std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)));
+    if (seconds > 0)
+      limit = std::min(limit, std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)));
   }
   s->deadline = Clock::now() + limit;
   res.status = 200;

@@ -1,6 +1,7 @@
 #include "api/v1alpha2/common/json_fields.h"
 
 #include <fmt/format.h>
+
 #include <limits>
 
 #include "platform/text/json_decode.h"
@@ -38,8 +39,8 @@ ObjectReader::ObjectReader(const Json& value, std::string path) : path_(std::mov
   if (value.is_object()) {
     object_ = &value;
   } else if (!value.is_null()) {
-    status_ = errors::Fail(fmt::format("{}{}expected an object, found {}", path_, path_.empty() ? "" : ": ",
-                                       JsonKindName(value)));
+    status_ = errors::Fail(
+        fmt::format("{}{}expected an object, found {}", path_, path_.empty() ? "" : ": ", JsonKindName(value)));
   }
 }
 
@@ -139,7 +140,8 @@ void ObjectReader::Checked(std::string_view key, std::string_view expected, bool
 }
 
 void ObjectReader::OpaqueObject(std::string_view key, std::optional<Json>* out) {
-  Checked(key, "an object", [](const Json& v) { return v.is_object(); }, out);
+  Checked(
+      key, "an object", [](const Json& v) { return v.is_object(); }, out);
 }
 
 void ObjectReader::OpaqueObjectArray(std::string_view key, std::vector<Json>* out) {

@@ -1,12 +1,12 @@
 #include "cmd/plugin/vm/browser.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fmt/format.h>
 
 #include "platform/fs/unique_fd.h"
 #include "runtime/log/log.h"
@@ -30,7 +30,8 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
 }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
 }
 
 }  // namespace
@@ -94,8 +95,8 @@ errors::Status startDetached(const std::vector<std::string>& argv) {
 void openInBrowser(const std::string& url) {
   auto argv = browserCommand(std::getenv("BROWSER"), url);
   if (auto started = startDetached(argv); !started) {
-    log::PackageLogger().Warning(fmt::format("Could not open a browser ({}); open the URL above by hand",
-                                             started.error().message()));
+    log::PackageLogger().Warning(
+        fmt::format("Could not open a browser ({}); open the URL above by hand", started.error().message()));
   }
 }
 

@@ -35,8 +35,8 @@ errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {
 }
 
 errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
-                                                                                 const std::string& name,
-                                                                                 const std::string& public_key) {
+                                                                                  const std::string& name,
+                                                                                  const std::string& public_key) {
   v1alpha2::VirtualMachineWebConsoleRequest request;
   request.metadata.generate_name = name + "-";
   request.metadata.namespace_ = ctx.cluster.namespace_name;

@@ -27,7 +27,7 @@ std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair();
 errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending);
 // Creates the request for machine `name` in the run's namespace.
 errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
-                                                                                      const std::string& name,
-                                                                                      const std::string& public_key);
+                                                                                       const std::string& name,
+                                                                                       const std::string& public_key);
 
 }  // namespace orx::vm

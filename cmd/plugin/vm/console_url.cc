@@ -28,8 +28,8 @@ errors::Result<std::string> webConsolePageURL(const ClusterConnection& cluster, 
     // The cluster names this host; refusing anything but host[:port] keeps it from choosing the
     // path, query or credentials of the URL the user opens.
     if (!net::IsHostPort(proxy_addr)) {
-      return errors::Fail(fmt::format("proxyAddr {} of the WebConsoleRequest is not a host or host:port",
-                                      text::Quote(proxy_addr)));
+      return errors::Fail(
+          fmt::format("proxyAddr {} of the WebConsoleRequest is not a host or host:port", text::Quote(proxy_addr)));
     }
     host = proxy_addr;
   } else {

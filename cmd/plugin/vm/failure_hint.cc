@@ -16,7 +16,8 @@ namespace {
 std::string ConfigFileWords() {
   auto path = config::ClientConfigPath();
   if (!path) return "the client configuration file ($ORX_CONFIG, else ~/.config/orx/config.yaml)";
-  if (std::getenv("ORX_CONFIG") != nullptr) return fmt::format("the client configuration file {} (from ORX_CONFIG)", *path);
+  if (std::getenv("ORX_CONFIG") != nullptr)
+    return fmt::format("the client configuration file {} (from ORX_CONFIG)", *path);
   return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", *path);
 }
 
@@ -45,9 +46,10 @@ std::string unreachableServerHint(const kube::transport::RESTConfig& config, con
   std::string port = url->Port();
   if (port.empty()) port = url->scheme == "http" ? "80" : "443";
   if (net::ProbeTcp(url->Hostname(), port, std::chrono::seconds(2))) return "";
-  return fmt::format("The API server {} of the kubeconfig's current context cannot be reached: is the cluster "
-                     "running? Did you specify the right host or port?",
-                     server);
+  return fmt::format(
+      "The API server {} of the kubeconfig's current context cannot be reached: is the cluster "
+      "running? Did you specify the right host or port?",
+      server);
 }
 
 }  // namespace orx::vm

@@ -7,7 +7,8 @@
 
 namespace orx::vm {
 
-errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds stall) {
+errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader,
+                                                  std::chrono::milliseconds stall) {
   auto config = loader.ClientConfig();
   if (!config) {
     log::V(4)->Error(config.error(), "Failed to load k8s client config");

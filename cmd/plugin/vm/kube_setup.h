@@ -13,12 +13,13 @@ namespace orx::vm {
 
 struct ClusterConnection {
   std::shared_ptr<kube::client::Clientset> clientset;  // its REST client takes absolute paths
-  std::string api_server_addr;                 // host name only: no scheme, port or brackets
-  std::string namespace_name;                  // never empty
+  std::string api_server_addr;                         // host name only: no scheme, port or brackets
+  std::string namespace_name;                          // never empty
 };
 
 // Loads the kubeconfig through `loader` and connects to its current context; a request other
 // than a watch fails once the server has sent nothing for `stall`.
-errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds stall);
+errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader,
+                                                  std::chrono::milliseconds stall);
 
 }  // namespace orx::vm

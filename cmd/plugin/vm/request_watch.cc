@@ -13,7 +13,7 @@ namespace orx::vm {
 namespace v1alpha2 = api::v1alpha2;
 
 errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
-                                             const std::string& resource_version) {
+                                                   const std::string& resource_version) {
   if (ctx.watcher) {
     log::V(5)->Outputf("Watcher is already initialized, returning early");
     return ctx.watcher.get();
@@ -62,7 +62,8 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
         return errors::Fail(object.error());
       }
       auto status = getWcrStatusObject(*object);
-      log::V(5)->Outputf("Received WebConsoleRequestStatus from watch: {}", text::JsonCompact(v1alpha2::ToJson(status)));
+      log::V(5)->Outputf("Received WebConsoleRequestStatus from watch: {}",
+                         text::JsonCompact(v1alpha2::ToJson(status)));
       if (!status.response.empty() && status.expiry_time) return status;
       log::Info("Either response or expiryTime is not set yet, continue watching...");
     } else if (event.type == "ERROR") {

@@ -13,7 +13,7 @@ namespace orx::vm {
 // The watch of the one request from the given resource version; made once per run and kept in
 // ctx.watcher.
 errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
-                                             const std::string& resource_version);
+                                                   const std::string& resource_version);
 // Waits at most ctx.limits.watch (120 seconds) for a status with a response and an expiry time.
 // The watch is stopped on every way out.
 errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatusChange(

@@ -1,7 +1,8 @@
 #include "cmd/plugin/vm/vm_completion.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "api/v1alpha2/group_version.h"

@@ -1,10 +1,10 @@
 #include "cmd/plugin/vm/wait_progress.h"
 
+#include <fmt/format.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fmt/format.h>
 
 namespace orx::vm {
 namespace {

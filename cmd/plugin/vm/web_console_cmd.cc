@@ -20,7 +20,8 @@ cli::CommandPtr newWebConsoleCmd(RunContext& ctx) {
     return completeVMNames(ctx.loader, ctx.limits.completion, args, to_complete);
   };
   cmd->Flags().BoolVar(&ctx.short_output, "short", "", false, "Output the result in a shorter message");
-  auto& open = cmd->Flags().BoolVar(&ctx.open_url, "open", "", false, "Open the URL in the web browser ($BROWSER, else xdg-open)");
+  auto& open = cmd->Flags().BoolVar(&ctx.open_url, "open", "", false,
+                                    "Open the URL in the web browser ($BROWSER, else xdg-open)");
   // The lint's findings for this plugin are a fixed list that scripts compare; a later flag stays out.
   open.annotations[plugin::lint::kNoLintAnnotation] = {"true"};
   return cmd;

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "platform/crypto/base64.h"
-#include "platform/kube/client/context_selection.h"
 #include "platform/fs/files.h"
-#include "platform/kube/transport/header_values.h"
+#include "platform/kube/client/context_selection.h"
 #include "platform/kube/client/in_cluster.h"
+#include "platform/kube/transport/header_values.h"
 #include "platform/kube/transport/tls_material.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
@@ -39,8 +39,8 @@ errors::Status ApplyCluster(const SelectedContext& s, transport::RESTConfig& con
   if (!ca) return errors::Fail(errors::Wrap("unable to read certificate-authority of " + owner, ca.error()));
   if (!ca->empty()) {
     if (config.tls.insecure) {
-      return errors::Fail(fmt::format(
-          "{}: specifying a root certificates file with the insecure flag is not allowed", owner));
+      return errors::Fail(
+          fmt::format("{}: specifying a root certificates file with the insecure flag is not allowed", owner));
     }
     if (auto check = transport::CheckCertificates(*ca); !check) {
       return errors::Fail(errors::Wrap("unable to load root certificates of " + owner, check.error()));
@@ -72,7 +72,8 @@ errors::Status ApplyUser(const SelectedContext& s, transport::RESTConfig& config
   auto key = DataOrFile(u.client_key_data, u.client_key);
   if (!key) return errors::Fail(errors::Wrap("unable to read client-key of " + owner, key.error()));
   if (!cert->empty()) {
-    if (auto check = transport::CheckKeyPair(*cert, *key); !check) return errors::Fail(errors::Wrap(owner, check.error()));
+    if (auto check = transport::CheckKeyPair(*cert, *key); !check)
+      return errors::Fail(errors::Wrap(owner, check.error()));
     config.tls.cert_data = std::move(*cert);
     config.tls.key_data = std::move(*key);
   }
@@ -101,7 +102,8 @@ errors::Status ApplyUser(const SelectedContext& s, transport::RESTConfig& config
     if (u.exec->provide_cluster_info) p.cluster = ExecClusterInfo(s, config);
     config.exec = std::move(p);
   }
-  if (auto check = transport::CheckHeaderValues(config); !check) return errors::Fail(errors::Wrap(owner, check.error()));
+  if (auto check = transport::CheckHeaderValues(config); !check)
+    return errors::Fail(errors::Wrap(owner, check.error()));
   return {};
 }
 

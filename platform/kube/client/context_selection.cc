@@ -32,10 +32,10 @@ void CheckCluster(std::vector<errors::Error>& faults, const std::string& name, c
     }
   }
   if (!c.certificate_authority.empty() && !c.certificate_authority_data.empty()) {
-    faults.emplace_back(fmt::format(
-        "certificate-authority-data and certificate-authority are both specified for {}. "
-        "certificate-authority-data will override.",
-        name));
+    faults.emplace_back(
+        fmt::format("certificate-authority-data and certificate-authority are both specified for {}. "
+                    "certificate-authority-data will override.",
+                    name));
   }
   CheckReadable(faults, c.certificate_authority, "certificate-authority", owner);
 }
@@ -54,12 +54,15 @@ void CheckExec(std::vector<errors::Error>& faults, const std::string& name, cons
   }
   for (const auto& var : e.env) {
     if (var.name.empty()) {
-      faults.emplace_back(fmt::format("env variable name must be specified for {} to use exec authentication plugin", name));
+      faults.emplace_back(
+          fmt::format("env variable name must be specified for {} to use exec authentication plugin", name));
     }
   }
   if (e.interactive_mode.empty()) {
-    faults.emplace_back(fmt::format("interactiveMode must be specified for {} to use exec authentication plugin", name));
-  } else if (e.interactive_mode != loading::kExecInteractiveNever && e.interactive_mode != loading::kExecInteractiveIfAvailable &&
+    faults.emplace_back(
+        fmt::format("interactiveMode must be specified for {} to use exec authentication plugin", name));
+  } else if (e.interactive_mode != loading::kExecInteractiveNever &&
+             e.interactive_mode != loading::kExecInteractiveIfAvailable &&
              e.interactive_mode != loading::kExecInteractiveAlways) {
     faults.emplace_back(fmt::format("invalid interactiveMode for {}: {}", name, Quote(e.interactive_mode)));
   }
@@ -72,22 +75,25 @@ void CheckUser(std::vector<errors::Error>& faults, const std::string& name, cons
   if (!u.username.empty() || !u.password.empty()) methods.push_back("basicAuth");
   if (!u.client_certificate.empty() || !u.client_certificate_data.empty()) {
     if (!u.client_certificate.empty() && !u.client_certificate_data.empty()) {
-      faults.emplace_back(fmt::format("client-cert-data and client-cert are both specified for {}. client-cert-data will override.", name));
+      faults.emplace_back(fmt::format(
+          "client-cert-data and client-cert are both specified for {}. client-cert-data will override.", name));
     }
     if (!u.client_key.empty() && !u.client_key_data.empty()) {
-      faults.emplace_back(fmt::format("client-key-data and client-key are both specified for {}; client-key-data will override", name));
+      faults.emplace_back(
+          fmt::format("client-key-data and client-key are both specified for {}; client-key-data will override", name));
     }
     if (u.client_key.empty() && u.client_key_data.empty()) {
-      faults.emplace_back(fmt::format("client-key-data or client-key must be specified for {} to use the clientCert authentication method.", name));
+      faults.emplace_back(fmt::format(
+          "client-key-data or client-key must be specified for {} to use the clientCert authentication method.", name));
     }
     CheckReadable(faults, u.client_certificate, "client-cert", owner);
     CheckReadable(faults, u.client_key, "client-key", owner);
   }
   if (u.auth_provider) {
-    faults.emplace_back(fmt::format(
-        "user {} uses the auth-provider {}, which is not supported; configure an exec credential plugin "
-        "(users[].user.exec) for it instead",
-        Quote(name), Quote(u.auth_provider->name)));
+    faults.emplace_back(
+        fmt::format("user {} uses the auth-provider {}, which is not supported; configure an exec credential plugin "
+                    "(users[].user.exec) for it instead",
+                    Quote(name), Quote(u.auth_provider->name)));
   }
   if (u.exec) CheckExec(faults, name, *u.exec);
   if (methods.size() > 1) {
@@ -107,15 +113,18 @@ std::string EmptyConfigMessage(const loading::LoadedConfig& loaded, const loadin
   if (env.Get("KUBECONFIG").empty()) {
     std::string where = loaded.candidates.empty() ? "$HOME/.kube/config" : loaded.candidates.front();
     return fmt::format(
-        "invalid configuration: no configuration has been provided: {} does not exist and KUBECONFIG is not set", where);
+        "invalid configuration: no configuration has been provided: {} does not exist and KUBECONFIG is not set",
+        where);
   }
-  return fmt::format("invalid configuration: no configuration has been provided: none of the KUBECONFIG files exists ({})",
-                     text::Join(loaded.candidates, ", "));
+  return fmt::format(
+      "invalid configuration: no configuration has been provided: none of the KUBECONFIG files exists ({})",
+      text::Join(loaded.candidates, ", "));
 }
 
 }  // namespace
 
-std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loading::LoadedConfig& loaded, const loading::Environment& env) {
+std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loading::LoadedConfig& loaded,
+                                                                    const loading::Environment& env) {
   const loading::Config& config = loaded.config;
   if (config.current_context.empty()) {
     return std::unexpected(SelectionError{errors::Error(EmptyConfigMessage(loaded, env)), true});
@@ -135,7 +144,8 @@ std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loadin
   if (s.cluster_name.empty()) {
     faults.emplace_back(fmt::format("context {} names no cluster", Quote(s.context_name)));
   } else if (auto cluster = config.clusters.find(s.cluster_name); cluster == config.clusters.end()) {
-    faults.emplace_back(fmt::format("cluster {} of context {} does not exist", Quote(s.cluster_name), Quote(s.context_name)));
+    faults.emplace_back(
+        fmt::format("cluster {} of context {} does not exist", Quote(s.cluster_name), Quote(s.context_name)));
   } else {
     s.cluster = cluster->second;
     CheckCluster(faults, s.cluster_name, s.cluster);

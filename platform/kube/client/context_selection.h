@@ -27,6 +27,7 @@ struct SelectionError {
 
 // Every fault found is reported in one error ("invalid configuration: a; b"). File references
 // must be readable; their content is checked later, when the REST configuration is built.
-std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loading::LoadedConfig& loaded, const loading::Environment& env);
+std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loading::LoadedConfig& loaded,
+                                                                    const loading::Environment& env);
 
 }  // namespace orx::kube::client

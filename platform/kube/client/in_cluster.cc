@@ -27,7 +27,8 @@ errors::Result<transport::RESTConfig> InClusterConfig(const loading::Environment
   std::string host = env.Get("KUBERNETES_SERVICE_HOST");
   std::string port = env.Get("KUBERNETES_SERVICE_PORT");
   if (host.empty() || port.empty()) {
-    return errors::Fail("unable to load in-cluster configuration, KUBERNETES_SERVICE_HOST and KUBERNETES_SERVICE_PORT must be defined");
+    return errors::Fail(
+        "unable to load in-cluster configuration, KUBERNETES_SERVICE_HOST and KUBERNETES_SERVICE_PORT must be defined");
   }
   auto token = fs::Read(TokenPath(env), kMaxSecretFileBytes);
   if (!token) return errors::Fail(token.error());
@@ -35,7 +36,8 @@ errors::Result<transport::RESTConfig> InClusterConfig(const loading::Environment
   config.host = "https://" + net::BracketIPv6(host) + ":" + port;
   config.bearer_token = text::TrimSpace(*token);
   config.bearer_token_file = TokenPath(env);
-  if (auto ca = fs::Read(env.service_account_dir() + "/ca.crt", kMaxSecretFileBytes); ca && transport::CheckCertificates(*ca)) {
+  if (auto ca = fs::Read(env.service_account_dir() + "/ca.crt", kMaxSecretFileBytes);
+      ca && transport::CheckCertificates(*ca)) {
     config.tls.ca_data = std::move(*ca);
   }
   config.proxy_env = transport::ProxyEnvironment::From(env);

@@ -18,7 +18,8 @@ using nlohmann::ordered_json;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -114,7 +115,8 @@ errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
   auto legacy = Fetch("/api");
   if (legacy.ok()) {
     auto doc = text::DecodeJson(legacy.body).value_or(json());
-    if (!doc.is_object() || !doc.contains("versions") || !doc["versions"].is_array()) return errors::Fail(DecodeError("/api"));
+    if (!doc.is_object() || !doc.contains("versions") || !doc["versions"].is_array())
+      return errors::Fail(DecodeError("/api"));
     ordered_json versions = ordered_json::array();
     for (const auto& v : doc["versions"]) {
       if (!v.is_string()) return errors::Fail(DecodeError("/api"));
@@ -173,7 +175,8 @@ errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::stri
     for (const auto& r : *resources) {
       if (r.name.find('/') == std::string::npos && Lower(r.name) == lower) {
         auto slash = gv.find('/');
-        return ResourceMapping{group.name, slash == std::string::npos ? gv : gv.substr(slash + 1), r.name, r.kind, r.namespaced};
+        return ResourceMapping{group.name, slash == std::string::npos ? gv : gv.substr(slash + 1), r.name, r.kind,
+                               r.namespaced};
       }
     }
     return std::nullopt;

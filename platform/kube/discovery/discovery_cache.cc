@@ -63,8 +63,9 @@ std::optional<std::string> DiscoveryCache::ResourcesPath(std::string_view group_
 std::optional<std::string> DiscoveryCache::ReadFresh(const std::string& path) const {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  auto modified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) +
-                  std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+  auto modified =
+      std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) +
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
   if (std::chrono::system_clock::now() > modified + ttl_) return std::nullopt;
   auto content = fs::Read(path, kMaxCacheFileBytes);
   if (!content) return std::nullopt;

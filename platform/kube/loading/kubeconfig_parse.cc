@@ -121,7 +121,8 @@ Status ParseExtensions(const Fields& f, std::map<std::string, nlohmann::json>* o
   for (std::size_t i = 0; list && i < list->children.size(); ++i) {
     const Node& item = *list->children[i];
     std::string path = fmt::format("{}[{}]", f.Path("extensions"), i);
-    if (item.kind != Kind::kMapping) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    if (item.kind != Kind::kMapping)
+      return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     std::string name;
     if (auto s = Fields(item, path).Text("name", &name); !s) return s;
     auto value = yaml::Find(item, "extension");
@@ -145,10 +146,10 @@ Status ParseCluster(const Fields& f, Cluster* c) {
 }
 
 Status ParseExec(const Fields& f, ExecConfig* e) {
-  if (auto s = Collect({f.Text("command", &e->command), f.TextList("args", &e->args),
-                        f.Text("apiVersion", &e->api_version), f.Text("installHint", &e->install_hint),
-                        f.Bool("provideClusterInfo", &e->provide_cluster_info),
-                        f.Text("interactiveMode", &e->interactive_mode)});
+  if (auto s =
+          Collect({f.Text("command", &e->command), f.TextList("args", &e->args), f.Text("apiVersion", &e->api_version),
+                   f.Text("installHint", &e->install_hint), f.Bool("provideClusterInfo", &e->provide_cluster_info),
+                   f.Text("interactiveMode", &e->interactive_mode)});
       !s) {
     return s;
   }
@@ -157,7 +158,8 @@ Status ParseExec(const Fields& f, ExecConfig* e) {
   for (std::size_t i = 0; env && i < env->children.size(); ++i) {
     const Node& item = *env->children[i];
     std::string path = fmt::format("{}[{}]", f.Path("env"), i);
-    if (item.kind != Kind::kMapping) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    if (item.kind != Kind::kMapping)
+      return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     ExecEnvVar var;
     Fields vf(item, path);
     if (auto s = Collect({vf.Text("name", &var.name), vf.Text("value", &var.value)}); !s) return s;
@@ -223,7 +225,8 @@ Status ParseNamed(const Fields& root, std::string_view list_key, std::string_vie
   for (std::size_t i = 0; list && i < list->children.size(); ++i) {
     const Node& item = *list->children[i];
     std::string path = fmt::format("{}[{}]", list_key, i);
-    if (item.kind != Kind::kMapping) return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+    if (item.kind != Kind::kMapping)
+      return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
     Fields f(item, path);
     std::string name;
     const Node* body = nullptr;
@@ -254,7 +257,8 @@ errors::Result<Config> ParseKubeconfig(std::string_view text, const std::string&
   Fields f(**root, "");
   std::string kind, api_version;
   if (auto s = Collect({f.Text("kind", &kind), f.Text("apiVersion", &api_version)}); !s) return Fail(s.error());
-  if (!kind.empty() && kind != "Config") return Fail(fmt::format("kind {} is not a kubeconfig (want \"Config\")", text::Quote(kind)));
+  if (!kind.empty() && kind != "Config")
+    return Fail(fmt::format("kind {} is not a kubeconfig (want \"Config\")", text::Quote(kind)));
   if (!api_version.empty() && api_version != "v1") {
     return Fail(fmt::format("apiVersion {} is not supported (want \"v1\")", text::Quote(api_version)));
   }

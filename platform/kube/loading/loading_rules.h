@@ -11,8 +11,8 @@
 namespace orx::kube::loading {
 
 struct LoadedConfig {
-  Config config;                    // the merged result
-  std::vector<std::string> files;   // the files that were read, highest precedence first
+  Config config;                        // the merged result
+  std::vector<std::string> files;       // the files that were read, highest precedence first
   std::vector<std::string> candidates;  // every path that was considered
 };
 

@@ -29,37 +29,50 @@ std::string ServerText(const transport::HttpResponse& r) {
 
 std::string GenericMessage(int code, const std::string& server_text) {
   switch (code) {
-    case 400: return "the server rejected our request for an unknown reason";
-    case 401: return "the server has asked for the client to provide credentials";
-    case 403: return server_text;
-    case 404: return "the server could not find the requested resource";
-    case 405: return "the server does not allow this method on the requested resource";
+    case 400:
+      return "the server rejected our request for an unknown reason";
+    case 401:
+      return "the server has asked for the client to provide credentials";
+    case 403:
+      return server_text;
+    case 404:
+      return "the server could not find the requested resource";
+    case 405:
+      return "the server does not allow this method on the requested resource";
     case 406:
       return server_text == "unknown" ? "the server was unable to respond with a content type that the client supports"
                                       : server_text;
-    case 409: return "the server reported a conflict";
-    case 415: return server_text;
-    case 422: return "the server rejected our request due to an error in our request";
-    case 429: return "the server has received too many requests and has asked us to try again later";
-    case 503: return "the server is currently unable to handle the request";
+    case 409:
+      return "the server reported a conflict";
+    case 415:
+      return server_text;
+    case 422:
+      return "the server rejected our request due to an error in our request";
+    case 429:
+      return "the server has received too many requests and has asked us to try again later";
+    case 503:
+      return "the server is currently unable to handle the request";
     case 504:
       return "the server was unable to return a response in the time allotted, but may still be processing the request";
     default:
-      if (code >= 500) return fmt::format("an error on the server ({}) has prevented the request from succeeding", text::Quote(server_text));
+      if (code >= 500)
+        return fmt::format("an error on the server ({}) has prevented the request from succeeding",
+                           text::Quote(server_text));
       return fmt::format("the server responded with the status code {} but did not return more information", code);
   }
 }
 
 }  // namespace
 
-errors::Error ErrorFromResponse(const transport::HttpResponse& response, std::string_view method, std::string_view resource,
-                                std::string_view name) {
+errors::Error ErrorFromResponse(const transport::HttpResponse& response, std::string_view method,
+                                std::string_view resource, std::string_view name) {
   auto body = text::DecodeJson(response.body).value_or(nlohmann::json());
   if (body.is_object() && body.value("kind", nlohmann::json()) == "Status") {
     auto message = body.value("message", nlohmann::json());
     auto code = body.value("code", nlohmann::json());
     int status = code.is_number_integer() && code.get<int>() > 0 ? code.get<int>() : response.status;
-    if (message.is_string() && !message.get<std::string>().empty()) return errors::Error(message.get<std::string>(), status);
+    if (message.is_string() && !message.get<std::string>().empty())
+      return errors::Error(message.get<std::string>(), status);
   }
   std::string message = GenericMessage(response.status, ServerText(response));
   if (!resource.empty()) {

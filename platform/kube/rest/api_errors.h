@@ -12,8 +12,8 @@ namespace orx::kube::rest {
 // The error of an answer that is not 2xx: the `message` of a Kubernetes Status body, else the
 // standard client's generic text for the status ("the server could not find the requested
 // resource"), followed by " (get virtualmachines NAME)" when the resource is known.
-errors::Error ErrorFromResponse(const transport::HttpResponse& response, std::string_view method, std::string_view resource = {},
-                                std::string_view name = {});
+errors::Error ErrorFromResponse(const transport::HttpResponse& response, std::string_view method,
+                                std::string_view resource = {}, std::string_view name = {});
 
 bool IsForbidden(const errors::Error& error);
 bool IsNotFound(const errors::Error& error);

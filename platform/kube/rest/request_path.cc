@@ -15,7 +15,8 @@ std::optional<errors::Error> CheckPathSegment(std::string_view what, std::string
   if (value == "." || value == "..") return errors::Error(fmt::format("{} may not be {}", what, text::Quote(value)));
   std::vector<errors::Error> faults;
   for (std::string_view bad : {"/", "%"}) {
-    if (value.find(bad) != std::string_view::npos) faults.emplace_back(fmt::format("{} may not contain {}", what, text::Quote(bad)));
+    if (value.find(bad) != std::string_view::npos)
+      faults.emplace_back(fmt::format("{} may not contain {}", what, text::Quote(bad)));
   }
   if (faults.empty()) return std::nullopt;
   return errors::Join(faults);

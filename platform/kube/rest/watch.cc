@@ -43,9 +43,10 @@ void Watch::Take(std::string_view piece) {
     queue_.emplace_back(std::move(*event), line.size());
   }
   if (!fits) {
-    queue_.emplace_back(ErrorEvent(fmt::format("unable to decode an event from the watch stream: an event is longer than {} bytes",
-                                               kMaxEventBytes)),
-                        0);
+    queue_.emplace_back(
+        ErrorEvent(fmt::format("unable to decode an event from the watch stream: an event is longer than {} bytes",
+                               kMaxEventBytes)),
+        0);
     broken_ = true;
   }
 }

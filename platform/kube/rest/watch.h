@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "platform/errors/error.h"
-#include "platform/kube/transport/transport.h"
 #include "platform/kube/rest/watch_event.h"
+#include "platform/kube/transport/transport.h"
 
 namespace orx::kube::rest {
 
@@ -61,7 +61,7 @@ class Watch {
   LineSplitter splitter_{kMaxEventBytes};
   std::deque<std::pair<WatchEvent, std::size_t>> queue_;
   std::size_t queued_bytes_ = 0;
-  bool broken_ = false;   // an ERROR event for an unreadable line is queued; nothing more is read
+  bool broken_ = false;  // an ERROR event for an unreadable line is queued; nothing more is read
   bool stopped_ = false;
 };
 

@@ -1,15 +1,14 @@
 #include "platform/kube/transport/exec_credential.h"
 
 #include <fmt/format.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/kube/transport/header_values.h"
-#include "platform/process/run.h"
 #include "platform/kube/transport/tls_material.h"
+#include "platform/process/run.h"
 #include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
@@ -73,7 +72,8 @@ errors::Result<ExecCredential> ParseExecCredential(std::string_view output, cons
   if (status == doc.end() || status->is_null()) return errors::Fail("exec plugin didn't return a status field");
   if (!status->is_object()) return errors::Fail("decoding stdout: status must be an object");
   ExecCredential cred;
-  for (auto [key, out] : {std::pair{"token", &cred.token}, {"clientCertificateData", &cred.client_certificate_data},
+  for (auto [key, out] : {std::pair{"token", &cred.token},
+                          {"clientCertificateData", &cred.client_certificate_data},
                           {"clientKeyData", &cred.client_key_data}}) {
     auto v = Text(*status, key);
     if (!v) return errors::Fail(v.error());
@@ -138,7 +138,8 @@ errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const
     return wrap(fmt::format("exec: executable {} not found{}", cmd, hint));
   }
   if (run->timed_out) {
-    return wrap(fmt::format("exec: executable {} did not finish within {} and was stopped", cmd, Duration(provider.timeout)));
+    return wrap(
+        fmt::format("exec: executable {} did not finish within {} and was stopped", cmd, Duration(provider.timeout)));
   }
   if (run->signal != 0) {
     return wrap(fmt::format("exec: executable {} was killed by signal {}", cmd, run->signal));

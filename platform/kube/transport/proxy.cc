@@ -18,7 +18,8 @@ namespace {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -64,7 +65,8 @@ bool InCIDR(const Address& ip, std::string_view cidr) {
   auto base = ParseIP(cidr.substr(0, slash));
   if (!base) return false;
   std::string bits_text(cidr.substr(slash + 1));
-  if (bits_text.empty() || !std::all_of(bits_text.begin(), bits_text.end(), ::isdigit) || bits_text.size() > 3) return false;
+  if (bits_text.empty() || !std::all_of(bits_text.begin(), bits_text.end(), ::isdigit) || bits_text.size() > 3)
+    return false;
   int bits = std::stoi(bits_text);
   bool v4 = IsV4(*base);
   if (v4 != IsV4(ip)) return false;
@@ -136,7 +138,8 @@ errors::Result<std::string> FromEnvironmentValue(const std::string& value) {
     // A bare "host:port" means an HTTP proxy.
     auto with_scheme = net::ParseUrl("http://" + value);
     if (!with_scheme || with_scheme->host.empty()) {
-      return errors::Fail(RedactURLCredentials(fmt::format("invalid proxy address {}", text::Quote("http://" + value))));
+      return errors::Fail(
+          RedactURLCredentials(fmt::format("invalid proxy address {}", text::Quote("http://" + value))));
     }
     url = std::move(with_scheme);
     raw = "http://" + value;

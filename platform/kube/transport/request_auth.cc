@@ -29,7 +29,8 @@ errors::Result<std::string> RequestAuth::BearerToken() {
   if (content) {
     std::string token = text::TrimSpace(*content);
     if (!IsValidHeaderValue(token)) {
-      return errors::Fail(fmt::format("the token in {} contains characters that cannot be sent in an HTTP header", token_file_));
+      return errors::Fail(
+          fmt::format("the token in {} contains characters that cannot be sent in an HTTP header", token_file_));
     }
     if (!token.empty()) token_ = std::move(token);
   }

@@ -106,7 +106,8 @@ errors::Status CheckKeyPair(std::string_view cert_pem, std::string_view key_pem)
   }
   Bio key_bio = MemoryBio(key_pem);
   // The callback refuses any passphrase request, so nothing ever prompts on the terminal.
-  KeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, [](char*, int, int, void*) { return -1; }, nullptr));
+  KeyPtr key(PEM_read_bio_PrivateKey(
+      key_bio.get(), nullptr, [](char*, int, int, void*) { return -1; }, nullptr));
   if (!key) return errors::Fail(crypto::OpenSslError("client key does not parse"));
   if (X509_check_private_key(cert.get(), key.get()) != 1) {
     crypto::ClearOpenSslErrors();

@@ -15,7 +15,8 @@ namespace {
 // "Get", "Post": the form the standard client's messages use.
 std::string MethodWord(std::string_view method) {
   std::string out(method);
-  for (std::size_t i = 1; i < out.size(); ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  for (std::size_t i = 1; i < out.size(); ++i)
+    out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
   return out;
 }
 
@@ -28,7 +29,8 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 std::string HeaderValue(std::string_view line, std::size_t name_size) {
   auto value = line.substr(name_size);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
   return std::string(value);
 }
 
@@ -123,7 +125,8 @@ bool Transfer::CutIfOverdue(Clock::time_point now) {
 }
 
 errors::Error RequestError(const Transfer& t, std::string_view cause) {
-  return errors::Error(RedactURLCredentials(fmt::format("{} {}: {}", MethodWord(t.method), text::Quote(t.display_url), cause)));
+  return errors::Error(
+      RedactURLCredentials(fmt::format("{} {}: {}", MethodWord(t.method), text::Quote(t.display_url), cause)));
 }
 
 errors::Error TransferError(const Transfer& t) {
@@ -137,13 +140,24 @@ errors::Error TransferError(const Transfer& t) {
   } else {
     cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl::Get().easy_strerror(t.result);
     switch (t.result) {
-      case CURLE_PARTIAL_FILE: cause = "unexpected end of the response (" + cause + ")"; break;
-      case CURLE_RECV_ERROR: cause = "the response could not be read (" + cause + ")"; break;
-      case CURLE_HTTP2_STREAM: cause = "the HTTP/2 stream failed (" + cause + ")"; break;
-      case CURLE_GOT_NOTHING: cause = "the server closed the connection without answering"; break;
+      case CURLE_PARTIAL_FILE:
+        cause = "unexpected end of the response (" + cause + ")";
+        break;
+      case CURLE_RECV_ERROR:
+        cause = "the response could not be read (" + cause + ")";
+        break;
+      case CURLE_HTTP2_STREAM:
+        cause = "the HTTP/2 stream failed (" + cause + ")";
+        break;
+      case CURLE_GOT_NOTHING:
+        cause = "the server closed the connection without answering";
+        break;
       case CURLE_WEIRD_SERVER_REPLY:
-      case CURLE_UNSUPPORTED_PROTOCOL: cause = "the server's answer is not HTTP (" + cause + ")"; break;
-      default: break;
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        cause = "the server's answer is not HTTP (" + cause + ")";
+        break;
+      default:
+        break;
     }
   }
   return RequestError(t, cause);

@@ -2,8 +2,6 @@
 // so far, and the callbacks that fill it in.
 #pragma once
 
-#include "platform/kube/transport/curl_api.h"
-
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "platform/errors/error.h"
+#include "platform/kube/transport/curl_api.h"
 #include "platform/kube/transport/request_auth.h"
 #include "platform/kube/transport/transport.h"
 

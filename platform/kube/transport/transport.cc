@@ -1,12 +1,12 @@
 #include "platform/kube/transport/transport.h"
 
-#include "platform/kube/transport/curl_api.h"
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
 #include <set>
 
+#include "platform/kube/transport/curl_api.h"
 #include "platform/kube/transport/proxy.h"
 #include "platform/kube/transport/redact.h"
 #include "platform/kube/transport/request_auth.h"
@@ -53,16 +53,18 @@ class Retries {
       if (notice_) notice_(message);
     };
     if (*wait > kMaxRetryWait) {
-      say(fmt::format("The server answered {} to {} and asked to wait {} before retrying; giving up, as that is "
+      say(
+          fmt::format("The server answered {} to {} and asked to wait {} before retrying; giving up, as that is "
                       "longer than {}",
                       status, what, text::FormatSeconds(wait->count()), text::FormatSeconds(kMaxRetryWait.count())));
       return std::nullopt;
     }
     if (give_up_at && Clock::now() + *wait >= *give_up_at) return std::nullopt;
     if (attempts_ >= kMaxRetries || waited_ + *wait > kMaxTotalRetryWait) {
-      say(fmt::format("The server answered {} to {} and asked to wait {} before retrying; giving up after {} "
-                      "retries and {} of waiting",
-                      status, what, text::FormatSeconds(wait->count()), attempts_, text::FormatSeconds(waited_.count())));
+      say(fmt::format(
+          "The server answered {} to {} and asked to wait {} before retrying; giving up after {} "
+          "retries and {} of waiting",
+          status, what, text::FormatSeconds(wait->count()), attempts_, text::FormatSeconds(waited_.count())));
       return std::nullopt;
     }
     ++attempts_;
@@ -251,7 +253,8 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
   t->base_url_ = RedactURLCredentials(base);
   auto url = net::ParseUrl(base);
   if (!url || url->host.empty()) {
-    return errors::Fail(RedactURLCredentials(fmt::format("the server address {} is not a URL", text::Quote(config.host))));
+    return errors::Fail(
+        RedactURLCredentials(fmt::format("the server address {} is not a URL", text::Quote(config.host))));
   }
   if (url->scheme != "https" && url->scheme != "http") {
     return errors::Fail(fmt::format("the server address has the unsupported scheme {}", text::Quote(url->scheme)));
@@ -260,7 +263,8 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
   if (!config.tls.server_name.empty()) {
     // Connect to the real address, but make TLS (SNI and verification) see the server name.
     std::string port = url->Port().empty() ? (url->scheme == "https" ? "443" : "80") : url->Port();
-    std::string entry = fmt::format("{}:{}:{}:{}", config.tls.server_name, port, net::BracketIPv6(url->Hostname()), port);
+    std::string entry =
+        fmt::format("{}:{}:{}:{}", config.tls.server_name, port, net::BracketIPv6(url->Hostname()), port);
     impl.connect_to = curl::Get().slist_append(nullptr, entry.c_str());
     impl.host_header = url->host;
     auto rest = base.substr(base.find("://") + 3);
@@ -285,7 +289,9 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
 
 std::string Transport::URL(std::string_view path) const { return base_url_ + std::string(path); }
 
-void Transport::SetRetryNotice(std::function<void(std::string_view)> notice) { impl_->retry_notice = std::move(notice); }
+void Transport::SetRetryNotice(std::function<void(std::string_view)> notice) {
+  impl_->retry_notice = std::move(notice);
+}
 
 errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& request) {
   Retries retries(request, impl_->retry_notice);
@@ -367,7 +373,8 @@ errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequ
     impl_->Drive(std::nullopt, [&] { return t.done || (t.headers_done && t.success_status()); });
     if (t.done) {
       impl_->Settle(t);
-      if (t.result != CURLE_OK && (!t.headers_done || t.cut != Transfer::Cut::kNone)) return errors::Fail(TransferError(t));
+      if (t.result != CURLE_OK && (!t.headers_done || t.cut != Transfer::Cut::kNone))
+        return errors::Fail(TransferError(t));
       if (t.result == CURLE_OK) {
         if (auto wait = retries.Next(t, std::nullopt)) {
           impl_->Drive(Clock::now() + *wait, [] { return false; });

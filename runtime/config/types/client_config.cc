@@ -13,8 +13,8 @@ bool ClientConfig::operator==(const ClientConfig& other) const {
     const auto& b = other.contexts[i];
     if (!a || !b ? a != b : !(*a == *b)) return false;
   }
-  return current_context == other.current_context && client_options == other.client_options &&
-         cli == other.cli && certs == other.certs;
+  return current_context == other.current_context && client_options == other.client_options && cli == other.cli &&
+         certs == other.certs;
 }
 
 errors::Result<ContextPtr> ClientConfig::GetContext(std::string_view name) const {

@@ -18,7 +18,7 @@ namespace orx::config::types {
 using ActiveContextMap = std::map<ContextType, ContextPtr>;
 
 struct ClientConfig {
-  std::vector<ContextPtr> contexts;                 // file order; entries are never null when read
+  std::vector<ContextPtr> contexts;                    // file order; entries are never null when read
   std::map<ContextType, std::string> current_context;  // context name by type
   std::optional<ClientOptions> client_options;
   std::optional<CoreCliOptions> cli;

@@ -32,15 +32,14 @@ errors::Result<std::pair<std::string, std::string>> ClientConfig::SplitFeaturePa
     start = dot + 1;
   }
   if (parts.size() != 3) {
-    return errors::Fail(fmt::format(
-        "unable to parse feature name config parameter into three parts [{}]  (was expecting "
-        "features.<plugin>.<feature>)",
-        path));
+    return errors::Fail(
+        fmt::format("unable to parse feature name config parameter into three parts [{}]  (was expecting "
+                    "features.<plugin>.<feature>)",
+                    path));
   }
   if (parts[0] != "features") {
     return errors::Fail(fmt::format(
-        "unsupported feature config path parameter [{}] (was expecting 'features.<plugin>.<feature>')",
-        parts[0]));
+        "unsupported feature config path parameter [{}] (was expecting 'features.<plugin>.<feature>')", parts[0]));
   }
   return std::pair<std::string, std::string>(parts[1], parts[2]);
 }
@@ -72,8 +71,8 @@ errors::Result<bool> ClientConfig::IsConfigFeatureActivated(std::string_view pat
   if (it == flags->end() || it->second.empty()) return false;
   auto value = parseBool(it->second);
   if (!value) {
-    return errors::Fail(fmt::format("error converting {} entry '{}' to boolean value: {}", path, it->second,
-                                    value.error().message()));
+    return errors::Fail(
+        fmt::format("error converting {} entry '{}' to boolean value: {}", path, it->second, value.error().message()));
   }
   return *value;
 }

@@ -40,8 +40,8 @@ class TreeWriter {
 
   void putBytes(Json& j, const char* key, const std::string& value) const {
     if (value.empty()) return;
-    j[key] = yaml_ ? Json::binary(std::vector<std::uint8_t>(value.begin(), value.end()))
-                   : Json(crypto::Base64Encode(value));
+    j[key] =
+        yaml_ ? Json::binary(std::vector<std::uint8_t>(value.begin(), value.end())) : Json(crypto::Base64Encode(value));
   }
 
   template <class Map>

@@ -30,9 +30,7 @@ errors::Result<std::vector<std::string>> ReadList(const yaml::Node& root, std::s
   return std::vector<std::string>();
 }
 
-bool HasCommandAnnotation(const cli::Command& command) {
-  return command.annotations.contains(kNoLintAnnotation);
-}
+bool HasCommandAnnotation(const cli::Command& command) { return command.annotations.contains(kNoLintAnnotation); }
 
 }  // namespace
 
@@ -68,9 +66,10 @@ errors::Result<pexoTerms> parsePluginWords(cli::Command& command, std::string_vi
   if (root.kind != yaml::Node::Kind::kMapping) {
     return fail(fmt::format("yaml: {}the word list is not a mapping", yaml::PositionPrefix(root)));
   }
-  std::pair<std::string_view, std::vector<std::string>*> lists[] = {
-      {"nouns", &terms.Nouns}, {"verbs", &terms.Verbs}, {"global-flags", &terms.GlobalFlags},
-      {"command-flags", &terms.CmdFlags}};
+  std::pair<std::string_view, std::vector<std::string>*> lists[] = {{"nouns", &terms.Nouns},
+                                                                    {"verbs", &terms.Verbs},
+                                                                    {"global-flags", &terms.GlobalFlags},
+                                                                    {"command-flags", &terms.CmdFlags}};
   for (auto& [key, out] : lists) {
     auto words = ReadList(root, key);
     if (!words) return fail(words.error().message());
@@ -79,9 +78,7 @@ errors::Result<pexoTerms> parsePluginWords(cli::Command& command, std::string_vi
   return terms;
 }
 
-errors::Result<pexoTerms> loadPluginWords(cli::Command& command) {
-  return parsePluginWords(command, wordList());
-}
+errors::Result<pexoTerms> loadPluginWords(cli::Command& command) { return parsePluginWords(command, wordList()); }
 
 void QRMTerms::Init(const commandLintConfig& config) {
   cmd = config.cmd != nullptr ? config.cmd->Parent() : nullptr;
@@ -101,8 +98,7 @@ Results QRMTerms::Execute() {
     const std::string word = rawUse(child->use);
     if (word.empty() || word == "lint" || word == "help") continue;
     if (!contains(nouns, word) && !contains(verbs, word)) {
-      results[cmd->use].push_back(
-          fmt::format("unknown subcommand term {}, expected standard term", word));
+      results[cmd->use].push_back(fmt::format("unknown subcommand term {}, expected standard term", word));
     }
   }
   return results;
@@ -128,13 +124,11 @@ void QRMFlags::lint(cli::Command& command) {
     if (persistent.Lookup(flag->name) != nullptr) continue;
     if (flag->annotations.contains(kNoLintAnnotation)) continue;
     if (contains(cmdFlags, flag->name)) continue;
-    results[command.use].push_back(
-        fmt::format("unexpected flag {}, expected standard flag", flag->name));
+    results[command.use].push_back(fmt::format("unexpected flag {}, expected standard flag", flag->name));
   }
   for (const auto& flag : persistent.Sorted()) {
     if (contains(globalFlags, flag->name)) continue;
-    results[command.use].push_back(
-        fmt::format("unexpected global flag {}, expected standard flag", flag->name));
+    results[command.use].push_back(fmt::format("unexpected global flag {}, expected standard flag", flag->name));
   }
   for (const auto& child : command.Commands()) {
     if (child->Flags().HasFlags() || child->PersistentFlags().HasFlags()) lint(*child);

@@ -33,8 +33,7 @@ bool CommandLintRunner::Run() {
 
 void CommandLintRunner::Output() {
   std::ostream& out = config.cmd->OutOrStdout();
-  auto writer = component::NewOutputWriterWithOptions(out, component::OutputType("table"), {},
-                                                      "command", "lint");
+  auto writer = component::NewOutputWriterWithOptions(out, component::OutputType("table"), {}, "command", "lint");
   for (const auto& [key, messages] : results) {
     for (const auto& message : messages) writer->AddRow(key, message);
   }

@@ -14,7 +14,7 @@ namespace orx::kubetest {
 
 struct RecordedRequest {
   std::string method;
-  std::string target;  // path and query as sent
+  std::string target;   // path and query as sent
   int remote_port = 0;  // tells connections apart
   httplib::Headers headers;
   std::string client_cn;  // the client certificate's common name, if one was presented

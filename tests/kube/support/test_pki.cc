@@ -5,9 +5,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <cstdio>
 #include <vector>
 
 namespace orx::kubetest {
@@ -75,8 +75,8 @@ TestCert Export(const Made& m) { return {Pem(m.cert), Pem(m.key)}; }
 
 TestPki Generate() {
   std::vector<std::pair<int, const char*>> ca_ext = {{NID_basic_constraints, "critical,CA:TRUE"},
-                                                      {NID_key_usage, "critical,keyCertSign,cRLSign"},
-                                                      {NID_subject_key_identifier, "hash"}};
+                                                     {NID_key_usage, "critical,keyCertSign,cRLSign"},
+                                                     {NID_subject_key_identifier, "hash"}};
   Made ca = Make("kube test CA", nullptr, ca_ext);
   Made other_ca = Make("other test CA", nullptr, ca_ext);
   Made server = Make("kube test server", &ca,
