@@ -18,9 +18,10 @@ class TimePoint {
   constexpr TimePoint() = default;
   // `nanos` from 0 to 999,999,999.
   constexpr TimePoint(std::chrono::sys_seconds seconds, std::int32_t nanos) : seconds_(seconds), nanos_(nanos) {}
-  // Any clock time of the system clock's epoch: a date (sys_days), whole seconds, the clock itself.
+  // Any time of the system clock's epoch: a date (sys_days), whole seconds, the clock itself.
+  // Implicit, as every such time fits.
   template <class Rep, class Period>
-  constexpr TimePoint(std::chrono::sys_time<std::chrono::duration<Rep, Period>> t)  // NOLINT: a widening
+  constexpr TimePoint(std::chrono::sys_time<std::chrono::duration<Rep, Period>> t)
       : seconds_(std::chrono::floor<std::chrono::seconds>(t)),
         nanos_(static_cast<std::int32_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(t - std::chrono::floor<std::chrono::seconds>(t))
