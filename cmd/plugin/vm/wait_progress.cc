@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 
+#include "cmd/plugin/vm/console_request.h"
+#include "runtime/log/log.h"
+
 namespace orx::vm {
 namespace {
 
@@ -25,6 +28,8 @@ constexpr const char* kErase = "\r\033[K";
 }  // namespace
 
 bool spinnerWanted() {
+  // The timing trace writes its lines on standard error while the spinner would turn.
+  if (log::V(kTraceLevel)->Enabled()) return false;
   if (const char* term = std::getenv("TERM"); term != nullptr && ::strcasecmp(term, "dumb") == 0) return false;
   return ::isatty(STDERR_FILENO) == 1;
 }

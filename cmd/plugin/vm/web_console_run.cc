@@ -18,6 +18,17 @@ void announceRetries(RunContext& ctx) {
   });
 }
 
+// At verbosity 6, one line per HTTP request with its status and time, as the standard client
+// writes them at -v=6. A diagnostic, so it goes where the other diagnostics go: standard error.
+void traceRequests(RunContext& ctx) {
+  auto trace = log::V(kTraceLevel);
+  if (!trace->Enabled()) return;
+  ctx.cluster.clientset->rest().transport()->SetRequestTrace(
+      [trace = std::shared_ptr<log::LoggerImpl>(std::move(trace))](const kube::transport::RequestTrace& request) {
+        trace->Info(kube::transport::FormatRequestTrace(request));
+      });
+}
+
 }  // namespace
 
 errors::Status runWebConsole(RunContext& ctx, const cli::Args& args) {
@@ -31,6 +42,7 @@ errors::Status runWebConsole(RunContext& ctx, const cli::Args& args) {
   }
   ctx.cluster = std::move(*cluster);
   announceRetries(ctx);
+  traceRequests(ctx);
   if (auto ok = execVMSubcommands(ctx, args, *key); !ok) {
     log::Error(ok.error(), "Failed to execute VM sub commands");
     return ok;
