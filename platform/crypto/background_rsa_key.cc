@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/crypto/openssl_setup.h"
+
 namespace orx::crypto {
 
 BackgroundRsaKey::BackgroundRsaKey(int bits, Generator generate) {
+  SetUpOpenSsl();
   worker_ = std::thread([this, bits, generate] {
     auto start = std::chrono::steady_clock::now();
     result_ = generate(bits, &stop_);

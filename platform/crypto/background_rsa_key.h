@@ -18,7 +18,8 @@ class BackgroundRsaKey {
   // Makes a key of `bits` bits; the generator must end soon after `*stop` is set.
   using Generator = errors::Result<PrivateKey> (*)(int bits, const std::atomic<bool>* stop);
 
-  // Starts the worker.
+  // Sets up OpenSSL on the calling thread (SetUpOpenSsl), so that the worker never waits for the
+  // dynamic loader, then starts the worker.
   explicit BackgroundRsaKey(int bits, Generator generate = GenerateRsaKey);
   BackgroundRsaKey(const BackgroundRsaKey&) = delete;
   BackgroundRsaKey& operator=(const BackgroundRsaKey&) = delete;
