@@ -24,17 +24,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "stats.h"
+
 namespace {
+
+using orx::bench::Figure;
+using orx::bench::MedianWithInterval;
 
 using Clock = std::chrono::steady_clock;
 
@@ -128,47 +131,6 @@ Run RunOnce(char** argv) {
   return run;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Figure {
-  double median, low, high;
-};
-
-// The median and its distribution-free 95% interval: the order statistics around n/2 that hold
-// the true median with at least that probability (normal approximation of the binomial).
-Figure MedianWithInterval(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const double n = static_cast<double>(v.size());
-  const double half_width = 0.98 * std::sqrt(n);  // 1.96 * sqrt(n) / 2
-  auto at = [&](double rank) {
-    long i = std::clamp(static_cast<long>(rank), 0L, static_cast<long>(v.size()) - 1);
-    return v[static_cast<std::size_t>(i)];
-  };
-  return {Median(v), at(std::floor(n / 2 - half_width)), at(std::ceil(n / 2 + half_width))};
-}
-
-// median(a) - median(b) with a 95% percentile bootstrap interval; a[i] and b[i] belong to the
-// same round and are resampled together.
-Figure MedianDifference(const std::vector<double>& a, const std::vector<double>& b) {
-  std::mt19937_64 rng(20240611);
-  std::uniform_int_distribution<std::size_t> pick(0, a.size() - 1);
-  std::vector<double> diffs, ra(a.size()), rb(b.size());
-  for (int i = 0; i < 4000; ++i) {
-    for (std::size_t j = 0; j < a.size(); ++j) {
-      std::size_t k = pick(rng);
-      ra[j] = a[k];
-      rb[j] = b[k];
-    }
-    diffs.push_back(Median(ra) - Median(rb));
-  }
-  std::sort(diffs.begin(), diffs.end());
-  return {Median(a) - Median(b), diffs[diffs.size() * 25 / 1000], diffs[diffs.size() * 975 / 1000]};
-}
-
 void Print(const char* name, const Figure& f) { std::printf(" %s=%.3f,%.3f,%.3f", name, f.median, f.low, f.high); }
 
 }  // namespace
@@ -238,7 +200,10 @@ int main(int argc, char** argv) {
       Print("ratio", MedianWithInterval(ratio));
       Print("diff", MedianWithInterval(diff));
       auto mine = outside(c), first = outside(0);
-      if (mine && first) Print("outside_diff", MedianDifference(*mine, *first));
+      if (mine && first) {
+        Print("outside_diff",
+              orx::bench::BootstrapMedians(*mine, *first, true, [](double x, double y) { return x - y; }));
+      }
     }
     std::printf("\n");
   }

@@ -76,12 +76,12 @@ TEST(WebConsoleE2E, VerboseSixTracesEachRequestAndTheKeyOnStandardError) {
                         : "key");
   }
   const std::string requests = "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests";
-  // A cold cache: discovery is asked between the POST and the watch.
+  // A cold cache: discovery is asked while the key is being made, before the key is taken.
   EXPECT_THAT(trace, ::testing::ElementsAre("GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1 "
                                             "200 OK",
-                                            "key", "POST " + requests + " 201 Created", "GET /api 200 OK",
-                                            "GET /apis 200 OK", "GET /api/v1 200 OK",
-                                            "GET /apis/vm.orx.dev/v1alpha2 200 OK", "GET " + requests + " 200 OK"))
+                                            "GET /api 200 OK", "GET /apis 200 OK", "GET /api/v1 200 OK",
+                                            "GET /apis/vm.orx.dev/v1alpha2 200 OK", "key",
+                                            "POST " + requests + " 201 Created", "GET " + requests + " 200 OK"))
       << run.err;
   EXPECT_THAT(run.out, Not(HasSubstr(" milliseconds\n")));
   EXPECT_THAT(run.err, Not(HasSubstr("ticket")));
