@@ -10,20 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fs/write_all.h"
 #include "platform/term/ask.h"
 
 namespace orx::term {
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void WriteAll(int fd, std::string_view data) { (void)fs::WriteAll(fd, data); }
 
 errors::Result<unsigned char> ReadByte(int fd) {
   for (;;) {

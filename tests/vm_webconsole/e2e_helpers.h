@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/quote.h"
+#include "platform/text/unicode.h"
 #include "tests/support/dev_cluster.h"
 #include "tests/support/process.h"
 
@@ -36,6 +38,26 @@ inline std::string PrintedUrl(const std::string& out) {
   std::smatch m;
   if (std::regex_search(out, m, std::regex("WebConsole URL: (\\S+)"))) return m[1];
   return "";
+}
+
+// The first byte that a terminal would act on (a control other than tab and line feed, a C1
+// control, a byte that is not UTF-8), with its offset; empty when there is none.
+inline std::string FirstControl(const std::string& s) {
+  if (text::ValidUtf8(s) != s) return "a byte that is not UTF-8";
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    bool c1 = c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+              static_cast<unsigned char>(s[i + 1]) <= 0x9f;
+    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f || c1) {
+      return text::Quote(s.substr(i, 2)) + " at " + std::to_string(i);
+    }
+  }
+  return "";
+}
+
+inline void ExpectNoControls(const RunResult& run) {
+  EXPECT_EQ(FirstControl(run.out), "") << run.Describe();
+  EXPECT_EQ(FirstControl(run.err), "") << run.Describe();
 }
 
 // A client configuration with both a kubernetes and a brevant context active.

@@ -105,6 +105,8 @@ constexpr SwitchFault kSwitchFaults[] = {
      "a console port above 65535 that wraps onto the console host"},
     {FaultMode::kFeatureDisabled, "feature-disabled", FaultPoint::kCreate, nullptr,
      "refuse creation with \"web console feature not enabled\""},
+    {FaultMode::kPlainErrors, "plain-errors", FaultPoint::kErrorAnswer, nullptr,
+     "injected route errors are plain text, the message as the body"},
 };
 
 constexpr bool InModeOrder() {

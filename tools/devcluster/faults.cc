@@ -46,6 +46,9 @@ void Faults::MergeFrom(const Faults& other) {
   for (const auto& [route, n] : other.throttled) throttled[route] = n;
   for (const auto& [route, n] : other.unavailable) unavailable[route] = n;
   if (other.retry_after_seconds != 1) retry_after_seconds = other.retry_after_seconds;
+  if (!other.message.empty()) message = other.message;
+  if (!other.request_name.empty()) request_name = other.request_name;
+  list_names.insert(list_names.end(), other.list_names.begin(), other.list_names.end());
 }
 
 int Faults::StatusFor(Route route) const {
@@ -69,6 +72,14 @@ errors::Status AddFault(std::string_view mode, Faults& faults) {
       if (key == "stall") faults.stalled.insert(route->first);
       if (key == "throttle") faults.throttled[route->first] = route->second;
       if (key == "unavailable") faults.unavailable[route->first] = route->second;
+      return {};
+    }
+    // Taken as they are, control characters and all: they stand for what a hostile server says.
+    if (key == "message" || key == "request-name" || key == "list-name") {
+      std::string text(value);
+      if (key == "message") faults.message = std::move(text);
+      if (key == "request-name") faults.request_name = std::move(text);
+      if (key == "list-name") faults.list_names.push_back(std::move(text));
       return {};
     }
     if (key == "retry-after") {
@@ -108,6 +119,9 @@ std::string FaultModesHelp() {
                      "answer the route's first N requests (1) with 429 (--fault only)");
   out += fmt::format("  {:<18} {}\n", "unavailable:ROUTE[:N]", "the same with 503 (--fault only)");
   out += fmt::format("  {:<18} {}\n", "retry-after:SECONDS", "the Retry-After of those answers (default 1)");
+  out += fmt::format("  {:<18} {}\n", "message:TEXT", "the message of the ROUTE:CODE answers (--fault only)");
+  out += fmt::format("  {:<18} {}\n", "request-name:TEXT", "the name of every created request (--fault only)");
+  out += fmt::format("  {:<18} {}\n", "list-name:TEXT", "one more name in the machine list (--fault only)");
   return out;
 }
 

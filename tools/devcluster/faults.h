@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors/error.h"
 
@@ -38,6 +39,7 @@ enum class FaultMode {
   kFlood,
   kPortOutOfRange,
   kFeatureDisabled,
+  kPlainErrors,
   kCount
 };
 
@@ -53,6 +55,11 @@ struct Faults {
   std::map<Route, int> throttled;    // how many answers are 429
   std::map<Route, int> unavailable;  // how many answers are 503
   int retry_after_seconds = 1;
+  // With --fault only, texts a hostile server would choose: the message of the injected route
+  // errors, the name every created request gets, and names the machine list adds.
+  std::string message;
+  std::string request_name;
+  std::vector<std::string> list_names;
 
   bool Has(FaultMode mode) const { return modes.test(static_cast<std::size_t>(mode)); }
   // Turns on everything that `other` turns on; the longer delay wins.
@@ -61,8 +68,8 @@ struct Faults {
   int StatusFor(Route route) const;
 };
 
-// Adds one mode, e.g. "no-answer", "delay:2s", "watch:500", "stall:discovery" or
-// "throttle:machine-get:3".
+// Adds one mode, e.g. "no-answer", "delay:2s", "watch:500", "stall:discovery",
+// "throttle:machine-get:3" or "message:TEXT".
 errors::Status AddFault(std::string_view mode, Faults& faults);
 
 // One line per mode, for the usage text.

@@ -7,6 +7,7 @@
 
 #include "platform/net/dial.h"
 #include "platform/net/url.h"
+#include "platform/text/quote.h"
 #include "runtime/config/config.h"
 
 namespace orx::vm {
@@ -17,8 +18,8 @@ std::string ConfigFileWords() {
   auto path = config::ClientConfigPath();
   if (!path) return "the client configuration file ($ORX_CONFIG, else ~/.config/orx/config.yaml)";
   if (std::getenv("ORX_CONFIG") != nullptr)
-    return fmt::format("the client configuration file {} (from ORX_CONFIG)", *path);
-  return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", *path);
+    return fmt::format("the client configuration file {} (from ORX_CONFIG)", text::Printable(*path));
+  return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", text::Printable(*path));
 }
 
 bool ProxyInUse(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
@@ -35,7 +36,7 @@ std::string activeContextsHint(std::size_t found) {
 
 std::string projectNameHint(const std::string& context_name) {
   return fmt::format("No terminal to ask on: set additionalMetadata.projectName of the context \"{}\" in {}",
-                     context_name, ConfigFileWords());
+                     text::Printable(context_name), ConfigFileWords());
 }
 
 std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
@@ -49,7 +50,7 @@ std::string unreachableServerHint(const kube::transport::RESTConfig& config, con
   return fmt::format(
       "The API server {} of the kubeconfig's current context cannot be reached: is the cluster "
       "running? Did you specify the right host or port?",
-      server);
+      text::Printable(server));
 }
 
 }  // namespace orx::vm

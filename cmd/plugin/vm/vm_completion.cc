@@ -8,6 +8,7 @@
 #include "api/v1alpha2/group_version.h"
 #include "cmd/plugin/vm/user_agent.h"
 #include "platform/kube/client/clientset.h"
+#include "platform/net/dns_name.h"
 #include "platform/text/json_decode.h"
 
 namespace orx::vm {
@@ -39,7 +40,10 @@ std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loade
   for (const auto& item : list["items"]) {
     if (!item.is_object() || !item.contains("metadata") || !item["metadata"].is_object()) continue;
     const auto& name = item["metadata"].value("name", nlohmann::json());
-    if (name.is_string() && name.get<std::string>().starts_with(to_complete)) names.push_back(name.get<std::string>());
+    // The shell puts a candidate on the command line as it is: anything but an object name
+    // (a blank, "$(...)", a leading "-", an escape sequence) could change what the line does.
+    if (!name.is_string() || !net::IsDns1123Subdomain(name.get<std::string>())) continue;
+    if (name.get<std::string>().starts_with(to_complete)) names.push_back(name.get<std::string>());
   }
   return names;
 }

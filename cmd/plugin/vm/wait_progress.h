@@ -1,6 +1,7 @@
 // A one-line spinner on standard error while the console request is waited for, so a long wait
 // does not look like a hang. It shows only when standard error is a terminal and TERM is not
-// "dumb"; otherwise nothing at all is written.
+// "dumb"; otherwise nothing at all is written. While it shows, the cursor is hidden, and SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT erase the line and show the cursor before they take their course.
 #pragma once
 
 #include <chrono>
