@@ -40,9 +40,15 @@ RunResult RunIntoClosedPipe(const std::vector<std::string>& args) {
 
 TEST(OutputFailure, EveryCommandsResultThatCannotBeWrittenFailsTheRun) {
   const std::vector<std::vector<std::string>> commands = {
-      {"describe"},      {"version"},           {"info"},
-      {"lint"},          {"completion", "bash"}, {"--help"},
-      {"help"},          {"help", "web-console"}, {"web-console", "--help"},
+      {"describe"},
+      {"version"},
+      {"info"},
+      {"lint"},
+      {"completion", "bash"},
+      {"--help"},
+      {"help"},
+      {"help", "web-console"},
+      {"web-console", "--help"},
       {"__complete", "web-console", "--verbose", ""},
   };
   for (const auto& args : commands) {

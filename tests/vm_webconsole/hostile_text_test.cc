@@ -63,7 +63,9 @@ TEST(HostileText, ServerMessagesAndBodiesAreShownEscaped) {
 TEST(HostileText, ARequestNameThatIsNotAnObjectNameEndsTheRun) {
   const std::pair<std::string, std::string> cases[] = {
       // A C1 CSI alone: the watch still finds the request, so the run would succeed.
-      {"web-1-\xc2\x9b" "2J", R"("web-1-\u009b2J")"},
+      {"web-1-\xc2\x9b"
+       "2J",
+       R"("web-1-\u009b2J")"},
       {"web-1-\x1b[2J\r[ok] done", R"("web-1-\x1b[2J\r[ok] done")"},
       {"Web-1", R"("Web-1")"},
       {"web 1", R"("web 1")"},

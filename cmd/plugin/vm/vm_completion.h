@@ -11,9 +11,9 @@
 namespace orx::vm {
 
 // The names of the machines in the namespace of `loader`'s current context that start with
-// `to_complete`; names that are not object names are left out, asked of the cluster for at most `limit`. Any failure
-// (no kubeconfig, no cluster, no rights, too slow) offers nothing, and nothing is printed: the shell is asking, not the
-// user.
+// `to_complete`, asked of the cluster for at most `limit`; names that are not object names are
+// left out. Any failure (no kubeconfig, no cluster, no rights, too slow) offers nothing, and
+// nothing is printed: the shell is asking, not the user.
 std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
                                          const cli::Args& args, const std::string& to_complete);
 
