@@ -48,30 +48,36 @@ void AppendInvalidByte(std::string& out, char c) { out += fmt::format("\\x{:02x}
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f); }
 
-std::string Escaped(std::string_view s, bool keep_line_feeds) {
-  std::string out;
-  out.reserve(s.size());
+// Calls on_code_point(cp, bytes) for each code point of `s` and on_invalid(byte) for each byte
+// that is not part of valid UTF-8.
+template <class OnCodePoint, class OnInvalid>
+void ForEachCodePoint(std::string_view s, OnCodePoint on_code_point, OnInvalid on_invalid) {
   for (std::size_t i = 0; i < s.size();) {
-    // Most outside text is plain ASCII: copy it without decoding.
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      out += s[i++];
-      continue;
-    }
     char32_t cp = 0;
     int n = DecodeUtf8(s, i, &cp);
     if (n < 0) {
-      AppendInvalidByte(out, s[i]);
+      on_invalid(s[i]);
       i += 1;
       continue;
     }
-    if (IsControl(cp) && cp != '\t' && !(keep_line_feeds && cp == '\n')) {
-      AppendEscape(out, cp);
-    } else {
-      out.append(s.substr(i, static_cast<std::size_t>(n)));
-    }
+    on_code_point(cp, s.substr(i, static_cast<std::size_t>(n)));
     i += static_cast<std::size_t>(n);
   }
+}
+
+std::string Escaped(std::string_view s, bool keep_line_feeds) {
+  std::string out;
+  out.reserve(s.size());
+  ForEachCodePoint(
+      s,
+      [&](char32_t cp, std::string_view bytes) {
+        if (IsControl(cp) && cp != '\t' && !(keep_line_feeds && cp == '\n')) {
+          AppendEscape(out, cp);
+        } else {
+          out.append(bytes);
+        }
+      },
+      [&](char c) { AppendInvalidByte(out, c); });
   return out;
 }
 
@@ -81,25 +87,19 @@ std::string Quote(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);
   out += '"';
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    int n = DecodeUtf8(s, i, &cp);
-    if (n < 0) {
-      AppendInvalidByte(out, s[i]);
-      i += 1;
-      continue;
-    }
-    auto piece = s.substr(i, static_cast<std::size_t>(n));
-    i += static_cast<std::size_t>(n);
-    if (cp == '"' || cp == '\\') {
-      out += '\\';
-      out += static_cast<char>(cp);
-    } else if (IsPrint(cp)) {
-      out += piece;
-    } else {
-      AppendEscape(out, cp);
-    }
-  }
+  ForEachCodePoint(
+      s,
+      [&](char32_t cp, std::string_view bytes) {
+        if (cp == '"' || cp == '\\') {
+          out += '\\';
+          out += static_cast<char>(cp);
+        } else if (IsPrint(cp)) {
+          out.append(bytes);
+        } else {
+          AppendEscape(out, cp);
+        }
+      },
+      [&](char c) { AppendInvalidByte(out, c); });
   out += '"';
   return out;
 }

@@ -11,6 +11,7 @@
 #include "platform/text/unicode.h"
 #include "tests/support/dev_cluster.h"
 #include "tests/support/process.h"
+#include "tests/support/pty_session.h"
 
 namespace orx::e2e {
 
@@ -24,6 +25,14 @@ using testsupport::RunResult;
 inline RunResult RunVm(const DevCluster& cluster, std::vector<std::string> args, std::string stdin_data = "") {
   args.insert(args.begin(), BinPath("vm"));
   return RunProgram(RunOptions(std::move(args)).Env(cluster.ClientEnv()).Stdin(std::move(stdin_data)));
+}
+
+// vm with all three streams on `pty`, which is also its controlling terminal, as a user runs it.
+inline errors::Result<pid_t> SpawnVmOnTerminal(const testsupport::PtySession& pty, const testsupport::EnvChanges& env,
+                                               std::vector<std::string> args) {
+  args.insert(args.begin(), BinPath("vm"));
+  return testsupport::Spawn({std::move(args), testsupport::BuildEnvironment(env, false), "", pty.slave(), pty.slave(),
+                             pty.slave(), pty.slave()});
 }
 
 // The value of a query parameter of the printed page URL, or "<absent>".

@@ -84,13 +84,7 @@ TEST(PortalRoad, QuestionAnsweredOnAPseudoTerminal) {
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), PortalConfig("")));
   testsupport::PtySession pty;
-  auto pid = testsupport::Spawn({{BinPath("vm"), "web-console", "web-1"},
-                                 testsupport::BuildEnvironment(cluster.ClientEnv(), false),
-                                 "",
-                                 pty.slave(),
-                                 pty.slave(),
-                                 pty.slave(),
-                                 pty.slave()});
+  auto pid = SpawnVmOnTerminal(pty, cluster.ClientEnv(), {"web-console", "web-1"});
   ASSERT_TRUE(pid) << pid.error().message();
   EXPECT_TRUE(pty.Expect("Provide the project name of the namespace")) << pty.Screen();
   pty.Type("   \r");

@@ -61,13 +61,7 @@ TEST(WaitSpinner, ASignalErasesTheLineAndStillEndsTheRun) {
     testsupport::PtySession pty;
     auto env = cluster.ClientEnv();
     env["TERM"] = "xterm";
-    auto pid = testsupport::Spawn({{BinPath("vm"), "web-console", "web-1"},
-                                   testsupport::BuildEnvironment(env, false),
-                                   "",
-                                   pty.slave(),
-                                   pty.slave(),
-                                   pty.slave(),
-                                   pty.slave()});
+    auto pid = SpawnVmOnTerminal(pty, env, {"web-console", "web-1"});
     ASSERT_TRUE(pid) << pid.error().message();
     ASSERT_TRUE(pty.Expect("Waiting for the console URL (0s)")) << pty.Screen();
     EXPECT_THAT(pty.Screen(), HasSubstr("\033[?25l"));  // hidden while it spins

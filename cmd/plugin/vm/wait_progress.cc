@@ -1,15 +1,14 @@
 #include "cmd/plugin/vm/wait_progress.h"
 
 #include <fmt/format.h>
-#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cstdlib>
 
 #include "platform/fs/write_all.h"
+#include "platform/term/ending_signals.h"
 
 namespace orx::vm {
 namespace {
@@ -24,40 +23,12 @@ constexpr const char* kHideCursor = "\033[?25l";
 constexpr char kEraseAndShowCursor[] = "\r\033[K\033[?25h";
 
 // A signal that ends the run while the spinner shows must not leave its line and a hidden cursor
-// behind. Only async-signal-safe calls touch this state.
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-std::array<struct sigaction, kEndingSignals.size()> g_previous{};
-std::array<bool, kEndingSignals.size()> g_installed{};
+// behind; whoever clears this first (the signal's clean-up or Stop) erases the line.
 std::atomic<bool> g_showing{false};
 
-void EraseAndResignal(int sig) {
+void EraseOnSignal() {
   if (g_showing.exchange(false)) {
     [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kEraseAndShowCursor, sizeof kEraseAndShowCursor - 1);
-  }
-  // The handling that was there before (normally the default: the process ends by the signal, so
-  // the shell sees the status it expects).
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    if (kEndingSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
-  }
-  ::raise(sig);
-}
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = EraseAndResignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    ::sigaction(kEndingSignals[i], nullptr, &g_previous[i]);
-    // An ignored signal does not end the run, so there is nothing to clean up for it.
-    g_installed[i] = g_previous[i].sa_handler != SIG_IGN || (g_previous[i].sa_flags & SA_SIGINFO);
-    if (g_installed[i]) ::sigaction(kEndingSignals[i], &action, nullptr);
-  }
-}
-
-void RestoreSignalHandlers() {
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    if (g_installed[i]) ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
   }
 }
 
@@ -79,7 +50,7 @@ std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::s
 WaitSpinner::WaitSpinner(std::string what, WaitSpinner*& slot) : what_(std::move(what)), slot_(slot) {
   if (!spinnerWanted()) return;
   g_showing = true;
-  InstallSignalHandlers();
+  ending_signals_ = std::make_unique<term::EndingSignalGuard>(EraseOnSignal);
   WriteAll(kHideCursor);
   thread_ = std::thread([this] { Run(); });
   slot_ = this;
@@ -97,7 +68,7 @@ void WaitSpinner::Stop() {
   wake_.notify_all();
   thread_.join();
   if (g_showing.exchange(false)) WriteAll(kEraseAndShowCursor);
-  RestoreSignalHandlers();
+  ending_signals_.reset();
 }
 
 void WaitSpinner::SetNote(std::string note) {

@@ -6,10 +6,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+
+namespace orx::term {
+class EndingSignalGuard;
+}
 
 namespace orx::vm {
 
@@ -41,6 +46,7 @@ class WaitSpinner {
   std::mutex mu_;
   std::condition_variable wake_;
   std::thread thread_;
+  std::unique_ptr<term::EndingSignalGuard> ending_signals_;
 };
 
 // True when the spinner would show: standard error is a terminal and TERM is not "dumb".
