@@ -46,8 +46,13 @@ void Faults::MergeFrom(const Faults& other) {
   for (const auto& [route, n] : other.throttled) throttled[route] = n;
   for (const auto& [route, n] : other.unavailable) unavailable[route] = n;
   if (other.retry_after_seconds != 1) retry_after_seconds = other.retry_after_seconds;
-  if (!other.message.empty()) message = other.message;
-  if (!other.request_name.empty()) request_name = other.request_name;
+  for (auto [mine, theirs] : {std::pair{&console_url, &other.console_url},
+                              {&proxy_addr, &other.proxy_addr},
+                              {&expiry_time, &other.expiry_time},
+                              {&message, &other.message},
+                              {&request_name, &other.request_name}}) {
+    if (*theirs) *mine = *theirs;
+  }
   list_names.insert(list_names.end(), other.list_names.begin(), other.list_names.end());
 }
 
@@ -74,19 +79,25 @@ errors::Status AddFault(std::string_view mode, Faults& faults) {
       if (key == "unavailable") faults.unavailable[route->first] = route->second;
       return {};
     }
-    // Taken as they are, control characters and all: they stand for what a hostile server says.
-    if (key == "message" || key == "request-name" || key == "list-name") {
-      std::string text(value);
-      if (key == "message") faults.message = std::move(text);
-      if (key == "request-name") faults.request_name = std::move(text);
-      if (key == "list-name") faults.list_names.push_back(std::move(text));
-      return {};
-    }
     if (key == "retry-after") {
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), faults.retry_after_seconds);
       if (ec != std::errc() || end != value.data() + value.size() || faults.retry_after_seconds < 0) {
         return errors::Fail(fmt::format("fault retry-after: invalid seconds {}", text::Quote(value)));
       }
+      return {};
+    }
+    // The rest of the text is the value, colons and all.
+    for (auto [name, field] : {std::pair{"console-url", &faults.console_url},
+                               {"proxy-addr", &faults.proxy_addr},
+                               {"expiry-time", &faults.expiry_time},
+                               {"message", &faults.message},
+                               {"request-name", &faults.request_name}}) {
+      if (key != name) continue;
+      *field = std::string(value);
+      return {};
+    }
+    if (key == "list-name") {
+      faults.list_names.emplace_back(value);
       return {};
     }
     if (key == "delay") {
@@ -119,6 +130,9 @@ std::string FaultModesHelp() {
                      "answer the route's first N requests (1) with 429 (--fault only)");
   out += fmt::format("  {:<18} {}\n", "unavailable:ROUTE[:N]", "the same with 503 (--fault only)");
   out += fmt::format("  {:<18} {}\n", "retry-after:SECONDS", "the Retry-After of those answers (default 1)");
+  out += fmt::format("  {:<18} {}\n", "console-url:TEXT", "seal TEXT as the console URL, unchecked");
+  out += fmt::format("  {:<18} {}\n", "proxy-addr:TEXT", "answer with TEXT as proxyAddr, unchecked");
+  out += fmt::format("  {:<18} {}\n", "expiry-time:TEXT", "answer with TEXT as expiryTime, unchecked");
   out += fmt::format("  {:<18} {}\n", "message:TEXT", "the message of the ROUTE:CODE answers (--fault only)");
   out += fmt::format("  {:<18} {}\n", "request-name:TEXT", "the name of every created request (--fault only)");
   out += fmt::format("  {:<18} {}\n", "list-name:TEXT", "one more name in the machine list (--fault only)");

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ enum class FaultMode {
   kFlood,
   kPortOutOfRange,
   kFeatureDisabled,
+  kGzipWatch,
+  kBlankFlood,
   kPlainErrors,
   kCount
 };
@@ -55,10 +58,12 @@ struct Faults {
   std::map<Route, int> throttled;    // how many answers are 429
   std::map<Route, int> unavailable;  // how many answers are 503
   int retry_after_seconds = 1;
-  // With --fault only, texts a hostile server would choose: the message of the injected route
+  // Pieces of the answer replaced by the text given, unchecked: the URL that is sealed, the
+  // status's proxyAddr and its expiryTime.
+  std::optional<std::string> console_url, proxy_addr, expiry_time;
+  // Texts a hostile server would choose, taken as they are: the message of the injected route
   // errors, the name every created request gets, and names the machine list adds.
-  std::string message;
-  std::string request_name;
+  std::optional<std::string> message, request_name;
   std::vector<std::string> list_names;
 
   bool Has(FaultMode mode) const { return modes.test(static_cast<std::size_t>(mode)); }
@@ -69,7 +74,7 @@ struct Faults {
 };
 
 // Adds one mode, e.g. "no-answer", "delay:2s", "watch:500", "stall:discovery",
-// "throttle:machine-get:3" or "message:TEXT".
+// "throttle:machine-get:3", "console-url:file:///etc/passwd" or "message:TEXT".
 errors::Status AddFault(std::string_view mode, Faults& faults);
 
 // One line per mode, for the usage text.

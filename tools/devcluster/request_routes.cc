@@ -189,8 +189,8 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
 
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string chosen;
-    if (!faults.request_name.empty()) {
-      chosen = faults.request_name;
+    if (faults.request_name) {
+      chosen = *faults.request_name;
     } else if (name) {
       chosen = *name;
     } else {
@@ -209,7 +209,7 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
     if (!object) return WriteError(res, InternalError(object.error().message()));
     auto created = state.store.Create(std::move(*object));
     if (!created) {
-      if (name || !faults.request_name.empty()) return WriteError(res, created.error());
+      if (name || faults.request_name) return WriteError(res, created.error());
       continue;  // a generated name that is taken: draw another
     }
     state.controller->Enqueue(ns, chosen, (*created)["spec"]["name"].get<std::string>());

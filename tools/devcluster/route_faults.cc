@@ -84,7 +84,7 @@ bool ApplyRouteFaults(ClusterState& state, const httplib::Request& req, httplib:
 }
 
 void WriteInjectedError(httplib::Response& res, const Faults& faults, ApiError error) {
-  if (!faults.message.empty()) error.message = faults.message;
+  if (faults.message) error.message = *faults.message;
   if (!faults.Has(FaultMode::kPlainErrors)) return WriteError(res, error);
   res.status = error.code;
   res.set_content(error.message + "\n", "text/plain; charset=utf-8");

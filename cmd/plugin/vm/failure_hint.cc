@@ -29,9 +29,11 @@ bool ProxyInUse(const kube::transport::RESTConfig& config, const kube::loading::
 
 }  // namespace
 
-std::string activeContextsHint(std::size_t found) {
-  return fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
-                     ConfigFileWords(), found);
+std::string activeContextsHint(std::size_t found, const std::optional<errors::Error>& read_problem) {
+  std::string hint = fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
+                                 ConfigFileWords(), found);
+  if (read_problem) hint += fmt::format(", as the file cannot be read: {}", text::Printable(read_problem->message()));
+  return hint;
 }
 
 std::string projectNameHint(const std::string& context_name) {
