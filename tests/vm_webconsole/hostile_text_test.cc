@@ -1,7 +1,7 @@
 // A cluster that chooses its words to take over the user's terminal: a title change, a screen
-// clear, a return over the line with a fake success, a hyperlink, a C1 CSI, DEL and bytes that are
-// not UTF-8. Whatever it says, no control byte but tab and line feed reaches either stream; its
-// words are shown with visible escapes instead.
+// clear, a return over the line with a fake success, a hyperlink, a C1 CSI and DEL. Whatever it
+// says, no control byte but tab and line feed reaches either stream; its words are shown with
+// visible escapes instead.
 #include <gmock/gmock.h>
 
 #include "platform/text/quote.h"
