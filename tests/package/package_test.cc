@@ -1,11 +1,12 @@
 // The Debian package as a user gets it, unpacked into a temporary root: the program runs under
 // each of its names, every shell finds its completion where it looks by itself, the manual pages
-// render and say what help says, and lintian accepts the package.
+// render and say what help says, and lintian finds nothing to object to.
 #include <gmock/gmock.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
@@ -67,15 +68,16 @@ TEST_F(Package, IsNamedAfterTheProgramsVersionAndTheMachine) {
             "orx-vm_" + debian_version + "_" + arch.out.substr(0, arch.out.find('\n')) + ".deb");
   auto fields = RunProgram(RunOptions({"dpkg-deb", "-f", deb_, "Package", "Version", "Depends"}));
   EXPECT_THAT(fields.out, HasSubstr("Package: orx-vm\nVersion: " + debian_version + "\n"));
-  // dpkg-shlibdeps found the libraries the program loads.
-  EXPECT_THAT(fields.out, HasSubstr("libc6"));
-  EXPECT_THAT(fields.out, HasSubstr("libcurl"));
+  // dpkg-shlibdeps found the libraries the program links and those it opens when it needs them.
+  for (const char* library : {"libc6", "libfyaml", "libcurl4", "libssl3"}) {
+    EXPECT_THAT(fields.out, HasSubstr(library)) << library;
+  }
 }
 
 TEST_F(Package, HoldsEachFileWhereDebianLooksForIt) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
-    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root_.path()).string());
+    if (!entry.is_directory()) files.insert(entry.path().lexically_relative(root_.path()).string());
   }
   EXPECT_EQ(files, (std::set<std::string>{
                        "usr/bin/vm",
@@ -98,10 +100,10 @@ TEST_F(Package, HoldsEachFileWhereDebianLooksForIt) {
 }
 
 TEST_F(Package, RunsAsKubectlPluginThroughItsLinks) {
-  auto help = RunProgram(RunOptions({"kubectl-vm", "--help"}).Env(Env()));
+  auto help = RunProgram(RunOptions({Path("usr/bin/kubectl-vm"), "--help"}).Env(Env()));
   EXPECT_EQ(help.exit_code, 0) << help.Describe();
   EXPECT_THAT(help.out, HasSubstr("  kubectl vm [command]\n"));
-  auto complete = RunProgram(RunOptions({"kubectl_complete-vm", "web-con"}).Env(Env()));
+  auto complete = RunProgram(RunOptions({Path("usr/bin/kubectl_complete-vm"), "web-con"}).Env(Env()));
   EXPECT_EQ(complete.exit_code, 0) << complete.Describe();
   EXPECT_THAT(complete.out, HasSubstr("web-console\t"));
 }
@@ -144,16 +146,18 @@ TEST_F(Package, ZshFindsTheCompletionInItsVendorDirectory) {
   ASSERT_TRUE(pty.Expect("ready> ")) << pty.Screen();
   pty.Type("vm web-con\t");
   EXPECT_TRUE(pty.Expect("vm web-console")) << pty.Screen();
-  pty.Type("\x15exit\r");
+  pty.Type(
+      "\x15"
+      "exit\r");
   EXPECT_EQ(testsupport::WaitExit(*pid), 0) << pty.Screen();
 }
 
 TEST_F(Package, FishFindsTheCompletionInItsVendorDirectory) {
   if (Installed("fish").empty()) GTEST_SKIP() << "fish is not installed (scripts/install-deps --test installs it)";
-  auto run = RunProgram(RunOptions({"fish", "--no-config", "-c",
-                                    "set -p fish_complete_path $argv[1]; complete -C 'vm web-con'",
-                                    Path("usr/share/fish/vendor_completions.d")})
-                            .Env(Env()));
+  auto run = RunProgram(
+      RunOptions({"fish", "--no-config", "-c", "set -p fish_complete_path $argv[1]; complete -C 'vm web-con'",
+                  Path("usr/share/fish/vendor_completions.d")})
+          .Env(Env()));
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
   EXPECT_EQ(run.out, "web-console\tAccess a VM's web console.\n");
 }
@@ -178,7 +182,7 @@ TEST_F(Package, ManualPagesRenderAndAgreeWithHelp) {
     EXPECT_THAT(man.out, HasSubstr("SEE ALSO")) << page;
     const std::string shown = std::regex_replace(man.out, std::regex("[ \n]+"), " ");
 
-    std::vector<std::string> args = {"vm"};
+    std::vector<std::string> args = {Path("usr/bin/vm")};
     args.insert(args.end(), help_args.begin(), help_args.end());
     auto help = RunProgram(RunOptions(args).Env(Env()));
     ASSERT_EQ(help.exit_code, 0) << help.Describe();
@@ -194,10 +198,9 @@ TEST_F(Package, ManualPagesRenderAndAgreeWithHelp) {
   }
 }
 
-TEST_F(Package, LintianFindsNoError) {
-  auto run = RunProgram(RunOptions({"lintian", "--fail-on", "error", deb_}).Timeout(std::chrono::minutes(5)));
+TEST_F(Package, LintianFindsNeitherErrorNorWarning) {
+  auto run = RunProgram(RunOptions({"lintian", "--fail-on", "error,warning", deb_}).Timeout(std::chrono::minutes(5)));
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
-  EXPECT_THAT(run.out, Not(HasSubstr("E: "))) << run.out;
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ cli::ManOptions manOptions(const std::string& date) {
             "The orx client configuration file; ~/.config/orx/config.yaml when unset. Exactly one of its contexts "
             "must be current: with a kubernetes context the cluster hands out the console URL, with a brevant "
             "(cloud portal) context the portal's remote-console URL is printed."},
-           {"KUBECACHEDIR", "Where discovery results are cached, in the layout kubectl uses; ~/.kube/cache when unset."},
+           {"KUBECACHEDIR",
+            "Where discovery results are cached, in the layout kubectl uses; ~/.kube/cache when unset."},
            {"BROWSER",
             "The web browser that --open starts (the first of a colon-separated list; %s stands for the URL); "
             "xdg-open when unset."},
