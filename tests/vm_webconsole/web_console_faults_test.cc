@@ -49,7 +49,10 @@ const FailureCase kFailures[] = {
      {"web-1"},
      "the watch of WebConsoleRequest web-1-[a-z0-9]{5} ended before it was processed"},
     {"not base64", {"bad-base64"}, {"web-1"}, "illegal base64 data: length 19 is not a multiple of 4"},
-    {"encrypted to another key", {"wrong-key"}, {"web-1"}, "RSA-OAEP decrypt: oaep decoding error"},
+    {"encrypted to another key",
+     {"wrong-key"},
+     {"web-1"},
+     "RSA-OAEP decrypt: the ciphertext was not made for this key or was altered"},
 };
 
 TEST(WebConsoleFailures, EachCauseEndsWithItsErrorAndStatusOne) {
