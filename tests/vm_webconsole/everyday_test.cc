@@ -21,13 +21,6 @@ using testsupport::WriteFile;
 
 const std::string kRunHelp = "[i] Run 'orx vm --help' for usage\n";
 
-// The info line between the framework's "Error:" line and the usage hint.
-std::string HintAfterError(const std::string& err) {
-  std::smatch m;
-  if (std::regex_search(err, m, std::regex("\nError: [^\n]*\n\\[i\\] ([^\n]*)\n\\[i\\] Run '"))) return m[1];
-  return "<no hint>";
-}
-
 TEST(FailureHints, ActiveContextsNameTheFileAndTheCount) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
@@ -171,17 +164,6 @@ TEST(OpenFlag, BrowserThatCannotStartIsOnlyAWarning) {
   EXPECT_THAT(run.err, EndsWith("[!] Could not open a browser (/nonexistent/browser: No such file or directory); "
                                 "open the URL above by hand\n"));
 }
-
-// kubectl-vm and kubectl_complete-vm as links to the program, in a directory put first on PATH.
-struct KubectlPluginDir {
-  TempDir dir;
-  KubectlPluginDir() {
-    for (const char* name : {"kubectl-vm", "kubectl_complete-vm"}) {
-      EXPECT_EQ(symlink(BinPath("vm").c_str(), dir.Join(name).c_str()), 0);
-    }
-  }
-  std::string Path() const { return dir.path() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"); }
-};
 
 TEST(KubectlPlugin, HelpUsageAndHintSpeakOfKubectlVm) {
   KubectlPluginDir plugin;
