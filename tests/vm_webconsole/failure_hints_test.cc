@@ -90,13 +90,8 @@ TEST(FailureHints, RefusedCreationNamesTheRequestResource) {
             "there, or use another namespace");
 }
 
+// The orx form is checked with the rest of the command line's texts (vm_cli_test).
 TEST(FailureHints, MissingNameShowsTheUsageLineWithIt) {
-  auto orx = RunProgram(RunOptions({BinPath("vm"), "web-console"}));
-  EXPECT_EQ(orx.exit_code, 1);
-  EXPECT_EQ(orx.err,
-            "Error: requires at least 1 arg(s), only received 0\n"
-            "[i] A virtual machine name is needed: orx vm web-console <VM_NAME>\n"
-            "[i] Run 'orx vm --help' for usage\n");
   KubectlPluginDir plugin;
   auto kubectl = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm"), "web-console", "-n", "prod"}));
   EXPECT_EQ(kubectl.exit_code, 1);

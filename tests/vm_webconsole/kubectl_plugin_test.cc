@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "tests/vm_webconsole/e2e_helpers.h"
 
 namespace orx::e2e {
@@ -130,42 +132,47 @@ TEST_F(KubectlPluginTest, CompletionFollowsTheFlagsOnTheLine) {
 }
 
 // kubectl itself is the reference for what the flags mean: the same flags give the same outcome
-// for `kubectl get` and for the plugin, and the same message when a name does not exist.
+// for `kubectl get` and for the plugin, and the same message where kubectl names the fault.
 TEST_F(KubectlPluginTest, FlagsMeanWhatTheyMeanToKubectl) {
   if (!HaveKubectl()) GTEST_SKIP() << "kubectl is not installed (scripts/install-deps --test installs it)";
-  const std::vector<std::vector<std::string>> flag_sets = {
-      {"--context", "prod"},
-      {"--context", "dev", "-n", "prod"},
-      {"--cluster", "dev"},
-      {"--cluster", "dev", "--user", "stranger"},
-      {"--context", "dev", "--token", "wrong"},
-      {"--context", "nowhere", "-s", cluster_.address()},
-      {"--context", "dev", "--insecure-skip-tls-verify"},
-      {"--context", "dev", "--certificate-authority", "/nonexistent/ca.pem"},
-      {"--context", "dev", "--kubeconfig", cluster_.kubeconfig_path()},
-      {"--kubeconfig", cluster_.kubeconfig_path()},
-      {"--context", "dev", "--as", "someone-else"},
-      {"--context", "dev", "--as-group", "admins"},
-      {"--context", "dev", "--request-timeout", "5s"},
-      {"--context", "dev", "--request-timeout", "soon"},
-      {"--context", "missing"},
-      {"--context", "dev", "--cluster", "missing"},
-      {"--context", "dev", "--user", "missing"},
+  const struct {
+    std::vector<std::string> flags;
+    std::string message;  // kubectl's, after "error: "; empty: the outcome alone is compared
+  } cases[] = {
+      {{"--context", "prod"}, ""},
+      {{"--context", "dev", "-n", "prod"}, ""},
+      {{"--cluster", "dev"}, ""},
+      {{"--cluster", "dev", "--user", "stranger"}, ""},
+      {{"--context", "dev", "--token", "wrong"}, ""},
+      {{"--context", "nowhere", "-s", cluster_.address()}, ""},
+      {{"--context", "dev", "--insecure-skip-tls-verify"}, ""},
+      {{"--context", "dev", "--certificate-authority", "/nonexistent/ca.pem"}, ""},
+      {{"--context", "dev", "--kubeconfig", cluster_.kubeconfig_path()}, ""},
+      {{"--kubeconfig", cluster_.kubeconfig_path()}, ""},
+      {{"--kubeconfig", "/nonexistent/kubeconfig"}, ""},
+      {{"--context", "dev", "--as", "someone-else"}, ""},
+      {{"--context", "dev", "--as-group", "admins"}, ""},
+      {{"--context", "dev", "--request-timeout", "5s"}, ""},
+      {{"--context", "dev", "--request-timeout", "soon"},
+       "Invalid timeout value. Timeout must be a single integer in seconds, or an integer followed by a "
+       "corresponding time unit (e.g. 1s | 2m | 3h)"},
+      {{"--context", "missing"}, "context \"missing\" does not exist"},
+      {{"--context", "dev", "--cluster", "missing"}, "cluster \"missing\" does not exist"},
+      {{"--context", "dev", "--user", "missing"}, "auth info \"missing\" does not exist"},
   };
-  for (const auto& flags : flag_sets) {
+  for (const auto& c : cases) {
     std::vector<std::string> get = {"get", "virtualmachines", "web-2", "-n", "prod"};
     std::vector<std::string> ours = {"vm", "web-console", "web-2", "-n", "prod", "--short"};
-    get.insert(get.end(), flags.begin(), flags.end());
-    ours.insert(ours.end(), flags.begin(), flags.end());
+    get.insert(get.end(), c.flags.begin(), c.flags.end());
+    ours.insert(ours.end(), c.flags.begin(), c.flags.end());
     auto theirs = Kubectl(get);
     auto run = Kubectl(ours);
-    const std::string what = testing::PrintToString(flags) + "\nkubectl: " + theirs.Describe() +
+    const std::string what = testing::PrintToString(c.flags) + "\nkubectl: " + theirs.Describe() +
                              "\nplugin: " + run.Describe();
     EXPECT_EQ(run.exit_code, theirs.exit_code) << what;
-    std::smatch m;
-    if (std::regex_search(theirs.err, m, std::regex("^error: ((context|cluster|auth info) \"missing\" does not exist)"))) {
-      EXPECT_THAT(run.err, HasSubstr("Error: " + m[1].str() + "\n")) << what;
-    }
+    if (c.message.empty()) continue;
+    EXPECT_THAT(theirs.err, HasSubstr("error: " + c.message + "\n")) << what;
+    EXPECT_THAT(run.err, HasSubstr("Error: " + c.message + "\n")) << what;
   }
 }
 
@@ -201,7 +208,7 @@ TEST(OrxMode, HasNoConnectionFlags) {
     std::string error;
   } cases[] = {
       {{"web-console", "web-1", "-n", "prod"}, "Error: unknown shorthand flag: 'n' in -n\n"},
-      {{"--context", "dev", "web-console", "web-1"}, "Error: unknown flag: --context\n"},
+      {{"--context", "dev", "web-console", "web-1"}, "Error: unknown command \"dev\" for \"vm\"\n"},
       {{"web-console", "web-1", "--kubeconfig=/x"}, "Error: unknown flag: --kubeconfig\n"},
   };
   for (const auto& c : cases) {

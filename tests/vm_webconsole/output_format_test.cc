@@ -49,7 +49,7 @@ TEST(OutputFormat, StdoutHoldsTheResultAloneOnBothRoads) {
           if (portal) {
             EXPECT_EQ(run.out, kPortalUrl + "\n") << what;
           } else {
-            EXPECT_THAT(run.out, MatchesRegex("https://127\\.0\\.0\\.1:[0-9]+/vm/web-console\\?[^\n ]+\n")) << what;
+            EXPECT_THAT(run.out, MatchesRegex("https://127\\.0\\.0\\.1/vm/web-console\\?[^\n ]+\n")) << what;
           }
           continue;
         }

@@ -73,7 +73,10 @@ TEST(WebConsoleFailures, NoNameIsRejectedBeforeTheKubeconfigIsRead) {
   auto run = RunProgram(
       RunOptions({BinPath("vm"), "web-console"}).Env(cluster.ClientEnv()).SetEnv("KUBECONFIG", "/nonexistent"));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Error: requires at least 1 arg(s), only received 0\n[i] Run 'orx vm --help' for usage\n");
+  EXPECT_EQ(run.err,
+            "Error: requires at least 1 arg(s), only received 0\n"
+            "[i] A virtual machine name is needed: orx vm web-console <VM_NAME>\n"
+            "[i] Run 'orx vm --help' for usage\n");
   EXPECT_EQ(run.out, "");
 }
 

@@ -11,25 +11,25 @@
 namespace orx::kube::client {
 
 struct Overrides {
-  std::string kubeconfig;  // --kubeconfig: this file alone instead of KUBECONFIG or ~/.kube/config
-  std::string context;     // --context: instead of current-context; it must exist
+  std::string kubeconfig{};  // --kubeconfig: this file alone instead of KUBECONFIG or ~/.kube/config
+  std::string context{};     // --context: instead of current-context; it must exist
   // The context's members: --cluster and --user name entries that must exist; -n/--namespace.
-  std::string cluster;
-  std::string user;
-  std::string namespace_;
+  std::string cluster{};
+  std::string user{};
+  std::string namespace_{};
   // The cluster's members. --server also clears the kubeconfig's tls-server-name;
   // --certificate-authority and --insecure-skip-tls-verify replace all three trust settings.
-  std::string server;
-  std::string tls_server_name;
-  std::string certificate_authority;
+  std::string server{};
+  std::string tls_server_name{};
+  std::string certificate_authority{};
   bool insecure_skip_tls_verify = false;
   // The user's members (--client-certificate, --client-key, --token, --as, --as-uid, --as-group).
-  std::string client_certificate;
-  std::string client_key;
-  std::string token;
-  std::string impersonate;
-  std::string impersonate_uid;
-  std::vector<std::string> impersonate_groups;
+  std::string client_certificate{};
+  std::string client_key{};
+  std::string token{};
+  std::string impersonate{};
+  std::string impersonate_uid{};
+  std::vector<std::string> impersonate_groups{};
   // --request-timeout: how long a request may take, in kubectl's form ("0": no limit).
   std::string request_timeout = "0";
 };
