@@ -43,8 +43,9 @@ class OverridesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Write("config", TwoContexts());
-    Write("other", "current-context: o\nclusters: [{name: c, cluster: {server: \"https://other:1\"}}]\n"
-                   "contexts: [{name: o, context: {cluster: c}}]\n");
+    Write("other",
+          "current-context: o\nclusters: [{name: c, cluster: {server: \"https://other:1\"}}]\n"
+          "contexts: [{name: o, context: {cluster: c}}]\n");
   }
   void Write(const std::string& name, const std::string& content) {
     ASSERT_TRUE(testsupport::WriteFile(dir_.Join(name), content));
@@ -162,8 +163,9 @@ TEST_F(OverridesTest, KubeconfigFlagReadsThatFileAloneAndItMustExist) {
 
   auto missing = Loader({.kubeconfig = dir_.Join("missing")}).ClientConfig();
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message(),
-            fmt::format("error loading config file \"{0}\": open {0}: No such file or directory", dir_.Join("missing")));
+  EXPECT_EQ(
+      missing.error().message(),
+      fmt::format("error loading config file \"{0}\": open {0}: No such file or directory", dir_.Join("missing")));
 }
 
 TEST_F(OverridesTest, SelectionNamesTheContextAndUserInUse) {
@@ -179,8 +181,8 @@ TEST(RequestTimeout, ReadsKubectlsForms) {
     const char* text;
     long long ms;  // -1: refused
   } cases[] = {
-      {"0", 0}, {"30", 30'000}, {"1m", 60'000}, {"1500ms", 1'500}, {"1.5s", 1'500}, {"1ns", 1},
-      {"-5s", 0}, {"", -1},     {"5x", -1},     {"1 s", -1},       {"s", -1},
+      {"0", 0},   {"30", 30'000}, {"1m", 60'000}, {"1500ms", 1'500}, {"1.5s", 1'500}, {"1ns", 1},
+      {"-5s", 0}, {"", -1},       {"5x", -1},     {"1 s", -1},       {"s", -1},
   };
   for (const auto& c : cases) {
     auto t = ParseRequestTimeout(c.text);

@@ -426,9 +426,8 @@ TEST(TransportLimits, StallLimitCountsSilenceNotSlowness) {
 // kubectl's --request-timeout: every request tells the server the limit and ends at it.
 TEST(TransportLimits, RequestTimeoutIsSentAndKept) {
   HttpsServer server;
-  server.routes().Get("/quick", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("{}", "application/json");
-  });
+  server.routes().Get(
+      "/quick", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
   server.routes().Get("/silent", [&server](const httplib::Request&, httplib::Response& res) {
     for (int i = 0; i < 100 && !server.stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     res.set_content("{}", "application/json");
@@ -447,7 +446,8 @@ TEST(TransportLimits, RequestTimeoutIsSentAndKept) {
   std::vector<std::string> targets;
   for (const auto& r : server.requests()) targets.push_back(r.target);
   // A timeout the request names itself is not sent twice.
-  EXPECT_EQ(targets, (std::vector<std::string>{"/quick?timeout=1500ms", "/quick?timeout=32s", "/silent?timeout=1500ms"}));
+  EXPECT_EQ(targets,
+            (std::vector<std::string>{"/quick?timeout=1500ms", "/quick?timeout=32s", "/silent?timeout=1500ms"}));
 }
 
 }  // namespace

@@ -48,15 +48,18 @@ TEST(FailureHints, RefusedCredentialsNameServerContextUserAndTheFix) {
   const std::string token = "token: " + cluster.token();
   ASSERT_NE(kubeconfig.find(token), std::string::npos);
   kubeconfig.replace(kubeconfig.find(token), token.size(),
-                     "exec: {command: " + login + ", apiVersion: client.authentication.k8s.io/v1, "
-                                                  "interactiveMode: Never}");
+                     "exec: {command: " + login +
+                         ", apiVersion: client.authentication.k8s.io/v1, "
+                         "interactiveMode: Never}");
   ASSERT_TRUE(WriteFile(dir.Join("kubeconfig"), kubeconfig));
-  auto exec = RunProgram(
-      RunOptions({BinPath("vm"), "web-console", "web-1"}).Env(cluster.ClientEnv()).SetEnv("KUBECONFIG", dir.Join("kubeconfig")));
+  auto exec = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1"})
+                             .Env(cluster.ClientEnv())
+                             .SetEnv("KUBECONFIG", dir.Join("kubeconfig")));
   EXPECT_EQ(exec.exit_code, 1) << exec.Describe();
   EXPECT_EQ(HintAfterError(exec.err),
-            refused + "user \"devcluster-user\" of kubeconfig context \"devcluster\": they have expired or were not "
-                      "accepted; log in again so that the exec plugin \"" +
+            refused +
+                "user \"devcluster-user\" of kubeconfig context \"devcluster\": they have expired or were not "
+                "accepted; log in again so that the exec plugin \"" +
                 login + "\" gets new ones");
 }
 

@@ -167,8 +167,8 @@ TEST_F(KubectlPluginTest, FlagsMeanWhatTheyMeanToKubectl) {
     ours.insert(ours.end(), c.flags.begin(), c.flags.end());
     auto theirs = Kubectl(get);
     auto run = Kubectl(ours);
-    const std::string what = testing::PrintToString(c.flags) + "\nkubectl: " + theirs.Describe() +
-                             "\nplugin: " + run.Describe();
+    const std::string what =
+        testing::PrintToString(c.flags) + "\nkubectl: " + theirs.Describe() + "\nplugin: " + run.Describe();
     EXPECT_EQ(run.exit_code, theirs.exit_code) << what;
     if (c.message.empty()) continue;
     EXPECT_THAT(theirs.err, HasSubstr("error: " + c.message + "\n")) << what;

@@ -61,8 +61,10 @@ std::vector<Block> BlocksFor(const std::string& shell) {
 // Before a block that registers completion the registration is cleared, and afterwards it must
 // be there, so each such block is shown to work by itself.
 std::string ClearRegistration(const std::string& shell, const Block& b) {
-  if (shell == "bash" && b.body.find("completion bash") != std::string::npos) return "complete -r vm 2>/dev/null || true\n";
-  if (shell == "zsh" && (b.body.find("completion zsh") != std::string::npos || b.body.find("fpath=") != std::string::npos)) {
+  if (shell == "bash" && b.body.find("completion bash") != std::string::npos)
+    return "complete -r vm 2>/dev/null || true\n";
+  if (shell == "zsh" &&
+      (b.body.find("completion zsh") != std::string::npos || b.body.find("fpath=") != std::string::npos)) {
     return "(( ${+_comps} )) && unset '_comps[vm]'\n(( ${+functions[_vm]} )) && unfunction _vm\n";
   }
   return "";
@@ -70,7 +72,8 @@ std::string ClearRegistration(const std::string& shell, const Block& b) {
 std::string CheckRegistration(const std::string& shell, const Block& b) {
   const std::string fail = " || { echo \"@@ completion of vm not registered\"; exit 3; }\n";
   if (shell == "bash" && b.body.find("completion bash") != std::string::npos) return "complete -p vm >/dev/null" + fail;
-  if (shell == "zsh" && (b.body.find("completion zsh") != std::string::npos || b.body.find("fpath=") != std::string::npos)) {
+  if (shell == "zsh" &&
+      (b.body.find("completion zsh") != std::string::npos || b.body.find("fpath=") != std::string::npos)) {
     return "[[ ${_comps[vm]} == _vm ]]" + fail;
   }
   return "";
@@ -127,10 +130,11 @@ class ReadmeBlocks : public ::testing::Test {
         "    install) local prefix=/usr/local a; for a in \"$@\"; do case $a in PREFIX=*) prefix=${a#PREFIX=} ;; "
         "esac; done\n"
         "      " ORX_CMAKE_COMMAND " --install '" +
-        build_dir_ + "' --prefix \"$prefix\" >/dev/null ;;\n"
-                     "    *) echo \"make $1: not in this test\" >&2; return 1 ;;\n"
-                     "  esac\n"
-                     "}\n";
+        build_dir_ +
+        "' --prefix \"$prefix\" >/dev/null ;;\n"
+        "    *) echo \"make $1: not in this test\" >&2; return 1 ;;\n"
+        "  esac\n"
+        "}\n";
     for (const auto& b : BlocksFor(shell)) {
       script += "echo '@@ README.md:" + std::to_string(b.line) + "'\n" + ClearRegistration(shell, b) + b.body +
                 CheckRegistration(shell, b);

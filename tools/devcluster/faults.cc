@@ -104,8 +104,8 @@ std::string FaultModesHelp() {
   std::string out = fmt::format("  {:<18} {}\n", "delay:DURATION", "wait this long before answering a request");
   for (const auto& m : SwitchFaults()) out += fmt::format("  {:<18} {}\n", m.name, m.help);
   for (const auto& [name, route] : kRoutes) {
-    out +=
-        fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name), fmt::format("answer {} with 401, 403, 404 or 500", name));
+    out += fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name),
+                       fmt::format("answer {} with 401, 403, 404 or 500", name));
   }
   out += fmt::format("  {:<18} {}\n", "stall:ROUTE", "never answer requests of the route (--fault only)");
   out += fmt::format("  {:<18} {}\n", "throttle:ROUTE[:N]",

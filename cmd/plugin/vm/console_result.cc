@@ -59,8 +59,8 @@ std::string formatConsoleResult(const ConsoleResult& r, const std::string& forma
       {"expiry", r.expiry ? nlohmann::ordered_json(text::FormatRFC3339UTC(*r.expiry)) : nlohmann::ordered_json()},
       {"road", r.road},
       {"machine", NameAndNamespace(r.machine_name, r.machine_namespace)},
-      {"request", r.request_name.empty() ? nlohmann::ordered_json()
-                                         : NameAndNamespace(r.request_name, r.request_namespace)},
+      {"request",
+       r.request_name.empty() ? nlohmann::ordered_json() : NameAndNamespace(r.request_name, r.request_namespace)},
   };
   if (format == "json") return text::JsonIndent(object) + "\n";
   yaml::EmitOptions options;

@@ -52,7 +52,8 @@ std::string missingNameHint() {
 std::string unauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader) {
   std::string who = "the pod's service account";
   if (auto selected = loader.Selection()) {
-    who = selected->user_name.empty() ? "no user (no credentials were sent)" : "user " + text::Quote(selected->user_name);
+    who =
+        selected->user_name.empty() ? "no user (no credentials were sent)" : "user " + text::Quote(selected->user_name);
     who += selected->context_name.empty() ? " of no kubeconfig context"
                                           : " of kubeconfig context " + text::Quote(selected->context_name);
   }
@@ -75,7 +76,8 @@ std::string forbiddenHint(const std::string& body, const std::string& namespace_
   // The API server's words for a missing role: User "alice" cannot get resource "virtualmachines"
   // in API group "vm.orx.dev" in the namespace "prod". Other refusals (an admission webhook's)
   // say what they mean already.
-  static const std::regex kRefusal(R"re(User "((?:[^"\\]|\\.)*)" cannot (\S+) resource "([^"]*)" in API group "([^"]*)")re");
+  static const std::regex kRefusal(
+      R"re(User "((?:[^"\\]|\\.)*)" cannot (\S+) resource "([^"]*)" in API group "([^"]*)")re");
   std::smatch m;
   if (!std::regex_search(message, m, kRefusal)) return "";
   std::string what = m[3].str();

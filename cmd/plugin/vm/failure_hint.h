@@ -8,8 +8,8 @@
 
 #include "cmd/plugin/vm/run_context.h"
 #include "platform/kube/client/client_config.h"
-#include "platform/kube/rest/rest_client.h"
 #include "platform/kube/loading/environment.h"
+#include "platform/kube/rest/rest_client.h"
 #include "platform/kube/transport/rest_config.h"
 
 namespace orx::vm {

@@ -112,8 +112,8 @@ struct Transport::Impl {
     if (request_timeout.count() <= 0) return request;
     if (request.time_limit.count() == 0 || request.time_limit > request_timeout) request.time_limit = request_timeout;
     const auto query = request.path.find('?');
-    const bool has_timeout = query != std::string::npos && ("&" + request.path.substr(query + 1)).find("&timeout=") !=
-                                                               std::string::npos;
+    const bool has_timeout =
+        query != std::string::npos && ("&" + request.path.substr(query + 1)).find("&timeout=") != std::string::npos;
     if (!has_timeout) {
       request.path += (query == std::string::npos ? "?timeout=" : "&timeout=") + text::FormatDuration(request_timeout);
     }
