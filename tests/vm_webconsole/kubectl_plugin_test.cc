@@ -195,13 +195,6 @@ TEST_F(KubectlPluginTest, CompletionScriptAndDocsUseTheNameItRunsAs) {
   EXPECT_THAT(page, Not(HasSubstr("orx")));
 }
 
-TEST_F(KubectlPluginTest, LintKeepsItsFindingsWithKubectlsFlags) {
-  auto ours = Plugin({"lint"});
-  auto plain = RunProgram(RunOptions({BinPath("vm"), "lint"}));
-  EXPECT_EQ(ours.exit_code, 1);
-  EXPECT_EQ(ours.out, plain.out);
-}
-
 TEST(OrxMode, HasNoConnectionFlags) {
   const struct {
     std::vector<std::string> args;

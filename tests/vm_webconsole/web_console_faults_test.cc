@@ -62,7 +62,9 @@ TEST(WebConsoleFailures, EachCauseEndsWithItsErrorAndStatusOne) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto run = RunVm(cluster, args);
     EXPECT_EQ(run.exit_code, 1) << run.Describe();
-    EXPECT_THAT(run.err, MatchesRegex("(.|\n)*\nError: " + c.error_re + "\n\n?\\[i\\] Run 'orx vm --help' for usage\n"))
+    // At most one hint line in between; the hints have tests of their own.
+    EXPECT_THAT(run.err, MatchesRegex("(.|\n)*\nError: " + c.error_re +
+                                      "\n\n?(\\[i\\] [^\n]+\n)?\\[i\\] Run 'orx vm --help' for usage\n"))
         << run.err;
     EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Usage:")));
   }

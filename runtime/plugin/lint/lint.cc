@@ -127,7 +127,6 @@ void QRMFlags::lint(cli::Command& command) {
     results[command.use].push_back(fmt::format("unexpected flag {}, expected standard flag", flag->name));
   }
   for (const auto& flag : persistent.Sorted()) {
-    if (flag->annotations.contains(kNoLintAnnotation)) continue;
     if (contains(globalFlags, flag->name)) continue;
     results[command.use].push_back(fmt::format("unexpected global flag {}, expected standard flag", flag->name));
   }
