@@ -32,16 +32,26 @@ bool SetOaepSha512(EVP_PKEY_CTX* ctx) {
 // EVP_PKEY_encrypt and EVP_PKEY_decrypt: first asked for the output size, then run.
 using PkeyCipher = int (*)(EVP_PKEY_CTX*, unsigned char*, std::size_t*, const unsigned char*, std::size_t);
 
-errors::Result<std::string> Apply(EVP_PKEY_CTX* ctx, PkeyCipher cipher, std::string_view input, std::string_view what) {
+// `on_fail` makes the error of a failed run; by default it is OpenSSL's own reason.
+errors::Result<std::string> Apply(EVP_PKEY_CTX* ctx, PkeyCipher cipher, std::string_view input, std::string_view what,
+                                  errors::Error (*on_fail)(std::string_view) = OpenSslError) {
   const auto* in = reinterpret_cast<const unsigned char*>(input.data());
   std::size_t out_len = 0;
-  if (cipher(ctx, nullptr, &out_len, in, input.size()) != 1) return errors::Fail(OpenSslError(what));
+  if (cipher(ctx, nullptr, &out_len, in, input.size()) != 1) return errors::Fail(on_fail(what));
   std::string out(out_len, '\0');
   if (cipher(ctx, reinterpret_cast<unsigned char*>(out.data()), &out_len, in, input.size()) != 1) {
-    return errors::Fail(OpenSslError(what));
+    return errors::Fail(on_fail(what));
   }
   out.resize(out_len);
   return out;
+}
+
+// OpenSSL names a different reason depending on whether the ciphertext is above the modulus or
+// below it with bad padding; which one a foreign ciphertext hits is chance. One cause for both
+// keeps the message stable, and telling padding faults apart is what OAEP oracles feed on.
+errors::Error UndecryptableError(std::string_view what) {
+  ClearOpenSslErrors();
+  return errors::Error(fmt::format("{}: {}", what, kUndecryptable));
 }
 
 }  // namespace
@@ -77,7 +87,7 @@ errors::Result<std::string> OaepSha512Decrypt(const PrivateKey& key, std::string
   if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 || !SetOaepSha512(ctx.get())) {
     return errors::Fail(OpenSslError("RSA-OAEP decrypt"));
   }
-  return Apply(ctx.get(), EVP_PKEY_decrypt, ciphertext, "RSA-OAEP decrypt");
+  return Apply(ctx.get(), EVP_PKEY_decrypt, ciphertext, "RSA-OAEP decrypt", UndecryptableError);
 }
 
 }  // namespace orx::crypto

@@ -35,7 +35,8 @@ errors::Status MakeDirs(const std::filesystem::path& dir, mode_t mode) {
 
 UniqueFd OpenForReading(const std::string& path, Fifo fifo) {
   if (fifo == Fifo::kWaitForWriter) return UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  // Non-blocking only for the open; the reads below block again.
+  // Non-blocking only for the open; the reads below block again. A FIFO that is refused is never
+  // read, so its open must not wait either.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (int flags = fd ? ::fcntl(fd.get(), F_GETFL) : -1; flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   return fd;
@@ -57,6 +58,9 @@ std::expected<std::string, ReadError> Read(const std::string& path, std::size_t 
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail("stat", errno);
   if (S_ISDIR(st.st_mode)) return fail("read", EISDIR);
+  if (fifo == Fifo::kRefuse && !S_ISREG(st.st_mode)) {
+    return std::unexpected(ReadError(errors::Error(fmt::format("read {}: not a regular file", path)), EINVAL));
+  }
   // Pipes (KUBECONFIG=<(...)) are read too; the bound below holds for them as for files.
   if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > limit) return too_large();
   std::string content;

@@ -28,14 +28,16 @@ class ReadError : public errors::Error {
   int errno_ = 0;
 };
 
-// What to do with a FIFO that has no writer yet.
+// Which files a read takes, and what it does with a FIFO that has no writer yet.
 enum class Fifo {
   kWaitForWriter,  // block in open until one comes, as any reader of the file would
   kNoWait,         // read it as empty, so that it cannot stall the program
+  kRefuse,         // regular files only: no FIFO, device or socket, which could block or never end
 };
 
 // The whole file (or pipe), refused when larger than `limit` bytes or a directory. Errors read
-// "open /path: No such file or directory" or "read /path: file is larger than N bytes".
+// "open /path: No such file or directory", "read /path: file is larger than N bytes" or, with
+// Fifo::kRefuse, "read /path: not a regular file" (errno EINVAL).
 std::expected<std::string, ReadError> Read(const std::string& path, std::size_t limit,
                                            Fifo fifo = Fifo::kWaitForWriter);
 

@@ -179,14 +179,56 @@ std::string BracketIPv6(std::string_view host) {
   return std::string(host);
 }
 
+namespace {
+
+// Letters, digits and inner hyphens, 1 to 63 of them.
+bool IsHostLabel(std::string_view label) {
+  if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+  return std::all_of(label.begin(), label.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+}
+
+// Four decimal numbers from 0 to 255, without leading zeros.
+bool IsIPv4Literal(std::string_view s) {
+  for (int part = 0; part < 4; ++part) {
+    auto dot = s.find('.');
+    if ((part < 3) != (dot != std::string_view::npos)) return false;
+    auto digits = s.substr(0, dot);
+    if (digits.empty() || digits.size() > 3 || !AllDigits(digits)) return false;
+    if ((digits.size() > 1 && digits.front() == '0') || std::stoi(std::string(digits)) > 255) return false;
+    if (dot != std::string_view::npos) s.remove_prefix(dot + 1);
+  }
+  return true;
+}
+
+// RFC 1123 labels joined by dots, at most 253 bytes, an optional root dot at the end. A name
+// whose last label is all digits would read as a malformed address, so it is none.
+bool IsHostName(std::string_view s) {
+  if (s.ends_with('.')) s.remove_suffix(1);
+  if (s.empty() || s.size() > 253) return false;
+  std::string_view last;
+  while (true) {
+    auto dot = s.find('.');
+    last = s.substr(0, dot);
+    if (!IsHostLabel(last)) return false;
+    if (dot == std::string_view::npos) break;
+    s.remove_prefix(dot + 1);
+  }
+  return !AllDigits(last);
+}
+
+}  // namespace
+
 bool IsHostPort(std::string_view s) {
   auto [h, port] = SplitHostPort(s);
   if (h.empty()) return false;
-  if (s.size() > h.size() && (port.empty() || !AllDigits(port) || port.size() > 5)) return false;
+  if (s.size() > h.size()) {
+    if (port.empty() || port.size() > 5 || !AllDigits(port)) return false;
+    int number = std::stoi(std::string(port));
+    if (number < 1 || number > 65535) return false;
+  }
   if (h.front() == '[') return h.back() == ']' && IsIPv6Literal(h.substr(1, h.size() - 2));
-  return std::all_of(h.begin(), h.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-  });
+  return IsIPv4Literal(h) || IsHostName(h);
 }
 
 }  // namespace orx::net

@@ -39,8 +39,9 @@ std::string EncodeQuery(std::vector<std::pair<std::string, std::string>> params)
 
 // "::1" -> "[::1]"; any other host is returned unchanged.
 std::string BracketIPv6(std::string_view host);
-// A plain host name, IPv4 address or bracketed IPv6 address, optionally ":port" (digits): no
-// path, query, fragment, user information, blanks or control characters.
+// A host name (RFC 1123 labels of letters, digits and inner hyphens), a dotted IPv4 address or a
+// bracketed IPv6 address, optionally ":port" with a port from 1 to 65535. Nothing else: no path,
+// query, fragment, user information, blanks or control characters.
 bool IsHostPort(std::string_view s);
 
 }  // namespace orx::net

@@ -30,6 +30,23 @@ std::int64_t RoundToSeconds(nanoseconds d) {
   return whole;
 }
 
+std::int64_t RoundedSecondsBetween(TimePoint from, TimePoint to) {
+  constexpr std::int32_t kSecond = 1'000'000'000;
+  std::int64_t whole = (to.seconds() - from.seconds()).count();
+  std::int32_t rest = to.nanos() - from.nanos();  // within one second either way
+  // Give both parts the same sign, so that the rest alone decides the rounding.
+  if (whole > 0 && rest < 0) {
+    --whole;
+    rest += kSecond;
+  } else if (whole < 0 && rest > 0) {
+    ++whole;
+    rest -= kSecond;
+  }
+  if (rest >= kSecond / 2) ++whole;
+  if (rest <= -kSecond / 2) --whole;
+  return whole;
+}
+
 namespace {
 
 std::string FormatWithOffset(sys_seconds t, long offset_seconds) {
@@ -50,7 +67,7 @@ std::string FormatWithOffset(sys_seconds t, long offset_seconds) {
 }  // namespace
 
 std::string FormatRFC3339Local(TimePoint t) {
-  auto secs = floor<seconds>(t);
+  auto secs = t.seconds();
   std::time_t tt = static_cast<std::time_t>(secs.time_since_epoch().count());
   std::tm tm{};
   long offset = 0;
@@ -58,7 +75,7 @@ std::string FormatRFC3339Local(TimePoint t) {
   return FormatWithOffset(secs, offset);
 }
 
-std::string FormatRFC3339UTC(TimePoint t) { return FormatWithOffset(floor<seconds>(t), 0); }
+std::string FormatRFC3339UTC(TimePoint t) { return FormatWithOffset(t.seconds(), 0); }
 
 errors::Result<TimePoint> ParseRFC3339(std::string_view s) {
   auto fail = [&](std::string_view why) {
@@ -117,10 +134,8 @@ errors::Result<TimePoint> ParseRFC3339(std::string_view s) {
                      std::chrono::day(static_cast<unsigned>(day))};
   if (!ymd.ok()) return fail("day out of range");
   if (hour > 23 || minute > 59 || second > 59) return fail("time of day out of range");
-  sys_days d(ymd);
-  TimePoint t = TimePoint(d) + hours(hour) + minutes(minute) + std::chrono::seconds(second) + nanoseconds(frac_ns) -
-                std::chrono::seconds(offset);
-  return t;
+  sys_seconds whole = sys_days(ymd) + hours(hour) + minutes(minute) + std::chrono::seconds(second - offset);
+  return TimePoint(whole, static_cast<std::int32_t>(frac_ns));
 }
 
 }  // namespace orx::text

@@ -64,8 +64,8 @@ std::optional<text::TimePoint> ParseTimestamp(std::string_view s) {
   year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                       std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok()) return std::nullopt;
-  text::TimePoint t = sys_days(date);
-  if (in.done()) return t;
+  sys_seconds t = sys_days(date);
+  if (in.done()) return text::TimePoint(t);
   if (!in.takeAny("Tt") && in.blanks() == 0) return std::nullopt;
   int hour = 0, minute = 0, second = 0;
   if (!in.number(1, 2, &hour) || !in.take(':') || !in.number(1, 2, &minute) || !in.take(':') ||
@@ -73,9 +73,12 @@ std::optional<text::TimePoint> ParseTimestamp(std::string_view s) {
     return std::nullopt;
   }
   t += hours(hour) + minutes(minute) + seconds(second);
-  if (in.take('.')) t += nanoseconds(in.fraction());
+  std::int64_t nanos = in.take('.') ? in.fraction() : 0;
   in.blanks();
-  if (in.done() || in.takeAny("Zz")) return in.done() ? std::optional(t) : std::nullopt;
+  if (in.done() || in.takeAny("Zz")) {
+    if (!in.done()) return std::nullopt;
+    return text::TimePoint(t, static_cast<std::int32_t>(nanos));
+  }
   bool east = in.peek('+');
   if (!in.takeAny("+-")) return std::nullopt;
   int offset_hours = 0, offset_minutes = 0;
@@ -83,7 +86,7 @@ std::optional<text::TimePoint> ParseTimestamp(std::string_view s) {
   if (in.take(':') && !in.number(2, 2, &offset_minutes)) return std::nullopt;
   if (!in.done() || offset_hours > 23 || offset_minutes > 59) return std::nullopt;
   auto offset = hours(offset_hours) + minutes(offset_minutes);
-  return east ? t - offset : t + offset;
+  return text::TimePoint(east ? t - offset : t + offset, static_cast<std::int32_t>(nanos));
 }
 
 }  // namespace orx::yaml

@@ -12,18 +12,32 @@ namespace {
 
 constexpr std::size_t kMaxConfigBytes = yaml::Limits{}.max_bytes;
 
+// A FIFO without a writer must not stall us.
+std::expected<std::string, fs::ReadError> readBounded(const std::string& path) {
+  return fs::Read(path, kMaxConfigBytes, fs::Fifo::kNoWait);
+}
+
 }  // namespace
 
 errors::Result<std::string> readConfigFile(const std::string& path) {
   if (path.empty()) return std::string();
-  // A FIFO without a writer must not stall us; one that cannot be read counts as no file.
-  auto data = fs::Read(path, kMaxConfigBytes, fs::Fifo::kNoWait);
+  // A file that cannot be read counts as no file; ClientConfigReadProblem tells why.
+  auto data = readBounded(path);
   if (data) return std::move(*data);
   // Bounded, so that a huge file or an endless device cannot exhaust memory.
   if (data.error().too_large()) {
     return errors::Fail(fmt::format("the file {} is larger than the limit of {} bytes", path, kMaxConfigBytes));
   }
   return std::string();
+}
+
+std::optional<errors::Error> ClientConfigReadProblem() {
+  auto path = ClientConfigPath();
+  if (!path || path->empty()) return std::nullopt;
+  auto data = readBounded(*path);
+  // Too large is an error of its own, not an empty configuration.
+  if (data || data.error().not_found() || data.error().too_large()) return std::nullopt;
+  return errors::Error(data.error());
 }
 
 errors::Result<yaml::Document> newClientConfigNode() { return convertObjectToNode(types::ClientConfig{}); }

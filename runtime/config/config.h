@@ -2,6 +2,7 @@
 // written, and read afresh on every call; nothing is cached or locked.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/errors/error.h"
@@ -21,5 +22,10 @@ errors::Result<std::string> ClientConfigPath();
 // The active context of each supported type. A missing, unreadable or empty file reads as an
 // empty configuration, so the map is empty and there is no error.
 errors::Result<types::ActiveContextMap> GetAllActiveContextsMap();
+
+// Why the client configuration file reads as empty although it is there: the error of reading
+// it ("open /path: Too many levels of symbolic links"). Nothing when it can be read, does not
+// exist, or no path can be made.
+std::optional<errors::Error> ClientConfigReadProblem();
 
 }  // namespace orx::config

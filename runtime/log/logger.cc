@@ -104,8 +104,7 @@ std::unique_ptr<LoggerImpl> logger::WithValues(KeyValues kv) const {
 }
 
 std::string logger::header(int depth, const Location& loc) const {
-  auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-  std::string out = text::FormatRFC3339Local(now) + " ";
+  std::string out = text::FormatRFC3339Local(text::TimePoint::Now()) + " ";
   if (!showCaller) return out;
   std::string_view file = "???";
   std::uint_least32_t line = 1;

@@ -96,8 +96,52 @@ TEST(RsaOaepTest, FailsCleanlyOnWrongKeyTamperingAndWrongLength) {
   }
   auto wrong = OaepSha512Decrypt(OtherKey2048(), *sealed);
   ASSERT_FALSE(wrong.has_value());
-  EXPECT_GT(wrong.error().message().size(), std::string("RSA-OAEP decrypt").size()) << "carries OpenSSL's reason";
+  EXPECT_EQ(wrong.error().message(), "RSA-OAEP decrypt: " + std::string(kUndecryptable));
   EXPECT_EQ(ERR_peek_error(), 0u);
+}
+
+// OpenSSL's own reason for a failed OAEP-SHA-512 decryption, read straight from its error queue.
+std::string RawDecryptReason(const PrivateKey& key, const std::string& ciphertext) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key.native(), nullptr);
+  EXPECT_EQ(EVP_PKEY_decrypt_init(ctx), 1);
+  EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING), 1);
+  EXPECT_EQ(EVP_PKEY_CTX_set_rsa_oaep_md_name(ctx, "SHA512", nullptr), 1);
+  EXPECT_EQ(EVP_PKEY_CTX_set_rsa_mgf1_md_name(ctx, "SHA512", nullptr), 1);
+  std::string out(ciphertext.size(), '\0');
+  std::size_t len = out.size();
+  int rc = EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+                            reinterpret_cast<const unsigned char*>(ciphertext.data()), ciphertext.size());
+  EVP_PKEY_CTX_free(ctx);
+  EXPECT_NE(rc, 1);
+  // The first reason queued is the cause; later ones only say that decryption failed.
+  const char* reason = ERR_reason_error_string(ERR_peek_error());
+  std::string text = reason != nullptr ? reason : "";
+  ERR_clear_error();
+  return text;
+}
+
+// A foreign ciphertext lands above or below this key's modulus by chance, and OpenSSL words the
+// two cases differently; the caller must see one cause either way.
+TEST(RsaOaepTest, UndecryptableCiphertextHasOneCauseWhicheverOpenSslPathFails) {
+  struct Case {
+    const char* name;
+    std::string ciphertext;
+    const char* openssl_reason;
+  };
+  const Case cases[] = {
+      // Above any 2048-bit modulus.
+      {"above the modulus", std::string(256, '\xff'), "data too large for modulus"},
+      // Zero decrypts to zero, which is not OAEP padding.
+      {"below the modulus, bad padding", std::string(256, '\0'), "oaep decoding error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RawDecryptReason(Key2048(), c.ciphertext), c.openssl_reason);
+    auto opened = OaepSha512Decrypt(Key2048(), c.ciphertext);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().message(), "RSA-OAEP decrypt: " + std::string(kUndecryptable));
+    EXPECT_EQ(ERR_peek_error(), 0u) << "error queue left behind";
+  }
 }
 
 TEST(RsaKeyTest, GeneratesFreshKeysWithExponent65537) {

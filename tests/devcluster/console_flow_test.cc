@@ -52,9 +52,9 @@ TEST(ConsoleFlowTest, AnswerDecryptsToAOneTimeConsoleUrl) {
   EXPECT_EQ((*status)["proxyAddr"], cluster.address().substr(std::string("https://").size()));
   auto expiry = text::ParseRFC3339((*status)["expiryTime"].get<std::string>());
   ASSERT_TRUE(expiry.has_value());
-  auto left = *expiry - std::chrono::system_clock::now();
-  EXPECT_GT(left, std::chrono::minutes(4));
-  EXPECT_LE(left, std::chrono::minutes(5));
+  auto left = text::RoundedSecondsBetween(text::TimePoint::Now(), *expiry);
+  EXPECT_GT(left, 4 * 60);
+  EXPECT_LE(left, 5 * 60);
 
   bool ok = false;
   std::string url_text = Decrypt(keys, (*status)["response"], &ok);

@@ -72,7 +72,12 @@ void SealedPlaintext(std::string_view plaintext) {
   if (!sealed) std::abort();
   auto url = vm::decryptWebConsoleResponse(crypto::Base64Encode(*sealed), TestKey());
   auto direct = net::ParseUrl(plaintext);
-  if (url.has_value() != direct.has_value()) std::abort();
+  // Only a web URL that names a host is an answer.
+  bool usable =
+      direct &&
+      (direct->scheme == "http" || direct->scheme == "https" || direct->scheme == "ws" || direct->scheme == "wss") &&
+      !direct->Hostname().empty();
+  if (url.has_value() != usable) std::abort();
   if (url && (url->host != direct->host || url->path != direct->path || url->raw_query != direct->raw_query))
     std::abort();
 }

@@ -243,6 +243,11 @@ TEST_F(ExecPluginTest, AuthenticatorKeepsTheCredentialUntilExpiryOrRejection) {
   lasting.Invalidate();
   ASSERT_TRUE(lasting.Get());
   EXPECT_EQ(runs("lasting"), 2);
+  // Past the end of a nanosecond count (2262): still in the future, not wrapped into the past.
+  ExecAuthenticator far(counted("far", "9999-12-31T23:59:59Z"), env_);
+  ASSERT_TRUE(far.Get());
+  ASSERT_TRUE(far.Get());
+  EXPECT_EQ(runs("far"), 1);
   ExecAuthenticator expired(counted("expired", "2001-01-01T00:00:00Z"), env_);
   ASSERT_TRUE(expired.Get());
   ASSERT_TRUE(expired.Get());

@@ -10,6 +10,7 @@
 
 #include "platform/kube/rest/api_errors.h"
 #include "platform/kube/transport/transport.h"
+#include "tests/kube/support/gzip.h"
 #include "tests/kube/support/rest_config_for.h"
 
 namespace orx::kube::rest {
@@ -175,6 +176,27 @@ TEST_F(WatchTest, PassedDeadlineWinsOverQueuedEvents) {
   auto second = watch->Next(Watch::Clock::now() + 10s);
   ASSERT_EQ(second.outcome, Watch::Outcome::kEvent);
   EXPECT_EQ(second.event.object["metadata"]["name"], "b");
+}
+
+// A few kilobytes of gzip that decode to megabytes of blank lines, then an event: the deadline
+// ends the wait in the middle of the decoding, and what was held back comes out on the next call.
+TEST_F(WatchTest, ACompressedFloodHoldsAtTheDeadlineAndLosesNothing) {
+  const std::string body = kubetest::Gzip(std::string(4 << 20, '\n') + Event("ADDED", "after-the-flood"));
+  ASSERT_LT(body.size(), 10'000u);
+  server_.routes().Get("/watch", [body](const httplib::Request&, httplib::Response& res) {
+    // Compressed whatever the client asked for; the server does not compress it again.
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(body, "application/json;stream=watch");
+  });
+  server_.Start();
+  auto watch = Open();
+  ASSERT_TRUE(watch);
+  EXPECT_EQ(watch->Next(Watch::Clock::now() + 1ms).outcome, Watch::Outcome::kTimeout);
+  auto next = watch->Next(Watch::Clock::now() + 60s);
+  ASSERT_EQ(next.outcome, Watch::Outcome::kEvent);
+  EXPECT_EQ(next.event.object["metadata"]["name"], "after-the-flood");
+  EXPECT_EQ(watch->Next(Watch::Clock::now() + 10s).outcome, Watch::Outcome::kClosed);
+  EXPECT_FALSE(watch->failure());
 }
 
 TEST_F(WatchTest, RefusedWatchIsTheAPIError) {

@@ -45,13 +45,19 @@ TEST(UrlTest, HostForms) {
   EXPECT_EQ(BracketIPv6("::1"), "[::1]");
   EXPECT_EQ(BracketIPv6("10.0.0.1"), "10.0.0.1");
   EXPECT_EQ(BracketIPv6("host"), "host");
-  for (const char* ok : {"proxy.example", "proxy.example:8443", "10.1.2.3", "[::1]:443", "[fd00::2]"}) {
+  for (const char* ok : {"proxy.example", "proxy.example:8443", "10.1.2.3", "[::1]:443", "[fd00::2]", "h:1", "h:65535",
+                         "Proxy-1.Example.", "a1", "1a.example", "255.255.255.255:443"}) {
     EXPECT_TRUE(IsHostPort(ok)) << ok;
   }
-  for (const char* bad : {"", "evil.example/path", "h?x=1", "h#f", "user@h", "h :1", "h:", "h:12ab", "::1", "[zz]:1",
-                          "h\r\n", "h:123456"}) {
+  for (const char* bad :
+       {"", "evil.example/path", "h?x=1", "h#f", "user@h", "h :1", "h:", "h:12ab", "::1", "[zz]:1", "h\r\n", "h:123456",
+        // Ports out of range, and names that no resolver takes for a host.
+        "evil:99999", "h:0", ":0", ":443", "-evil.example", "evil-.example", "a..b", ".a", "a_b", "1.2.3.256", "1.2.3",
+        "1.2.3.4.5", "01.2.3.4", "1.2.3.4.", "..", "."}) {
     EXPECT_FALSE(IsHostPort(bad)) << bad;
   }
+  EXPECT_TRUE(IsHostPort(std::string(63, 'a') + ".example"));
+  EXPECT_FALSE(IsHostPort(std::string(64, 'a') + ".example"));
 }
 
 }  // namespace

@@ -98,5 +98,33 @@ TEST(ExecPluginE2E, ThePluginTalksToTheUserOnlyWhereItMay) {
   }
 }
 
+// An expiry past 2262 is in the future like any other: the credential serves the whole run.
+TEST(ExecPluginE2E, AFarExpiryKeepsTheCredentialForTheWholeRun) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  testsupport::TempDir dir("exec-far-expiry");
+  std::string plugin = dir.Join("plugin");
+  ASSERT_TRUE(testsupport::WriteFile(plugin, "#!/bin/sh\necho run >> " + dir.Join("runs") +
+                                                 "\nprintf '{\"apiVersion\":\"client.authentication.k8s.io/v1\","
+                                                 "\"kind\":\"ExecCredential\",\"status\":{\"token\":\"" +
+                                                 cluster.token() +
+                                                 "\",\"expirationTimestamp\":\"9999-12-31T23:59:59Z\"}}\\n'\n"));
+  ::chmod(plugin.c_str(), 0755);
+  std::string kubeconfig = testsupport::ReadFile(cluster.kubeconfig_path());
+  auto at = kubeconfig.find("token: " + cluster.token());
+  ASSERT_NE(at, std::string::npos) << kubeconfig;
+  kubeconfig.replace(
+      at, 7 + cluster.token().size(),
+      "exec: {command: " + plugin + ", apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never}");
+  ASSERT_TRUE(testsupport::WriteFile(dir.Join("kubeconfig"), kubeconfig));
+
+  auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1"})
+                            .Env(cluster.ClientEnv())
+                            .SetEnv("KUBECONFIG", dir.Join("kubeconfig")));
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_GE(cluster.RequestLog().size(), 3u);
+  EXPECT_EQ(testsupport::ReadFile(dir.Join("runs")), "run\n");
+}
+
 }  // namespace
 }  // namespace orx::e2e

@@ -37,6 +37,37 @@ TEST(HostileServer, AFloodOfWatchEventsEndsAtTheWaitLimit) {
                            "\nError: timed out waiting for WebConsoleRequest web-1-[a-z0-9]{5} to be processed\n"));
 }
 
+// A compressed watch: its limits hold for the bytes after decompression, however few came over
+// the wire, and a well-behaved compressed watch still brings the answer.
+TEST(HostileServer, ACompressedWatchKeepsItsLimits) {
+  struct Case {
+    std::vector<std::string> faults;
+    int exit_code;
+    std::string out_or_err;  // part of standard output (exit 0) or the "Error: " line
+  } cases[] = {
+      {{"gzip-watch"}, 0, "WebConsole URL: https://127.0.0.1/vm/web-console?"},
+      {{"gzip-watch", "blank-flood", "no-answer"},
+       1,
+       "\nError: timed out waiting for WebConsoleRequest web-1-[a-z0-9]{5} to be processed\n"},
+      {{"gzip-watch", "flood", "no-answer"},
+       1,
+       "\nError: timed out waiting for WebConsoleRequest web-1-[a-z0-9]{5} to be processed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.faults));
+    DevCluster cluster(DevClusterOptions().Machines({{"web-1", "PoweredOn", c.faults}}));
+    ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+    auto run = RunLimited(cluster, {"web-console", "web-1"}, "watch=2s");
+    ASSERT_FALSE(run.timed_out) << run.Describe();
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.Describe();
+    if (c.exit_code == 0) {
+      EXPECT_THAT(run.out, HasSubstr(c.out_or_err));
+    } else {
+      EXPECT_THAT(run.err, ::testing::ContainsRegex(c.out_or_err));
+    }
+  }
+}
+
 TEST(HostileServer, ARequestTheServerNeverAnswersFailsAtTheStallLimit) {
   struct Case {
     std::string fault;

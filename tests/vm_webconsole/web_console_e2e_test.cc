@@ -1,5 +1,8 @@
 // web-console end to end: the real binary against the development cluster.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
+
+#include <chrono>
 
 #include "tests/vm_webconsole/e2e_helpers.h"
 
@@ -125,6 +128,38 @@ TEST(WebConsoleE2E, IncompleteStatusIsWaitedOutAndAPastExpiryIsNegative) {
   auto past = RunVm(cluster, {"web-console", "web-2"});
   ASSERT_EQ(past.exit_code, 0) << past.Describe();
   EXPECT_THAT(past.out, MatchesRegex("(.|\n)*\\(in about -[0-9hms]+\\)\n"));
+}
+
+// Expiry times anywhere in the four-digit years print as the dates they are, with the hours
+// left counted from now; only a past one is warned about.
+TEST(WebConsoleE2E, AnExpiryFarFromNowPrintsAsTheDateItIs) {
+  using namespace std::chrono;
+  struct Case {
+    std::string expiry;
+    sys_seconds at;
+  } cases[] = {
+      {"9999-12-31T23:59:59Z", sys_days(9999y / December / 31) + 86399s},
+      {"2262-04-12T00:00:00Z", sys_days(2262y / April / 12)},
+      {"0001-01-01T00:00:00Z", sys_days(1y / January / 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expiry);
+    DevCluster cluster(DevClusterOptions().Machines({{"web-1", "PoweredOn", {"expiry-time:" + c.expiry}}}));
+    ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+    auto now = floor<seconds>(system_clock::now());
+    auto run =
+        RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1"}).Env(cluster.ClientEnv()).SetEnv("TZ", "UTC"));
+    ASSERT_EQ(run.exit_code, 0) << run.Describe();
+    // The run starts a moment after `now`: the hours may have turned since.
+    std::int64_t left = (c.at - now).count();
+    std::int64_t hours = (left < 0 ? -left : left) / 3600;
+    std::string sign = left < 0 ? "-" : "";
+    EXPECT_THAT(run.out,
+                ::testing::ContainsRegex(fmt::format(
+                    "\nThis URL is for one-time use and will expire at {} \\(in about {}({}|{})h[0-9]+m[0-9]+s\\)\n",
+                    c.expiry, sign, hours, hours - (left < 0 ? -1 : 1))));
+    EXPECT_EQ(run.err.find("The URL has already expired") != std::string::npos, left < 0) << run.err;
+  }
 }
 
 TEST(WebConsoleE2E, CompletionOffersMachineNamesAndNothingElse) {

@@ -49,7 +49,41 @@ const FailureCase kFailures[] = {
      {"web-1"},
      "the watch of WebConsoleRequest web-1-[a-z0-9]{5} ended before it was processed"},
     {"not base64", {"bad-base64"}, {"web-1"}, "illegal base64 data: length 19 is not a multiple of 4"},
-    {"encrypted to another key", {"wrong-key"}, {"web-1"}, "RSA-OAEP decrypt: oaep decoding error"},
+    {"encrypted to another key",
+     {"wrong-key"},
+     {"web-1"},
+     "RSA-OAEP decrypt: the ciphertext was not made for this key or was altered"},
+    // A console answer that is not a web URL with a host.
+    {"script URL",
+     {"console-url:javascript:alert(1)"},
+     {"web-1"},
+     "the decrypted web console URL has the scheme \"javascript\", not http, https, ws or wss"},
+    {"file URL",
+     {"console-url:file:///etc/passwd"},
+     {"web-1"},
+     "the decrypted web console URL has the scheme \"file\", not http, https, ws or wss"},
+    {"URL without a host", {"console-url:https:///ticket/t"}, {"web-1"}, "the decrypted web console URL names no host"},
+    {"URL with only a port",
+     {"console-url:wss://:902/ticket/t"},
+     {"web-1"},
+     "the decrypted web console URL names no host"},
+    // A proxy address that is no host, or has a port no connection can use.
+    {"proxy port too large",
+     {"proxy-addr:evil:99999"},
+     {"web-1"},
+     "proxyAddr \"evil:99999\" of the WebConsoleRequest is not a host or host:port"},
+    {"proxy port zero",
+     {"proxy-addr::0"},
+     {"web-1"},
+     "proxyAddr \":0\" of the WebConsoleRequest is not a host or host:port"},
+    {"proxy name with a leading hyphen",
+     {"proxy-addr:-evil.example"},
+     {"web-1"},
+     "proxyAddr \"-evil\\.example\" of the WebConsoleRequest is not a host or host:port"},
+    {"proxy name with an empty label",
+     {"proxy-addr:a..b"},
+     {"web-1"},
+     "proxyAddr \"a\\.\\.b\" of the WebConsoleRequest is not a host or host:port"},
 };
 
 TEST(WebConsoleFailures, EachCauseEndsWithItsErrorAndStatusOne) {
@@ -68,6 +102,18 @@ TEST(WebConsoleFailures, EachCauseEndsWithItsErrorAndStatusOne) {
         << run.err;
     EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Usage:")));
   }
+}
+
+// The check of the decrypted URL belongs to the decryption step, and no URL is printed.
+TEST(WebConsoleFailures, AnUnusableConsoleUrlFailsTheDecryptionStep) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1", "PoweredOn", {"console-url:javascript:alert(1)"}}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  auto run = RunVm(cluster, {"web-console", "web-1", "--verbose", "4"});
+  EXPECT_EQ(run.exit_code, 1) << run.Describe();
+  EXPECT_THAT(run.err, HasSubstr("[x] Failed while decrypting web console response: the decrypted web console URL "
+                                 "has the scheme \"javascript\", not http, https, ws or wss\n"));
+  EXPECT_THAT(run.out, ::testing::Not(HasSubstr("WebConsole URL")));
+  EXPECT_THAT(run.out + run.err, ::testing::Not(HasSubstr("alert")));
 }
 
 TEST(WebConsoleFailures, NoNameIsRejectedBeforeTheKubeconfigIsRead) {

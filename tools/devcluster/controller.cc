@@ -122,19 +122,23 @@ void Controller::Answer(const std::string& ns, const std::string& name) {
   if (ApplyFaults(FaultPoint::kAnswer, faults, a)) return;
 
   tickets_.Add(a.ticket, TicketGrant{ns, machine, name, uid, a.expiry});
-  std::string url = fmt::format("wss://127.0.0.1{}/ticket/{}", a.url_has_port ? fmt::format(":{}", a.port) : "",
-                                net::PathEscape(a.ticket));
+  std::string url = faults.console_url.value_or(fmt::format(
+      "wss://127.0.0.1{}/ticket/{}", a.url_has_port ? fmt::format(":{}", a.port) : "", net::PathEscape(a.ticket)));
   auto sealed = crypto::OaepSha512Encrypt(*a.key, url);
   if (!sealed) {
     Logf("request {}: cannot encrypt the console URL: {}", a.id, sealed.error().message());
     return;
   }
   a.response = crypto::Base64Encode(*sealed);
-  a.expiry_text = FormatExpiry(a.expiry);
+  a.expiry_text = faults.expiry_time.value_or(FormatExpiry(a.expiry));
   if (ApplyFaults(FaultPoint::kSealedAnswer, faults, a) || ApplyFaults(FaultPoint::kBeforeAnswer, faults, a)) return;
 
   Json status = {{"response", a.response}, {"expiryTime", a.expiry_text}};
-  if (!config_.proxy_addr.empty()) status["proxyAddr"] = config_.proxy_addr;
+  if (faults.proxy_addr) {
+    status["proxyAddr"] = *faults.proxy_addr;
+  } else if (!config_.proxy_addr.empty()) {
+    status["proxyAddr"] = config_.proxy_addr;
+  }
   if (store_.SetStatus(ns, name, std::move(status), a.cut_event)) {
     Logf("request {}: answered for virtual machine {}, expires at {}", a.id, text::Quote(machine), a.expiry_text);
   }

@@ -105,6 +105,10 @@ constexpr SwitchFault kSwitchFaults[] = {
      "a console port above 65535 that wraps onto the console host"},
     {FaultMode::kFeatureDisabled, "feature-disabled", FaultPoint::kCreate, nullptr,
      "refuse creation with \"web console feature not enabled\""},
+    {FaultMode::kGzipWatch, "gzip-watch", FaultPoint::kWatchStream, nullptr,
+     "watches are sent gzip-compressed, whatever the client asked for"},
+    {FaultMode::kBlankFlood, "blank-flood", FaultPoint::kWatchStream, nullptr,
+     "watches send blank lines as fast as they can (with gzip-watch: a compression bomb)"},
 };
 
 constexpr bool InModeOrder() {

@@ -46,6 +46,11 @@ void Faults::MergeFrom(const Faults& other) {
   for (const auto& [route, n] : other.throttled) throttled[route] = n;
   for (const auto& [route, n] : other.unavailable) unavailable[route] = n;
   if (other.retry_after_seconds != 1) retry_after_seconds = other.retry_after_seconds;
+  for (auto [mine, theirs] : {std::pair{&console_url, &other.console_url},
+                              {&proxy_addr, &other.proxy_addr},
+                              {&expiry_time, &other.expiry_time}}) {
+    if (*theirs) *mine = *theirs;
+  }
 }
 
 int Faults::StatusFor(Route route) const {
@@ -76,6 +81,14 @@ errors::Status AddFault(std::string_view mode, Faults& faults) {
       if (ec != std::errc() || end != value.data() + value.size() || faults.retry_after_seconds < 0) {
         return errors::Fail(fmt::format("fault retry-after: invalid seconds {}", text::Quote(value)));
       }
+      return {};
+    }
+    // The rest of the text is the value, colons and all.
+    for (auto [name, field] : {std::pair{"console-url", &faults.console_url},
+                               {"proxy-addr", &faults.proxy_addr},
+                               {"expiry-time", &faults.expiry_time}}) {
+      if (key != name) continue;
+      *field = std::string(value);
       return {};
     }
     if (key == "delay") {
@@ -112,6 +125,9 @@ std::string FaultModesHelp() {
                      "answer the route's first N requests (1) with 429 (--fault only)");
   out += fmt::format("  {:<18} {}\n", "unavailable:ROUTE[:N]", "the same with 503 (--fault only)");
   out += fmt::format("  {:<18} {}\n", "retry-after:SECONDS", "the Retry-After of those answers (default 1)");
+  out += fmt::format("  {:<18} {}\n", "console-url:TEXT", "seal TEXT as the console URL, unchecked");
+  out += fmt::format("  {:<18} {}\n", "proxy-addr:TEXT", "answer with TEXT as proxyAddr, unchecked");
+  out += fmt::format("  {:<18} {}\n", "expiry-time:TEXT", "answer with TEXT as expiryTime, unchecked");
   return out;
 }
 

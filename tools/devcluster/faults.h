@@ -6,6 +6,7 @@
 #include <bitset>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ enum class FaultMode {
   kFlood,
   kPortOutOfRange,
   kFeatureDisabled,
+  kGzipWatch,
+  kBlankFlood,
   kCount
 };
 
@@ -53,6 +56,9 @@ struct Faults {
   std::map<Route, int> throttled;    // how many answers are 429
   std::map<Route, int> unavailable;  // how many answers are 503
   int retry_after_seconds = 1;
+  // Pieces of the answer replaced by the text given, unchecked: the URL that is sealed, the
+  // status's proxyAddr and its expiryTime.
+  std::optional<std::string> console_url, proxy_addr, expiry_time;
 
   bool Has(FaultMode mode) const { return modes.test(static_cast<std::size_t>(mode)); }
   // Turns on everything that `other` turns on; the longer delay wins.
@@ -61,8 +67,8 @@ struct Faults {
   int StatusFor(Route route) const;
 };
 
-// Adds one mode, e.g. "no-answer", "delay:2s", "watch:500", "stall:discovery" or
-// "throttle:machine-get:3".
+// Adds one mode, e.g. "no-answer", "delay:2s", "watch:500", "stall:discovery",
+// "throttle:machine-get:3" or "console-url:file:///etc/passwd".
 errors::Status AddFault(std::string_view mode, Faults& faults);
 
 // One line per mode, for the usage text.

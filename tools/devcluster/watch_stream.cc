@@ -1,6 +1,7 @@
 #include "tools/devcluster/watch_stream.h"
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include <charconv>
 #include <memory>
@@ -19,6 +20,41 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kDefaultWatchLimit{1800};
 constexpr std::chrono::milliseconds kPollInterval{200};
 
+// A watch body compressed as it goes. Every write is flushed, so an event is not held back
+// until more follow.
+class GzipBody {
+ public:
+  GzipBody() {
+    ready_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~GzipBody() {
+    if (ready_) deflateEnd(&z_);
+  }
+  GzipBody(const GzipBody&) = delete;
+  GzipBody& operator=(const GzipBody&) = delete;
+
+  // The compressed bytes for `data`; `finish` ends the gzip member.
+  std::string Compress(std::string_view data, bool finish) {
+    std::string out;
+    if (!ready_) return out;
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z_.avail_in = static_cast<uInt>(data.size());
+    unsigned char buffer[16384];
+    int rc = Z_OK;
+    do {
+      z_.next_out = buffer;
+      z_.avail_out = sizeof buffer;
+      rc = deflate(&z_, finish ? Z_FINISH : Z_SYNC_FLUSH);
+      out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z_.avail_out);
+    } while (z_.avail_out == 0 && rc == Z_OK);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
+
 struct Stream {
   ClusterState* state = nullptr;
   WatchFilter filter;
@@ -29,15 +65,32 @@ struct Stream {
   int local_port = 0, remote_port = 0;
   int fd = -2;  // -2: not looked up yet
   bool flood = false;
+  bool blank_flood = false;
+  std::unique_ptr<GzipBody> gzip;  // null: the body goes out as it is
 };
 
-bool WriteEvent(httplib::DataSink& sink, const std::string& type, const Json& object, bool cut = false) {
+bool Send(Stream& s, httplib::DataSink& sink, std::string_view data) {
+  if (!s.gzip) return sink.write(data.data(), data.size());
+  std::string packed = s.gzip->Compress(data, false);
+  return sink.write(packed.data(), packed.size());
+}
+
+// The end of the body; a compressed one gets its gzip trailer first.
+void Finish(Stream& s, httplib::DataSink& sink) {
+  if (s.gzip) {
+    std::string trailer = s.gzip->Compress({}, true);
+    sink.write(trailer.data(), trailer.size());
+  }
+  sink.done();
+}
+
+bool WriteEvent(Stream& s, httplib::DataSink& sink, const std::string& type, const Json& object, bool cut = false) {
   std::string line = text::JsonCompact(Json{{"type", type}, {"object", object}}) + "\n";
   if (cut) {
-    sink.write(line.data(), line.size() / 2);
+    Send(s, sink, std::string_view(line).substr(0, line.size() / 2));
     return false;
   }
-  return sink.write(line.data(), line.size());
+  return Send(s, sink, line);
 }
 
 // A burst of BOOKMARK events, then a look at whether the client is still there.
@@ -47,17 +100,26 @@ bool Flood(Stream& s, httplib::DataSink& sink) {
                          {"apiVersion", kGroupVersion},
                          {"metadata", {{"resourceVersion", std::to_string(s.cursor)}}}};
   for (int i = 0; i < 256; ++i) {
-    if (!WriteEvent(sink, "BOOKMARK", bookmark)) return false;
+    if (!WriteEvent(s, sink, "BOOKMARK", bookmark)) return false;
   }
   return !(s.fd >= 0 && PeerHasClosed(s.fd));
 }
 
+// Blank lines, which a client skips: compressed, a few bytes on the wire stand for megabytes.
+bool BlankFlood(Stream& s, httplib::DataSink& sink) {
+  if (s.fd == -2) s.fd = FindConnectedSocket(s.local_port, s.remote_port);
+  static const std::string kBlanks(1 << 20, '\n');
+  if (!Send(s, sink, kBlanks)) return false;
+  return !(s.fd >= 0 && PeerHasClosed(s.fd));
+}
+
 bool Pump(Stream& s, httplib::DataSink& sink) {
+  if (s.blank_flood) return BlankFlood(s, sink);
   if (s.flood) return Flood(s, sink);
   if (!s.initial_sent) {
     s.initial_sent = true;
     for (const auto& object : s.initial) {
-      if (!WriteEvent(sink, "ADDED", object)) return false;
+      if (!WriteEvent(s, sink, "ADDED", object)) return false;
     }
     s.initial.clear();
   }
@@ -69,16 +131,15 @@ bool Pump(Stream& s, httplib::DataSink& sink) {
   switch (s.state->store.WaitForEvents(s.cursor, s.filter, std::chrono::duration_cast<std::chrono::milliseconds>(wait),
                                        &events)) {
     case RequestStore::Wait::kStopped:
-      sink.done();
+      Finish(s, sink);
       return true;
     case RequestStore::Wait::kExpired:
-      WriteEvent(sink, "ERROR", StatusBody(Expired("too old resource version")));
-      sink.done();
+      WriteEvent(s, sink, "ERROR", StatusBody(Expired("too old resource version")));
+      Finish(s, sink);
       return true;
     case RequestStore::Wait::kEvents:
       for (const auto& e : events) {
-        bool written =
-            e.line.empty() ? WriteEvent(sink, e.type, e.object, e.cut) : sink.write(e.line.data(), e.line.size());
+        bool written = e.line.empty() ? WriteEvent(s, sink, e.type, e.object, e.cut) : Send(s, sink, e.line);
         if (!written) return false;
       }
       break;
@@ -87,7 +148,7 @@ bool Pump(Stream& s, httplib::DataSink& sink) {
   }
   if (s.fd >= 0 && PeerHasClosed(s.fd)) return false;
   if (Clock::now() >= s.deadline) {
-    sink.done();
+    Finish(s, sink);
     return true;
   }
   return true;
@@ -148,6 +209,11 @@ void StartWatch(ClusterState& state, const httplib::Request& req, httplib::Respo
   s->local_port = req.local_port;
   s->remote_port = req.remote_port;
   s->flood = faults.Has(FaultMode::kFlood);
+  s->blank_flood = faults.Has(FaultMode::kBlankFlood);
+  if (faults.Has(FaultMode::kGzipWatch)) {
+    s->gzip = std::make_unique<GzipBody>();
+    res.set_header("Content-Encoding", "gzip");
+  }
   std::string rv = req.get_param_value("resourceVersion");
   if (rv.empty() || rv == "0") {
     // From now on, after the current objects as ADDED events.

@@ -1,7 +1,10 @@
 #include "cmd/plugin/vm/console_answer.h"
 
+#include <fmt/format.h>
+
 #include "platform/crypto/base64.h"
 #include "platform/crypto/rsa_oaep.h"
+#include "platform/text/quote.h"
 #include "platform/text/time.h"
 #include "runtime/log/log.h"
 
@@ -56,6 +59,12 @@ errors::Result<net::Url> decryptWebConsoleResponse(const std::string& response, 
   // The parser's message would quote the text, and with it the one-time ticket.
   auto url = net::ParseUrl(*plaintext);
   if (!url) return errors::Fail("the decrypted web console response is not a valid URL");
+  // Only the scheme is shown: the rest holds the ticket.
+  if (url->scheme != "https" && url->scheme != "http" && url->scheme != "wss" && url->scheme != "ws") {
+    return errors::Fail(fmt::format("the decrypted web console URL has the scheme {}, not http, https, ws or wss",
+                                    text::Quote(url->scheme)));
+  }
+  if (url->Hostname().empty()) return errors::Fail("the decrypted web console URL names no host");
   return *url;
 }
 

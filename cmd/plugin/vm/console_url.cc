@@ -70,13 +70,13 @@ errors::Status printWebConsoleURL(RunContext& ctx, const std::string& uid, const
   } else if (auto written = writeConsoleResult(ctx); !written) {
     return written;
   }
+  auto now = text::TimePoint::Now();
   if (!ctx.short_output && status.expiry_time) {
-    auto left = *status.expiry_time - std::chrono::system_clock::now();
     log::Outputf("This URL is for one-time use and will expire at {} (in about {})\n",
                  text::FormatRFC3339Local(*status.expiry_time),
-                 text::FormatSeconds(text::RoundToSeconds(std::chrono::duration_cast<std::chrono::nanoseconds>(left))));
+                 text::FormatSeconds(text::RoundedSecondsBetween(now, *status.expiry_time)));
   }
-  if (status.expiry_time && *status.expiry_time <= std::chrono::system_clock::now()) {
+  if (status.expiry_time && *status.expiry_time <= now) {
     log::PackageLogger().Warning("The URL has already expired: the cluster's clock may be off; run the command again");
   }
   if (ctx.open_url) openInBrowser(*url);

@@ -88,9 +88,11 @@ std::string forbiddenHint(const std::string& body, const std::string& namespace_
       text::Quote(m[1].str()), Word(m[2].str()), Word(what), text::Quote(namespace_name));
 }
 
-std::string activeContextsHint(std::size_t found) {
-  return fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
-                     ConfigFileWords(), found);
+std::string activeContextsHint(std::size_t found, const std::optional<errors::Error>& read_problem) {
+  std::string hint = fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
+                                 ConfigFileWords(), found);
+  if (read_problem) hint += fmt::format(", as the file cannot be read: {}", read_problem->message());
+  return hint;
 }
 
 std::string projectNameHint(const std::string& context_name) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "cmd/plugin/vm/run_context.h"
+#include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
 #include "platform/kube/loading/environment.h"
 #include "platform/kube/rest/rest_client.h"
@@ -14,8 +16,9 @@
 
 namespace orx::vm {
 
-// "no, zero or several active contexts": which file was read and what it must hold.
-std::string activeContextsHint(std::size_t found);
+// "no, zero or several active contexts": which file was read and what it must hold, and why it
+// read as empty when it could not be read.
+std::string activeContextsHint(std::size_t found, const std::optional<errors::Error>& read_problem = std::nullopt);
 // The portal road could not ask for a project name.
 std::string projectNameHint(const std::string& context_name);
 // Empty unless the API server of `config` refuses or ignores a TCP connection; a proxy in

@@ -1,4 +1,5 @@
 // The vm plugin of the orx command-line tool.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 [[gnu::constructor(101)]] static void occupyStandardDescriptors() { orx::term::OccupyClosedStandardDescriptors(); }
 
 int main(int argc, char** argv) {
+  // Over the file size limit (ulimit -f) a write fails with EFBIG instead of killing the process:
+  // a cache file that cannot be written must not cost the run, or the URL it has made.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   orx::vm::RunContext ctx;
   args = orx::vm::adoptProgramName(argc > 0 ? argv[0] : "", std::move(args), ctx);

@@ -125,7 +125,8 @@ errors::Status execWebConsole(RunContext& ctx, const std::vector<std::string>& a
   if (contexts->size() != 1) {
     log::V(4)->Error(std::nullopt,
                      fmt::format("Failed to get active context. Length of active context map: {}", contexts->size()));
-    ctx.failure_hint = activeContextsHint(contexts->size());
+    ctx.failure_hint =
+        activeContextsHint(contexts->size(), contexts->empty() ? config::ClientConfigReadProblem() : std::nullopt);
     return errors::Fail("failed to get active context");
   }
   const auto& [type, context] = *contexts->begin();

@@ -67,7 +67,8 @@ std::optional<std::string> DiscoveryCache::ReadFresh(const std::string& path) co
       std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) +
       std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
   if (std::chrono::system_clock::now() > modified + ttl_) return std::nullopt;
-  auto content = fs::Read(path, kMaxCacheFileBytes);
+  // The cache holds only files we write; anything else in its place is skipped, never waited on.
+  auto content = fs::Read(path, kMaxCacheFileBytes, fs::Fifo::kRefuse);
   if (!content) return std::nullopt;
   return std::move(*content);
 }

@@ -98,7 +98,7 @@ errors::Result<ExecCredential> ParseExecCredential(std::string_view output, cons
   if (!expiry->empty()) {
     auto t = text::ParseRFC3339(*expiry);
     if (!t) return errors::Fail(errors::Wrap("decoding stdout: status.expirationTimestamp", t.error()));
-    cred.expiry = std::chrono::time_point_cast<std::chrono::system_clock::duration>(*t);
+    cred.expiry = *t;
   }
   return cred;
 }
@@ -157,7 +157,7 @@ ExecAuthenticator::ExecAuthenticator(ExecProvider provider, loading::Environment
     : provider_(std::move(provider)), env_(std::move(env)) {}
 
 errors::Result<ExecCredential> ExecAuthenticator::Get() {
-  if (cached_ && (!cached_->expiry || std::chrono::system_clock::now() < *cached_->expiry)) return *cached_;
+  if (cached_ && (!cached_->expiry || text::TimePoint::Now() < *cached_->expiry)) return *cached_;
   auto cred = RunExecPlugin(provider_, env_);
   if (!cred) return cred;
   cached_ = *cred;

@@ -2,13 +2,13 @@
 // KUBERNETES_EXEC_INFO and answers with a token or a client certificate on standard output.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 
 #include "platform/errors/error.h"
 #include "platform/kube/loading/environment.h"
 #include "platform/kube/transport/rest_config.h"
+#include "platform/text/time.h"
 
 namespace orx::kube::transport {
 
@@ -16,7 +16,7 @@ struct ExecCredential {
   std::string token;
   std::string client_certificate_data;  // PEM
   std::string client_key_data;          // PEM
-  std::optional<std::chrono::system_clock::time_point> expiry;
+  std::optional<text::TimePoint> expiry;
 };
 
 // Runs the plugin once. Its standard error is the user's. With interactiveMode IfAvailable or

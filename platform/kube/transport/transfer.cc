@@ -41,12 +41,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     t->response.content_type.clear();
     t->retry_after.clear();
+    t->content_encoding.clear();
   } else if (line == "\r\n" || line == "\n") {
     t->MarkHeadersDone();
   } else if (StartsWithNoCase(line, "content-type:")) {
     t->response.content_type = HeaderValue(line, 13);
   } else if (StartsWithNoCase(line, "retry-after:")) {
     t->retry_after = HeaderValue(line, 12);
+  } else if (StartsWithNoCase(line, "content-encoding:")) {
+    t->content_encoding = HeaderValue(line, 17);
   }
   return size * count;
 }
@@ -60,21 +63,26 @@ std::string LimitText(std::chrono::milliseconds d) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t n = size * count;
-  t->last_activity = Transfer::Clock::now();
   if (!t->headers_done) t->MarkHeadersDone();
-  if (t->sink && t->success_status()) {
-    if (t->full && t->full()) {
-      t->paused = true;
-      return CURL_WRITEFUNC_PAUSE;
+  if (!t->decoder) {
+    auto decoder = BodyDecoder::For(t->content_encoding);
+    if (!decoder) {
+      t->decode_error = decoder.error();
+      return 0;
     }
-    t->sink(std::string_view(data, n));
-    return n;
+    t->decoder = std::move(*decoder);
   }
-  if (t->response.body.size() + n > kMaxBodyBytes) {
-    t->overflow = true;
+  // Curl keeps these bytes until the ones decoded before them are handed on.
+  if (t->holding_body() || t->MustHold(Transfer::Clock::now())) {
+    t->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  auto fed = t->decoder->Feed(std::string_view(data, n), [t](std::string_view piece) { return t->Deliver(piece); });
+  if (!fed) {
+    t->decode_error = fed.error();
     return 0;
   }
-  t->response.body.append(data, n);
+  if (t->overflow || t->cut != Transfer::Cut::kNone) return 0;
   return n;
 }
 
@@ -124,6 +132,59 @@ bool Transfer::CutIfOverdue(Clock::time_point now) {
   return true;
 }
 
+bool Transfer::MustHold(Clock::time_point now) const {
+  return streaming_body() && ((hold_at && now >= *hold_at) || (full && full()));
+}
+
+bool Transfer::Deliver(std::string_view piece) {
+  auto now = Clock::now();
+  // Counted here, after decoding: compressed bytes that decode to nothing are no sign of life.
+  last_activity = now;
+  if (streaming_body()) {
+    sink(piece);
+  } else {
+    if (response.body.size() + piece.size() > kMaxBodyBytes) {
+      overflow = true;
+      return false;
+    }
+    response.body.append(piece);
+  }
+  if (give_up_at && now >= *give_up_at) {
+    cut = Cut::kOverTime;
+    return false;
+  }
+  return !MustHold(now);
+}
+
+void Transfer::TakeUp() {
+  if (holding_body() && !MustHold(Clock::now())) {
+    auto fed = decoder->Feed({}, [this](std::string_view piece) { return Deliver(piece); });
+    if (!fed) decode_error = fed.error();
+    if (decode_error || overflow || cut != Cut::kNone) {
+      done = true;
+      result = cut != Cut::kNone ? CURLE_OPERATION_TIMEDOUT : CURLE_WRITE_ERROR;
+    }
+  }
+  if (done) {
+    CheckBodyEnd();
+    return;
+  }
+  if (paused && attached && !holding_body() && !MustHold(Clock::now())) {
+    paused = false;
+    curl::Get().easy_pause(easy, CURLPAUSE_CONT);
+  }
+}
+
+void Transfer::CheckBodyEnd() {
+  if (body_checked || !done || result != CURLE_OK || holding_body()) return;
+  body_checked = true;
+  if (!decoder) return;
+  if (auto whole = decoder->Finish(); !whole) {
+    decode_error = whole.error();
+    result = CURLE_WRITE_ERROR;
+  }
+}
+
 errors::Error RequestError(const Transfer& t, std::string_view cause) {
   return errors::Error(
       RedactURLCredentials(fmt::format("{} {}: {}", MethodWord(t.method), text::Quote(t.display_url), cause)));
@@ -137,6 +198,8 @@ errors::Error TransferError(const Transfer& t) {
     cause = fmt::format("no complete answer within {}", LimitText(t.time_limit));
   } else if (t.overflow) {
     cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
+  } else if (t.decode_error) {
+    cause = t.decode_error->message();
   } else {
     cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl::Get().easy_strerror(t.result);
     switch (t.result) {

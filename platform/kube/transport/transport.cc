@@ -147,7 +147,9 @@ struct Transport::Impl {
     curl::Get().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl::Get().easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
     if (!user_agent.empty()) curl::Get().easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
-    if (compression) curl::Get().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    // The body is decoded by the transfer itself (body_decoder.h), so that its limits hold for
+    // the decoded bytes as they come.
+    curl::Get().easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl::Get().easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl::Get().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
     curl::Get().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
@@ -175,6 +177,7 @@ struct Transport::Impl {
 
     auto add = [&](const std::string& line) { t->headers = curl::Get().slist_append(t->headers, line.c_str()); };
     add("Accept: " + request.accept);
+    if (compression) add("Accept-Encoding: gzip");
     if (!host_header.empty()) add("Host: " + host_header);
     for (const auto& h : t->credentials.headers) add(h);
     if (request.method == "GET") {
@@ -231,6 +234,7 @@ struct Transport::Impl {
           t->done = true;
           t->result = msg->data.result;
           if (!t->headers_done && t->result == CURLE_OK) t->MarkHeadersDone();
+          t->CheckBodyEnd();
         }
       }
       auto now = Clock::now();
@@ -349,12 +353,16 @@ const std::optional<errors::Error>& ResponseStream::failure() const { return sta
 
 ResponseStream::Progress ResponseStream::Pump(Clock::time_point deadline, const std::function<bool()>& ready) {
   Transfer& t = *state_->transfer;
-  if (t.done) return ready() ? Progress::kReady : Progress::kEnded;
-  auto progress = transport_->impl_->Drive(deadline, [&] { return t.done || ready(); });
+  t.hold_at = deadline;
+  t.TakeUp();
+  auto progress = Progress::kEnded;
+  if (!t.done && !ready()) progress = transport_->impl_->Drive(deadline, [&] { return t.done || ready(); });
   if (ready()) return Progress::kReady;
+  // Only the deadline holds decoded bytes back while nothing is ready; they go out next time.
+  if (t.holding_body()) return Progress::kTimeout;
   if (t.done) {
-    transport_->impl_->Settle(t);
-    if (t.result != CURLE_OK) state_->failure = TransferError(t);
+    if (t.attached) transport_->impl_->Settle(t);
+    if (t.result != CURLE_OK && !state_->failure) state_->failure = TransferError(t);
     return Progress::kEnded;
   }
   return progress;
@@ -362,9 +370,7 @@ ResponseStream::Progress ResponseStream::Pump(Clock::time_point deadline, const 
 
 void ResponseStream::Resume() {
   Transfer& t = *state_->transfer;
-  if (!t.paused || t.done || !t.attached) return;
-  t.paused = false;
-  curl::Get().easy_pause(t.easy, CURLPAUSE_CONT);
+  if (t.sink) t.TakeUp();
 }
 
 void ResponseStream::Close() {
@@ -388,6 +394,9 @@ errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequ
     Transfer& t = **transfer;
     t.sink = sink;
     t.full = full;
+    // The body waits for the caller's first Pump, which brings a deadline: decoding it here
+    // would be bounded by nothing.
+    t.hold_at = Clock::time_point::min();
     impl_->Attach(t);
     impl_->Drive(std::nullopt, [&] { return t.done || (t.headers_done && t.success_status()); });
     if (t.done) {
