@@ -22,7 +22,7 @@ bool DefaultIsZero(const Flag& f) {
   const std::string type = f.value ? f.value->Type() : "";
   if (type == "bool") return f.default_value == "false";
   if (type == "int32") return f.default_value == "0";
-  if (type == "stringSlice") return f.default_value == "[]";
+  if (type == "stringSlice" || type == "stringArray") return f.default_value == "[]";
   return f.default_value.empty();
 }
 
@@ -69,6 +69,11 @@ Flag& FlagSet::StringVar(std::string* target, const std::string& name, const std
 Flag& FlagSet::StringSliceVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
                               const std::vector<std::string>& def, const std::string& usage) {
   return Define<StringSliceValue>(flags_, target, name, shorthand, def, usage);
+}
+
+Flag& FlagSet::StringArrayVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
+                              const std::vector<std::string>& def, const std::string& usage) {
+  return Define<StringArrayValue>(flags_, target, name, shorthand, def, usage);
 }
 
 void FlagSet::AddFlag(std::shared_ptr<Flag> flag) {

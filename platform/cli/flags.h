@@ -67,6 +67,8 @@ class FlagSet {
                   const std::string& usage);
   Flag& StringSliceVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
                        const std::vector<std::string>& def, const std::string& usage);
+  Flag& StringArrayVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
+                       const std::vector<std::string>& def, const std::string& usage);
   // Adds a flag that already exists elsewhere (the same Flag object is shared). A set keeps the
   // first flag of a name: adding another flag of a taken name does nothing.
   void AddFlag(std::shared_ptr<Flag> flag);

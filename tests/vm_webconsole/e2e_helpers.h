@@ -2,7 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "tests/support/dev_cluster.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace orx::e2e {
 
@@ -67,6 +70,27 @@ inline std::string FirstControl(const std::string& s) {
 inline void ExpectNoControls(const RunResult& run) {
   EXPECT_EQ(FirstControl(run.out), "") << run.Describe();
   EXPECT_EQ(FirstControl(run.err), "") << run.Describe();
+}
+
+// kubectl-vm and kubectl_complete-vm as links to the program, in a directory put first on PATH.
+struct KubectlPluginDir {
+  testsupport::TempDir dir;
+  KubectlPluginDir() {
+    for (const char* name : {"kubectl-vm", "kubectl_complete-vm"}) {
+      EXPECT_EQ(symlink(BinPath("vm").c_str(), dir.Join(name).c_str()), 0);
+    }
+  }
+  std::string Path() const { return dir.path() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"); }
+};
+
+// True when a kubectl is on PATH, for the tests that go through it.
+inline bool HaveKubectl() { return RunProgram(RunOptions({"sh", "-c", "command -v kubectl"})).exit_code == 0; }
+
+// The info line between the framework's "Error:" line and the usage hint, or "<no hint>".
+inline std::string HintAfterError(const std::string& err) {
+  std::smatch m;
+  if (std::regex_search(err, m, std::regex("(^|\n)Error: [^\n]*\n\\[i\\] ([^\n]*)\n\\[i\\] Run '"))) return m[2];
+  return "<no hint>";
 }
 
 // A client configuration with both a kubernetes and a brevant context active.

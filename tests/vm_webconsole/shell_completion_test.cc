@@ -58,6 +58,7 @@ TEST_F(ShellCompletion, Bash) {
   EXPECT_EQ(BashReply(cluster, "vm web-console --"),
             "--help     (help for web-console)\n"
             "--open     (Open the URL in the web browser ($BROWSER, else xdg-open))\n"
+            "--output   (Print only the result, for scripts: url, json or yaml)\n"
             "--short    (Output the result in a shorter message)\n"
             "--verbose  (Sets the log level between 0 to 9 for this command invocation.)\n");
 }

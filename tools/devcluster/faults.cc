@@ -108,11 +108,15 @@ errors::Status AddFault(std::string_view mode, Faults& faults) {
     }
     for (const auto& [name, route] : kRoutes) {
       if (key != name) continue;
-      if (value != "403" && value != "404" && value != "500") {
-        return errors::Fail(fmt::format("fault {}: status must be 403, 404 or 500, not {}", name, text::Quote(value)));
+      // 401 stands for credentials the server no longer accepts (an expired token).
+      constexpr int kCodes[] = {401, 403, 404, 500};
+      for (int code : kCodes) {
+        if (value != std::to_string(code)) continue;
+        faults.route_status[route] = code;
+        return {};
       }
-      faults.route_status[route] = value[0] == '5' ? 500 : value[2] == '3' ? 403 : 404;
-      return {};
+      return errors::Fail(
+          fmt::format("fault {}: status must be 401, 403, 404 or 500, not {}", name, text::Quote(value)));
     }
   }
   return errors::Fail(fmt::format("unknown fault mode {}", text::Quote(mode)));
@@ -122,8 +126,8 @@ std::string FaultModesHelp() {
   std::string out = fmt::format("  {:<18} {}\n", "delay:DURATION", "wait this long before answering a request");
   for (const auto& m : SwitchFaults()) out += fmt::format("  {:<18} {}\n", m.name, m.help);
   for (const auto& [name, route] : kRoutes) {
-    out +=
-        fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name), fmt::format("answer {} with 403, 404 or 500", name));
+    out += fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name),
+                       fmt::format("answer {} with 401, 403, 404 or 500", name));
   }
   out += fmt::format("  {:<18} {}\n", "stall:ROUTE", "never answer requests of the route (--fault only)");
   out += fmt::format("  {:<18} {}\n", "throttle:ROUTE[:N]",

@@ -4,6 +4,7 @@
 
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
+#include "cmd/plugin/vm/failure_hint.h"
 #include "platform/crypto/public_key_pem.h"
 #include "platform/kube/rest/api_errors.h"
 #include "platform/net/dns_name.h"
@@ -36,7 +37,7 @@ errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {
   return KeyPair{std::move(*key), std::move(*pem)};
 }
 
-errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
+errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(RunContext& ctx,
                                                                                   const std::string& name,
                                                                                   const std::string& public_key) {
   v1alpha2::VirtualMachineWebConsoleRequest request;
@@ -62,6 +63,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleReques
       chosen = errors::Error("Edit/Owner permission to the VM's namespace is required");
     }
     log::V(4)->Error(chosen, "Error in creating WebConsoleRequest.", {"Response from API-Server:%s", result.body});
+    ctx.failure_hint = requestFailureHint(ctx, result);
     return errors::Fail(chosen);
   }
   log::Outputf("Successfully posted a new WebConsoleRequest resource in K8s cluster");

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   // a cache file that cannot be written must not cost the run, or the URL it has made.
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  args = orx::vm::adoptProgramName(argc > 0 ? argv[0] : "", std::move(args));
+  orx::vm::RunContext ctx;
+  args = orx::vm::adoptProgramName(argc > 0 ? argv[0] : "", std::move(args), ctx);
   auto descriptor = orx::vm::newDescriptor();
-  return orx::vm::runVm(descriptor, args);
+  return orx::vm::runVm(descriptor, args, ctx);
 }

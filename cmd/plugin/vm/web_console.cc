@@ -9,6 +9,7 @@
 #include "cmd/plugin/vm/browser.h"
 #include "cmd/plugin/vm/console_answer.h"
 #include "cmd/plugin/vm/console_request.h"
+#include "cmd/plugin/vm/console_result.h"
 #include "cmd/plugin/vm/console_url.h"
 #include "cmd/plugin/vm/failure_hint.h"
 #include "cmd/plugin/vm/request_watch.h"
@@ -58,8 +59,14 @@ errors::Status portalRoad(RunContext& ctx, const std::string& name, const config
   auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n",
                          net::BracketIPv6(ctx.cluster.api_server_addr), portalSegment(ctx.project),
                          portalSegment(ctx.cluster.namespace_name), portalSegment(name));
-  log::Outputf("WebConsole URL: {}", url);
-  if (ctx.open_url) openInBrowser(url.substr(0, url.size() - 1));
+  ctx.result.url = url.substr(0, url.size() - 1);
+  ctx.result.road = kRoadPortal;
+  if (ctx.output.empty()) {
+    log::Outputf("WebConsole URL: {}", url);
+  } else if (auto written = writeConsoleResult(ctx); !written) {
+    return written;
+  }
+  if (ctx.open_url) openInBrowser(ctx.result.url);
   return {};
 }
 
@@ -74,6 +81,8 @@ errors::Status consoleRequestRoad(RunContext& ctx, const std::string& name, cryp
     log::V(4)->Error(created.error(), "Failed to create web console request");
     return errors::Fail(created.error());
   }
+  ctx.result.request_name = created->metadata.name;
+  ctx.result.request_namespace = ctx.cluster.namespace_name;
   if (!ctx.short_output) {
     log::Outputf("Successfully created a new WebConsoleRequest '{}' in namespace '{}'\n", created->metadata.name,
                  text::Printable(ctx.cluster.namespace_name));
@@ -105,14 +114,20 @@ errors::Status execWebConsole(RunContext& ctx, const std::vector<std::string>& a
   if (args.size() != 1) return errors::Fail("only one VM name must be specified");
   const std::string& name = args[0];
   log::V(5)->Outputf("Executing web console request for VM {}", text::Quote(name));
+  ctx.result.machine_name = name;
+  ctx.result.machine_namespace = ctx.cluster.namespace_name;
 
   if (auto checked = checkVM(ctx, name); !checked) {
     log::V(4)->Error(checked.error(), fmt::format("Failed to check VM {}", text::Quote(name)));
     return checked;
   }
+  // kubectl's plugin asks for the console of the cluster its flags chose: no client
+  // configuration file is involved.
+  if (ctx.kubectl_mode) return consoleRequestRoad(ctx, name, key);
   auto contexts = config::GetAllActiveContextsMap();
   if (!contexts) {
     log::V(4)->Error(contexts.error(), "Failed to get active context");
+    ctx.failure_hint = clientConfigHint();
     return errors::Fail(contexts.error());
   }
   if (contexts->size() != 1) {
@@ -150,8 +165,7 @@ errors::Status checkVM(RunContext& ctx, const std::string& name) {
     }
     log::V(4)->Error(
         err, fmt::format("Error checking target VM. Response from API-Server {}", text::Printable(result.body)));
-    // No answer at all: the usual cause is a cluster that is down or a wrong server address.
-    if (err.http_status() == 0) ctx.failure_hint = unreachableServerHint(clientset.config(), ctx.loader.environment());
+    ctx.failure_hint = requestFailureHint(ctx, result);
     return errors::Fail(err);
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);

@@ -125,44 +125,86 @@ std::string EmptyConfigMessage(const loading::LoadedConfig& loaded, const loadin
       Printable(text::Join(loaded.candidates, ", ")));
 }
 
+void ApplyClusterOverrides(const Overrides& o, loading::Cluster& c) {
+  if (!o.server.empty()) c.server = o.server;
+  // Either trust flag replaces the kubeconfig's whole trust setting, so that a CA from the file
+  // cannot clash with --insecure-skip-tls-verify, nor outrank --certificate-authority.
+  if (o.insecure_skip_tls_verify || !o.certificate_authority.empty()) {
+    c.insecure_skip_tls_verify = o.insecure_skip_tls_verify;
+    c.certificate_authority = o.certificate_authority;
+    c.certificate_authority_data.clear();
+  }
+  // The kubeconfig's server name belongs to its server: another server drops it.
+  if (!o.tls_server_name.empty() || !o.server.empty()) c.tls_server_name = o.tls_server_name;
+}
+
+void ApplyUserOverrides(const Overrides& o, loading::AuthInfo& u) {
+  if (!o.client_certificate.empty()) u.client_certificate = o.client_certificate;
+  if (!o.client_key.empty()) u.client_key = o.client_key;
+  if (!o.token.empty()) u.token = o.token;
+  if (!o.impersonate.empty()) u.impersonate = o.impersonate;
+  if (!o.impersonate_uid.empty()) u.impersonate_uid = o.impersonate_uid;
+  if (!o.impersonate_groups.empty()) u.impersonate_groups = o.impersonate_groups;
+}
+
 }  // namespace
 
 std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loading::LoadedConfig& loaded,
+                                                                    const Overrides& o,
                                                                     const loading::Environment& env) {
   const loading::Config& config = loaded.config;
-  if (config.current_context.empty()) {
-    return std::unexpected(SelectionError{errors::Error(EmptyConfigMessage(loaded, env)), true});
-  }
+  auto alone = [](std::string message) {
+    return std::unexpected(SelectionError{errors::Error(std::move(message)), false});
+  };
   auto invalid = [](std::vector<errors::Error> faults) {
     return std::unexpected(SelectionError{errors::Wrap("invalid configuration", errors::Join(faults)), false});
   };
   SelectedContext s;
-  s.context_name = config.current_context;
+  s.context_name = o.context.empty() ? config.current_context : o.context;
   auto context = config.contexts.find(s.context_name);
-  if (context == config.contexts.end()) {
+  const bool context_found = !s.context_name.empty() && context != config.contexts.end();
+  if (context_found) s.context = context->second;
+  // Names given on the command line are checked first, in kubectl's order: user, context, cluster.
+  if (!o.user.empty() && !config.users.contains(o.user)) {
+    return alone(fmt::format("auth info {} does not exist", Quote(o.user)));
+  }
+  if (!o.context.empty() && !context_found) return alone(fmt::format("context {} does not exist", Quote(o.context)));
+  if (!o.cluster.empty() && !config.clusters.contains(o.cluster)) {
+    return alone(fmt::format("cluster {} does not exist", Quote(o.cluster)));
+  }
+  if (!o.cluster.empty()) s.context.cluster = o.cluster;
+  if (!o.user.empty()) s.context.user = o.user;
+  if (!o.namespace_.empty()) s.context.namespace_ = o.namespace_;
+
+  // Nothing names a server: no configuration at all, as far as the caller is concerned.
+  if (s.context_name.empty() && s.context.cluster.empty() && o.server.empty()) {
+    return std::unexpected(SelectionError{errors::Error(EmptyConfigMessage(loaded, env)), true});
+  }
+  if (!s.context_name.empty() && !context_found) {
     return invalid({errors::Error(fmt::format("the current context {} does not exist", Quote(s.context_name)))});
   }
-  s.context = context->second;
   std::vector<errors::Error> faults;
   s.cluster_name = s.context.cluster;
+  // --server stands in for a cluster entry that is missing.
   if (s.cluster_name.empty()) {
-    faults.emplace_back(fmt::format("context {} names no cluster", Quote(s.context_name)));
-  } else if (auto cluster = config.clusters.find(s.cluster_name); cluster == config.clusters.end()) {
+    if (o.server.empty()) faults.emplace_back(fmt::format("context {} names no cluster", Quote(s.context_name)));
+  } else if (auto cluster = config.clusters.find(s.cluster_name); cluster != config.clusters.end()) {
+    s.cluster = cluster->second;
+  } else if (o.server.empty()) {
     faults.emplace_back(
         fmt::format("cluster {} of context {} does not exist", Quote(s.cluster_name), Quote(s.context_name)));
-  } else {
-    s.cluster = cluster->second;
-    CheckCluster(faults, s.cluster_name, s.cluster);
   }
+  ApplyClusterOverrides(o, s.cluster);
+  if (faults.empty()) CheckCluster(faults, s.cluster_name, s.cluster);
+
   s.user_name = s.context.user;
-  if (!s.user_name.empty()) {
-    // The standard client reads a user that no file defines as one without credentials, and
-    // stored kubeconfigs rely on that; a missing cluster stays an error.
-    if (auto user = config.users.find(s.user_name); user != config.users.end()) {
-      s.user = user->second;
-      CheckUser(faults, s.user_name, s.user);
-    }
+  // The standard client reads a user that no file defines as one without credentials, and
+  // stored kubeconfigs rely on that; a missing cluster stays an error.
+  if (auto user = config.users.find(s.user_name); !s.user_name.empty() && user != config.users.end()) {
+    s.user = user->second;
   }
+  ApplyUserOverrides(o, s.user);
+  CheckUser(faults, s.user_name, s.user);
   if (!faults.empty()) return invalid(std::move(faults));
   return s;
 }
