@@ -105,7 +105,8 @@ class Command : public std::enable_shared_from_this<Command> {
   // Merges this command's persistent flags and its ancestors' into Flags(), as parsing does.
   void MergePersistentFlags();
 
-  // Output streams: standard output / standard error unless replaced.
+  // Output streams: standard output (StandardOutput(), which keeps its first write error) and
+  // standard error unless replaced.
   void SetOut(std::ostream* out);
   void SetErr(std::ostream* err);
   std::ostream& OutOrStdout() const;

@@ -9,6 +9,7 @@
 
 #include "platform/cli/command_search.h"
 #include "platform/fs/unique_fd.h"
+#include "platform/text/quote.h"
 
 namespace orx::cli {
 namespace {
@@ -154,7 +155,7 @@ void RunCompletionRequest(Command& root, const Args& argv) {
   out << ":" << answer.directive << "\n";
   out.flush();
   std::ostream& err = root.ErrOrStderr();
-  if (!problem.empty()) err << "Error while parsing flags: " << problem << "\n";
+  if (!problem.empty()) err << "Error while parsing flags: " << text::PrintableLines(problem) << "\n";
   err << "Completion ended with directive: " << DirectiveNames(answer.directive) << "\n";
 }
 

@@ -7,6 +7,8 @@
 #include "cmd/plugin/vm/failure_hint.h"
 #include "platform/crypto/public_key_pem.h"
 #include "platform/kube/rest/api_errors.h"
+#include "platform/net/dns_name.h"
+#include "platform/text/quote.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
@@ -67,8 +69,13 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleReques
   log::Outputf("Successfully posted a new WebConsoleRequest resource in K8s cluster");
   auto created = v1alpha2::Decode<v1alpha2::VirtualMachineWebConsoleRequest>(result.body);
   if (!created) {
-    log::V(4)->Error(created.error(), fmt::format("Failed to unmarshal JSON: {}", result.body));
+    log::V(4)->Error(created.error(), fmt::format("Failed to unmarshal JSON: {}", text::Printable(result.body)));
     return errors::Fail(created.error());
+  }
+  // The name is printed and watched for: only an object name may go there.
+  if (!net::IsDns1123Subdomain(created->metadata.name)) {
+    return errors::Fail(fmt::format("the server named the new WebConsoleRequest {}, which is not a valid object name",
+                                    text::Quote(created->metadata.name)));
   }
   return *created;
 }

@@ -22,8 +22,8 @@ std::string ConfigFileWords() {
   auto path = config::ClientConfigPath();
   if (!path) return "the client configuration file ($ORX_CONFIG, else ~/.config/orx/config.yaml)";
   if (std::getenv("ORX_CONFIG") != nullptr)
-    return fmt::format("the client configuration file {} (from ORX_CONFIG)", *path);
-  return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", *path);
+    return fmt::format("the client configuration file {} (from ORX_CONFIG)", text::Printable(*path));
+  return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", text::Printable(*path));
 }
 
 bool ProxyInUse(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
@@ -91,13 +91,13 @@ std::string forbiddenHint(const std::string& body, const std::string& namespace_
 std::string activeContextsHint(std::size_t found, const std::optional<errors::Error>& read_problem) {
   std::string hint = fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
                                  ConfigFileWords(), found);
-  if (read_problem) hint += fmt::format(", as the file cannot be read: {}", read_problem->message());
+  if (read_problem) hint += fmt::format(", as the file cannot be read: {}", text::Printable(read_problem->message()));
   return hint;
 }
 
 std::string projectNameHint(const std::string& context_name) {
   return fmt::format("No terminal to ask on: set additionalMetadata.projectName of the context \"{}\" in {}",
-                     context_name, ConfigFileWords());
+                     text::Printable(context_name), ConfigFileWords());
 }
 
 std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
@@ -111,7 +111,7 @@ std::string unreachableServerHint(const kube::transport::RESTConfig& config, con
   return fmt::format(
       "The API server {} of the kubeconfig's current context cannot be reached: is the cluster "
       "running? Did you specify the right host or port?",
-      server);
+      text::Printable(server));
 }
 
 std::string requestFailureHint(RunContext& ctx, const kube::rest::RawResult& result) {

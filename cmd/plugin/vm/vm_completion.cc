@@ -10,6 +10,7 @@
 #include "api/v1alpha2/group_version.h"
 #include "cmd/plugin/vm/user_agent.h"
 #include "platform/kube/client/clientset.h"
+#include "platform/net/dns_name.h"
 #include "platform/text/json_decode.h"
 
 namespace orx::vm {
@@ -20,10 +21,17 @@ bool Offerable(const std::string& name) {
   return !name.empty() && std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-// The metadata.name of each item of the list that `request` (a GET on a collection) answers;
-// nothing on any failure.
+// The shell puts a candidate on the command line as it is, so what the cluster lists must be an
+// object name: a blank, "$(...)", a leading "-" or an escape sequence could change what the line
+// does.
+bool IsObjectName(const std::string& name) { return net::IsDns1123Subdomain(name); }
+bool IsNamespaceName(const std::string& name) { return net::IsDns1123Label(name); }
+
+// The metadata.name of each item of the list that `request` (a GET on a collection) answers that
+// `valid` accepts; nothing on any failure.
 std::vector<std::string> ListNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
-                                   const std::function<kube::rest::Request(kube::rest::RESTClient&)>& request) {
+                                   const std::function<kube::rest::Request(kube::rest::RESTClient&)>& request,
+                                   bool (*valid)(const std::string&)) {
   auto config = loader.ClientConfig();
   if (!config) return {};
   config->user_agent = userAgent();
@@ -40,7 +48,7 @@ std::vector<std::string> ListNames(kube::client::ClientConfigLoader& loader, std
   for (const auto& item : list["items"]) {
     if (!item.is_object() || !item.contains("metadata") || !item["metadata"].is_object()) continue;
     const auto& name = item["metadata"].value("name", nlohmann::json());
-    if (name.is_string() && Offerable(name.get<std::string>())) names.push_back(name.get<std::string>());
+    if (name.is_string() && valid(name.get<std::string>())) names.push_back(name.get<std::string>());
   }
   return names;
 }
@@ -52,12 +60,15 @@ std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loade
   if (!args.empty()) return {};  // web-console takes one name
   auto ns = loader.Namespace();
   if (!ns || ns->empty()) return {};
-  auto names = ListNames(loader, limit, [&](kube::rest::RESTClient& rest) {
-    return rest.Get()
-        .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
-        .Namespace(*ns)
-        .Resource(api::v1alpha2::kResourceVirtualMachines);
-  });
+  auto names = ListNames(
+      loader, limit,
+      [&](kube::rest::RESTClient& rest) {
+        return rest.Get()
+            .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
+            .Namespace(*ns)
+            .Resource(api::v1alpha2::kResourceVirtualMachines);
+      },
+      IsObjectName);
   std::erase_if(names, [&](const std::string& name) { return !name.starts_with(to_complete); });
   return names;
 }
@@ -66,13 +77,16 @@ std::vector<std::string> completeNamespaces(kube::client::ClientConfigLoader& lo
   std::set<std::string> names;
   if (auto raw = loader.RawConfig()) {
     for (const auto& [name, context] : raw->contexts) {
-      if (Offerable(context.namespace_)) names.insert(context.namespace_);
+      if (IsNamespaceName(context.namespace_)) names.insert(context.namespace_);
     }
   }
   // A user who may not list namespaces still gets those of the kubeconfig.
-  for (auto& name : ListNames(loader, limit, [](kube::rest::RESTClient& rest) {
-         return rest.Get().AbsPath({"/api", "v1"}).Resource("namespaces");
-       })) {
+  for (auto& name : ListNames(
+           loader, limit,
+           [](kube::rest::RESTClient& rest) {
+             return rest.Get().AbsPath({"/api", "v1"}).Resource("namespaces");
+           },
+           IsNamespaceName)) {
     names.insert(std::move(name));
   }
   return {names.begin(), names.end()};

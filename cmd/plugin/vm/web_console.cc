@@ -30,6 +30,13 @@ namespace {
 
 namespace v1alpha2 = api::v1alpha2;
 
+// One segment of the portal's page path. Percent-escaping keeps a name from adding segments, a
+// query or a fragment; a whole "." or ".." is escaped too, so that it cannot climb a level.
+std::string portalSegment(const std::string& value) {
+  if (value == "." || value == "..") return value == "." ? "%2E" : "%2E%2E";
+  return net::PathEscape(value);
+}
+
 errors::Status portalRoad(RunContext& ctx, const std::string& name, const config::types::Context& context) {
   // A projectName that is not text is treated as absent, so the user is asked for one.
   if (auto it = context.additional_metadata.find("projectName");
@@ -50,7 +57,8 @@ errors::Status portalRoad(RunContext& ctx, const std::string& name, const config
     ctx.project = *answer;
   }
   auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n",
-                         net::BracketIPv6(ctx.cluster.api_server_addr), ctx.project, ctx.cluster.namespace_name, name);
+                         net::BracketIPv6(ctx.cluster.api_server_addr), portalSegment(ctx.project),
+                         portalSegment(ctx.cluster.namespace_name), portalSegment(name));
   ctx.result.url = url.substr(0, url.size() - 1);
   ctx.result.road = kRoadPortal;
   if (ctx.output.empty()) {
@@ -77,7 +85,7 @@ errors::Status consoleRequestRoad(RunContext& ctx, const std::string& name, cryp
   ctx.result.request_namespace = ctx.cluster.namespace_name;
   if (!ctx.short_output) {
     log::Outputf("Successfully created a new WebConsoleRequest '{}' in namespace '{}'\n", created->metadata.name,
-                 ctx.cluster.namespace_name);
+                 text::Printable(ctx.cluster.namespace_name));
     log::Outputf("Waiting for the above WebConsoleRequest to be processed...");
   }
   WaitSpinner spinner("Waiting for the console URL", ctx.spinner);
@@ -152,15 +160,18 @@ errors::Status checkVM(RunContext& ctx, const std::string& name) {
     if (kube::rest::IsForbidden(err)) {
       err = errors::Error("Edit/Owner permission to the VM's namespace is required");
     } else if (kube::rest::IsNotFound(err)) {
-      err = errors::Error(fmt::format("requested target VM not found: {}/{}", ctx.cluster.namespace_name, name));
+      err = errors::Error(fmt::format("requested target VM not found: {}/{}",
+                                      text::Printable(ctx.cluster.namespace_name), text::Printable(name)));
     }
-    log::V(4)->Error(err, fmt::format("Error checking target VM. Response from API-Server {}", result.body));
+    log::V(4)->Error(
+        err, fmt::format("Error checking target VM. Response from API-Server {}", text::Printable(result.body)));
     ctx.failure_hint = requestFailureHint(ctx, result);
     return errors::Fail(err);
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
   if (!vm) {
-    log::V(4)->Error(vm.error(), fmt::format("failed to unmarshal the virtual machine response data {}", result.body));
+    log::V(4)->Error(vm.error(), fmt::format("failed to unmarshal the virtual machine response data {}",
+                                             text::Printable(result.body)));
     return errors::Fail(vm.error());
   }
   if (vm->IsPoweredOff()) {

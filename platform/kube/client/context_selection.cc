@@ -15,12 +15,13 @@ namespace orx::kube::client {
 
 namespace {
 
+using text::Printable;
 using text::Quote;
 
 void CheckReadable(std::vector<errors::Error>& faults, const std::string& path, std::string_view what,
                    std::string_view owner) {
   if (path.empty() || ::access(path.c_str(), R_OK) == 0) return;
-  faults.push_back(errors::FromErrno(fmt::format("unable to read {} {} for {}", what, path, owner), errno));
+  faults.push_back(errors::FromErrno(fmt::format("unable to read {} {} for {}", what, Printable(path), owner), errno));
 }
 
 void CheckCluster(std::vector<errors::Error>& faults, const std::string& name, const loading::Cluster& c) {
@@ -35,12 +36,13 @@ void CheckCluster(std::vector<errors::Error>& faults, const std::string& name, c
     faults.emplace_back(
         fmt::format("certificate-authority-data and certificate-authority are both specified for {}. "
                     "certificate-authority-data will override.",
-                    name));
+                    Printable(name)));
   }
   CheckReadable(faults, c.certificate_authority, "certificate-authority", owner);
 }
 
-void CheckExec(std::vector<errors::Error>& faults, const std::string& name, const loading::ExecConfig& e) {
+void CheckExec(std::vector<errors::Error>& faults, const std::string& user_name, const loading::ExecConfig& e) {
+  const std::string name = Printable(user_name);
   if (e.command.empty()) {
     faults.emplace_back(fmt::format("command must be specified for {} to use exec authentication plugin", name));
   }
@@ -68,8 +70,9 @@ void CheckExec(std::vector<errors::Error>& faults, const std::string& name, cons
   }
 }
 
-void CheckUser(std::vector<errors::Error>& faults, const std::string& name, const loading::AuthInfo& u) {
-  std::string owner = fmt::format("user {}", Quote(name));
+void CheckUser(std::vector<errors::Error>& faults, const std::string& user_name, const loading::AuthInfo& u) {
+  const std::string name = Printable(user_name);
+  std::string owner = fmt::format("user {}", Quote(user_name));
   std::vector<std::string> methods;
   if (!u.token.empty()) methods.push_back("token");
   if (!u.username.empty() || !u.password.empty()) methods.push_back("basicAuth");
@@ -93,9 +96,9 @@ void CheckUser(std::vector<errors::Error>& faults, const std::string& name, cons
     faults.emplace_back(
         fmt::format("user {} uses the auth-provider {}, which is not supported; configure an exec credential plugin "
                     "(users[].user.exec) for it instead",
-                    Quote(name), Quote(u.auth_provider->name)));
+                    Quote(user_name), Quote(u.auth_provider->name)));
   }
-  if (u.exec) CheckExec(faults, name, *u.exec);
+  if (u.exec) CheckExec(faults, user_name, *u.exec);
   if (methods.size() > 1) {
     faults.emplace_back(fmt::format("more than one authentication method found for {}; found [{}], only one is allowed",
                                     name, fmt::join(methods, " ")));
@@ -108,17 +111,18 @@ void CheckUser(std::vector<errors::Error>& faults, const std::string& name, cons
 
 std::string EmptyConfigMessage(const loading::LoadedConfig& loaded, const loading::Environment& env) {
   if (!loaded.files.empty()) {
-    return fmt::format("invalid configuration: no current context is set in {}", text::Join(loaded.files, ", "));
+    return fmt::format("invalid configuration: no current context is set in {}",
+                       Printable(text::Join(loaded.files, ", ")));
   }
   if (env.Get("KUBECONFIG").empty()) {
-    std::string where = loaded.candidates.empty() ? "$HOME/.kube/config" : loaded.candidates.front();
+    std::string where = loaded.candidates.empty() ? "$HOME/.kube/config" : Printable(loaded.candidates.front());
     return fmt::format(
         "invalid configuration: no configuration has been provided: {} does not exist and KUBECONFIG is not set",
         where);
   }
   return fmt::format(
       "invalid configuration: no configuration has been provided: none of the KUBECONFIG files exists ({})",
-      text::Join(loaded.candidates, ", "));
+      Printable(text::Join(loaded.candidates, ", ")));
 }
 
 void ApplyClusterOverrides(const Overrides& o, loading::Cluster& c) {
