@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build test lint format bench fuzz demo install clean
+.PHONY: all deps test-deps build test lint format bench fuzz demo install package clean
 
 all: build
 
@@ -38,6 +38,12 @@ format:
 PREFIX ?= /usr/local
 install: build
 	@cmake --install build --prefix "$(PREFIX)"
+
+# The Debian package build/<package>_<version>_<arch>.deb, made from the release build; lintian
+# must find no error in it.
+package:
+	@scripts/install-deps --package
+	@deb=$$(JOBS=$(JOBS) scripts/build-package build build) && lintian --fail-on error "$$deb" && echo "$$deb"
 
 bench:
 	@if [[ -x scripts/bench ]]; then scripts/bench; else echo "make bench: not available yet" >&2; exit 1; fi

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "platform/cli/standard_output.h"
+
 namespace orx::cli {
 
 CommandPtr Command::New(std::string use) { return CommandPtr(new Command(std::move(use))); }
@@ -178,7 +180,7 @@ std::ostream& Command::OutOrStdout() const {
   for (const Command* c = this; c != nullptr; c = c->Parent()) {
     if (c->out_ != nullptr) return *c->out_;
   }
-  return std::cout;
+  return StandardOutput();
 }
 
 std::ostream& Command::ErrOrStderr() const {

@@ -35,6 +35,9 @@ errors::Status NoArgs(Command& cmd, const Args& args);
 // The annotation key that gives the root a display name: the root's command path becomes the
 // value, and its usage line shows the value in place of its name.
 inline constexpr const char* kCommandDisplayNameAnnotation = "cli.orx.dev/display-name";
+// The annotation key that names, on the root, the program the completion scripts are for, when
+// the program runs under another name than the root's.
+inline constexpr const char* kProgramNameAnnotation = "cli.orx.dev/program-name";
 
 class Command : public std::enable_shared_from_this<Command> {
  public:
@@ -102,7 +105,8 @@ class Command : public std::enable_shared_from_this<Command> {
   // Merges this command's persistent flags and its ancestors' into Flags(), as parsing does.
   void MergePersistentFlags();
 
-  // Output streams: standard output / standard error unless replaced.
+  // Output streams: standard output (StandardOutput(), which keeps its first write error) and
+  // standard error unless replaced.
   void SetOut(std::ostream* out);
   void SetErr(std::ostream* err);
   std::ostream& OutOrStdout() const;

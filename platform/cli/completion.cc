@@ -9,6 +9,7 @@
 
 #include "platform/cli/command_search.h"
 #include "platform/fs/unique_fd.h"
+#include "platform/text/quote.h"
 
 namespace orx::cli {
 namespace {
@@ -50,7 +51,8 @@ Answer FlagNames(const FlagSet& flags, const std::string& partial) {
   for (const auto& flag : flags.Sorted()) {
     if (flag->hidden || !flag->deprecated.empty()) continue;
     // A flag already given is offered again only when it collects several values.
-    if (flag->changed && flag->value->Type().find("Slice") == std::string::npos) continue;
+    const std::string type = flag->value->Type();
+    if (flag->changed && type.find("Slice") == std::string::npos && type.find("Array") == std::string::npos) continue;
     const std::string desc = "\t" + FirstLine(flag->usage);
     if (("--" + flag->name).starts_with(partial)) answer.candidates.push_back("--" + flag->name + desc);
     if (partial == "-" && !flag->shorthand.empty()) {
@@ -125,6 +127,8 @@ void RunCompletionRequest(Command& root, const Args& argv) {
   Answer answer;
   std::string problem;
   if (!flags_ended && !rest.empty() && detail::TakesNextWord(cmd->Flags(), rest.back())) {
+    // The flags before this one may decide its candidates (a namespace of the --context given).
+    (void)cmd->Flags().Parse(Args(rest.begin(), rest.end() - 1));
     answer = FlagValues(ValueFlag(cmd->Flags(), rest.back()), "", partial);
   } else if (auto args = cmd->Flags().Parse(rest); !args) {
     answer.directive = kCompError;
@@ -151,7 +155,7 @@ void RunCompletionRequest(Command& root, const Args& argv) {
   out << ":" << answer.directive << "\n";
   out.flush();
   std::ostream& err = root.ErrOrStderr();
-  if (!problem.empty()) err << "Error while parsing flags: " << problem << "\n";
+  if (!problem.empty()) err << "Error while parsing flags: " << text::PrintableLines(problem) << "\n";
   err << "Completion ended with directive: " << DirectiveNames(answer.directive) << "\n";
 }
 

@@ -36,6 +36,11 @@ constexpr Shell kShells[] = {
      "PowerShell profile.\n"},
 };
 
+std::string ProgramName(Command& root) {
+  auto named = root.annotations.find(kProgramNameAnnotation);
+  return named != root.annotations.end() && !named->second.empty() ? named->second : root.Name();
+}
+
 std::string FillName(std::string text, const std::string& name) {
   for (auto at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + name.size())) {
     text.replace(at, 2, name);
@@ -54,7 +59,7 @@ CommandPtr NewShellCommand(const Shell& shell, const std::string& program) {
   const std::string name = shell.name;
   cmd->run = [name](Command& c, const Args&) -> errors::Status {
     auto no_descriptions = c.Flags().GetBool("no-descriptions");
-    c.OutOrStdout() << CompletionScript(name, c.Root()->Name(), !(no_descriptions && *no_descriptions));
+    c.OutOrStdout() << CompletionScript(name, ProgramName(*c.Root()), !(no_descriptions && *no_descriptions));
     return {};
   };
   return cmd;
@@ -67,7 +72,7 @@ void Command::InitDefaultCompletionCmd() {
   for (const auto& child : children_) {
     if (child->Name() == "completion") return;
   }
-  const std::string program = Root()->Name();
+  const std::string program = ProgramName(*Root());
   auto completion = Command::New("completion");
   completion->short_help = "Generate the autocompletion script for the specified shell";
   completion->long_help = "Generate the autocompletion script for " + program +

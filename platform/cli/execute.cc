@@ -77,7 +77,8 @@ errors::Status Command::ExecuteFound(Command& cmd, const Args& words) {
 
 void Command::ReportFailure(Command& cmd, const errors::Error& error) {
   if (!SetOnSelfOrAncestor(cmd, &Command::silence_errors)) {
-    cmd.ErrOrStderr() << "Error: " << error.message() << "\n";
+    // Messages carry names and answers from outside; none may steer the terminal.
+    cmd.ErrOrStderr() << "Error: " << text::PrintableLines(error.message()) << "\n";
   }
   if (!SetOnSelfOrAncestor(cmd, &Command::silence_usage)) {
     cmd.ErrOrStderr() << cmd.UsageString() << "\n";

@@ -154,4 +154,22 @@ errors::Status StringSliceValue::Set(const std::string& text) {
   return {};
 }
 
+StringArrayValue::StringArrayValue(std::vector<std::string>* target, std::vector<std::string> def)
+    : target_(OwnOr(target, own_)) {
+  *target_ = std::move(def);
+}
+
+std::string StringArrayValue::String() const {
+  std::string out = "[";
+  for (std::size_t i = 0; i < target_->size(); ++i) out += (i > 0 ? "," : "") + (*target_)[i];
+  return out + "]";
+}
+
+errors::Status StringArrayValue::Set(const std::string& text) {
+  if (!set_once_) target_->clear();
+  set_once_ = true;
+  target_->push_back(text);
+  return {};
+}
+
 }  // namespace orx::cli

@@ -1,4 +1,4 @@
-// The typed storages behind flags: bool, int32, string and string slice. Each writes to the
+// The typed storages behind flags: bool, int32, string, string slice and string array. Each writes to the
 // caller's variable, or to storage of its own when given none, and starts at the default.
 #pragma once
 
@@ -58,6 +58,22 @@ class StringSliceValue : public FlagValue {
   std::string String() const override;
   errors::Status Set(const std::string& text) override;
   const std::vector<std::string>& Values() const { return *target_; }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> own_;
+  std::vector<std::string>* target_;
+  bool set_once_ = false;
+};
+
+// Each value is one element, commas and all: "--group a,b --group c" gives ["a,b" c]. The first
+// Set replaces the default.
+class StringArrayValue : public FlagValue {
+ public:
+  StringArrayValue(std::vector<std::string>* target, std::vector<std::string> def);
+  std::string Type() const override { return "stringArray"; }
+  // "[a,b]": the elements joined by commas, as they are.
+  std::string String() const override;
+  errors::Status Set(const std::string& text) override;
 
  private:
   std::shared_ptr<std::vector<std::string>> own_;

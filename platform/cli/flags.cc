@@ -22,7 +22,7 @@ bool DefaultIsZero(const Flag& f) {
   const std::string type = f.value ? f.value->Type() : "";
   if (type == "bool") return f.default_value == "false";
   if (type == "int32") return f.default_value == "0";
-  if (type == "stringSlice") return f.default_value == "[]";
+  if (type == "stringSlice" || type == "stringArray") return f.default_value == "[]";
   return f.default_value.empty();
 }
 
@@ -69,6 +69,11 @@ Flag& FlagSet::StringVar(std::string* target, const std::string& name, const std
 Flag& FlagSet::StringSliceVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
                               const std::vector<std::string>& def, const std::string& usage) {
   return Define<StringSliceValue>(flags_, target, name, shorthand, def, usage);
+}
+
+Flag& FlagSet::StringArrayVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
+                              const std::vector<std::string>& def, const std::string& usage) {
+  return Define<StringArrayValue>(flags_, target, name, shorthand, def, usage);
 }
 
 void FlagSet::AddFlag(std::shared_ptr<Flag> flag) {
@@ -151,23 +156,31 @@ errors::Result<std::vector<std::string>> FlagSet::GetStringSlice(const std::stri
   return slice->Values();
 }
 
+std::vector<FlagListing> FlagSet::Listing() const {
+  std::vector<FlagListing> out;
+  for (const auto& [name, flag] : flags_) {
+    if (!Available(*flag)) continue;
+    FlagListing entry{flag->shorthand, name, ValueName(flag->value ? flag->value->Type() : ""), flag->usage};
+    if (!DefaultIsZero(*flag)) {
+      const bool quoted = flag->value && flag->value->Type() == "string";
+      entry.text += " (default " + (quoted ? text::Quote(flag->default_value) : flag->default_value) + ")";
+    }
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
 std::string FlagSet::FlagUsages() const {
   struct Line {
     std::string left, right;
   };
   std::vector<Line> lines;
   std::size_t width = 0;
-  for (const auto& [name, flag] : flags_) {
-    if (!Available(*flag)) continue;
+  for (auto& entry : Listing()) {
     Line line;
-    line.left = flag->shorthand.empty() ? "      --" + name : "  -" + flag->shorthand + ", --" + name;
-    const std::string value_name = ValueName(flag->value ? flag->value->Type() : "");
-    if (!value_name.empty()) line.left += " " + value_name;
-    line.right = flag->usage;
-    if (!DefaultIsZero(*flag)) {
-      const bool quoted = flag->value && flag->value->Type() == "string";
-      line.right += " (default " + (quoted ? text::Quote(flag->default_value) : flag->default_value) + ")";
-    }
+    line.left = entry.shorthand.empty() ? "      --" + entry.name : "  -" + entry.shorthand + ", --" + entry.name;
+    if (!entry.value_name.empty()) line.left += " " + entry.value_name;
+    line.right = std::move(entry.text);
     width = std::max(width, line.left.size());
     lines.push_back(std::move(line));
   }

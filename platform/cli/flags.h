@@ -28,6 +28,17 @@ class FlagValue {
   virtual bool IsBoolFlag() const { return false; }
 };
 
+struct Flag;
+
+// One available flag as listings show it: "-d", "--docs-dir", "string" and the usage text with
+// the default appended when it is not the type's zero value.
+struct FlagListing {
+  std::string shorthand;  // one character, or empty
+  std::string name;
+  std::string value_name;  // empty for booleans
+  std::string text;
+};
+
 struct Flag {
   std::string name;
   std::string shorthand;  // one character, or empty
@@ -56,6 +67,8 @@ class FlagSet {
                   const std::string& usage);
   Flag& StringSliceVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
                        const std::vector<std::string>& def, const std::string& usage);
+  Flag& StringArrayVar(std::vector<std::string>* target, const std::string& name, const std::string& shorthand,
+                       const std::vector<std::string>& def, const std::string& usage);
   // Adds a flag that already exists elsewhere (the same Flag object is shared). A set keeps the
   // first flag of a name: adding another flag of a taken name does nothing.
   void AddFlag(std::shared_ptr<Flag> flag);
@@ -83,6 +96,9 @@ class FlagSet {
   // that is used writes "Flag --name has been deprecated, <text>" on `warnings` when given.
   errors::Result<std::vector<std::string>> Parse(const std::vector<std::string>& words,
                                                  std::ostream* warnings = nullptr);
+
+  // The available flags in name order, as FlagUsages and the manual pages list them.
+  std::vector<FlagListing> Listing() const;
 
   // One line per available flag, aligned in one column, ending with a newline:
   // "  -d, --docs-dir string   destination for docs output (default \"docs/cli/commands\")".

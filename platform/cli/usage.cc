@@ -3,6 +3,7 @@
 
 #include "platform/cli/command.h"
 #include "platform/cli/template.h"
+#include "platform/text/quote.h"
 #include "platform/text/unicode.h"
 #include "platform/text/words.h"
 
@@ -62,7 +63,7 @@ errors::Result<std::string> Command::RenderUsage() {
 std::string Command::UsageString() {
   auto usage = RenderUsage();
   if (usage) return *usage;
-  ErrOrStderr() << "Error: " << usage.error().message() << "\n";
+  ErrOrStderr() << "Error: " << text::PrintableLines(usage.error().message()) << "\n";
   return "";
 }
 

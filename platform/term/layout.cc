@@ -1,6 +1,7 @@
 #include "platform/term/layout.h"
 
 #include "platform/term/style.h"
+#include "platform/text/quote.h"
 #include "platform/text/unicode.h"
 
 namespace orx::term {
@@ -26,7 +27,7 @@ std::string Layout::Prefix(std::string_view message) const {
 
 std::string Layout::DefaultHint(std::string_view default_value) const {
   if (default_value.empty()) return {};
-  return "(" + Printable(default_value) + ") ";
+  return "(" + text::Printable(default_value) + ") ";
 }
 
 std::string Layout::HelpHint(std::string_view help) const {
@@ -72,24 +73,7 @@ std::string Layout::OptionRow(std::string_view option, bool focused) const {
 
 std::string Layout::Summary(std::string_view message, std::string_view answer) const {
   if (answer.empty()) return Prefix(message);
-  return Prefix(message) + Paint(Printable(answer), kAnswerFormat);
-}
-
-std::string Printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto u = static_cast<unsigned char>(text[i]);
-    if (u < 0x20 || u == 0x7f) continue;
-    // C1 controls (U+0080 to U+009F) act like escape sequences on some terminals.
-    if (u == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0 &&
-        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-      ++i;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
+  return Prefix(message) + Paint(text::Printable(answer), kAnswerFormat);
 }
 
 }  // namespace orx::term

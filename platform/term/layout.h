@@ -38,8 +38,4 @@ class Layout {
   bool color_;
 };
 
-// The text without control characters, so that an answer read from a pipe cannot move the
-// cursor or restyle the terminal when it is shown.
-std::string Printable(std::string_view text);
-
 }  // namespace orx::term

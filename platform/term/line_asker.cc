@@ -6,6 +6,7 @@
 #include "platform/term/asker.h"
 #include "platform/term/layout.h"
 #include "platform/term/terminal.h"
+#include "platform/text/quote.h"
 
 namespace orx::term {
 
@@ -49,7 +50,7 @@ class LineAsker : public Asker {
         return Answer(*line);
       }
       if (auto choice = Pick(*select, *line)) return Answer(*choice);
-      WriteAll(display_fd_, layout_.ErrorLine("\"" + Printable(*line) + "\" is not one of the options") + "\n");
+      WriteAll(display_fd_, layout_.ErrorLine("\"" + text::Printable(*line) + "\" is not one of the options") + "\n");
     }
   }
 
@@ -92,7 +93,7 @@ class LineAsker : public Asker {
       line += static_cast<char>(*byte);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (echo_ || hidden) WriteAll(display_fd_, (hidden ? std::string() : Printable(line)) + "\n");
+    if (echo_ || hidden) WriteAll(display_fd_, (hidden ? std::string() : text::Printable(line)) + "\n");
     return line;
   }
 

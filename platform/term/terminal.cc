@@ -1,29 +1,21 @@
 #include "platform/term/terminal.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/fs/write_all.h"
 #include "platform/term/ask.h"
 
 namespace orx::term {
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void WriteAll(int fd, std::string_view data) { (void)fs::WriteAll(fd, data); }
 
 errors::Result<unsigned char> ReadByte(int fd) {
   for (;;) {
@@ -53,26 +45,15 @@ int Columns(int fd) {
 
 namespace {
 
-// What the signal handler needs to put the terminal back; only async-signal-safe calls use it.
-constexpr std::array<int, 4> kRestoringSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-volatile sig_atomic_t g_active = 0;
+// What the clean-up of an ending signal needs to put the terminal back.
 int g_in = -1;
 int g_out = -1;
 termios g_saved{};
-std::array<struct sigaction, kRestoringSignals.size()> g_previous{};
-std::array<bool, kRestoringSignals.size()> g_installed{};
 
-void RestoreAndResignal(int sig) {
-  if (g_active) {
-    ::tcsetattr(g_in, TCSANOW, &g_saved);
-    static constexpr char kShowCursor[] = "\x1b[?25h";
-    [[maybe_unused]] ssize_t ignored = ::write(g_out, kShowCursor, sizeof kShowCursor - 1);
-    g_active = 0;
-  }
-  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
-    if (kRestoringSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
-  }
-  ::raise(sig);
+void RestoreTerminal() {
+  ::tcsetattr(g_in, TCSANOW, &g_saved);
+  static constexpr char kShowCursor[] = "\x1b[?25h";
+  [[maybe_unused]] ssize_t ignored = ::write(g_out, kShowCursor, sizeof kShowCursor - 1);
 }
 
 }  // namespace
@@ -98,32 +79,15 @@ errors::Result<std::unique_ptr<RawMode>> RawMode::Switch(int in, int out, bool c
   g_in = in;
   g_out = out;
   g_saved = saved;
-  struct sigaction action {};
-  action.sa_handler = RestoreAndResignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
-    // An ignored signal stays ignored: it would not end the process, so nothing to restore.
-    ::sigaction(kRestoringSignals[i], nullptr, &g_previous[i]);
-    g_installed[i] = g_previous[i].sa_handler != SIG_IGN || (g_previous[i].sa_flags & SA_SIGINFO);
-    if (g_installed[i]) ::sigaction(kRestoringSignals[i], &action, nullptr);
-  }
-  g_active = 1;
-
+  // From here on, the mode is restored however the switch ends.
+  std::unique_ptr<RawMode> mode(new RawMode(in, saved));
   // TCSANOW keeps keys typed ahead of the question.
-  if (::tcsetattr(in, TCSANOW, &raw) != 0) {
-    int err = errno;
-    std::unique_ptr<RawMode> undo(new RawMode(in, saved));
-    return errors::Fail(errors::FromErrno("set terminal mode", err));
-  }
-  return std::unique_ptr<RawMode>(new RawMode(in, saved));
+  if (::tcsetattr(in, TCSANOW, &raw) != 0) return errors::Fail(errors::FromErrno("set terminal mode", errno));
+  return mode;
 }
 
-RawMode::~RawMode() {
-  ::tcsetattr(in_, TCSANOW, &saved_);
-  g_active = 0;
-  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
-    if (g_installed[i]) ::sigaction(kRestoringSignals[i], &g_previous[i], nullptr);
-  }
-}
+RawMode::RawMode(int in, const termios& saved) : in_(in), saved_(saved), ending_signals_(RestoreTerminal) {}
+
+RawMode::~RawMode() { ::tcsetattr(in_, TCSANOW, &saved_); }
 
 }  // namespace orx::term

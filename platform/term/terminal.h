@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/errors/error.h"
+#include "platform/term/ending_signals.h"
 
 namespace orx::term {
 
@@ -44,9 +45,10 @@ class RawMode {
 
  private:
   static errors::Result<std::unique_ptr<RawMode>> Switch(int in, int out, bool character_mode);
-  RawMode(int in, const termios& saved) : in_(in), saved_(saved) {}
+  RawMode(int in, const termios& saved);
   int in_;
   termios saved_;
+  EndingSignalGuard ending_signals_;
 };
 
 }  // namespace orx::term

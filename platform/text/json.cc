@@ -50,7 +50,8 @@ void AppendString(std::string& out, std::string_view s) {
         out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
         break;
       default:
-        if (cp < 0x20) {
+        // DEL and the C1 controls too: valid JSON either way, and a terminal would act on them.
+        if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)) {
           out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
         } else {
           out += piece;

@@ -1,12 +1,12 @@
 #include "runtime/log/terminal.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+
+#include "platform/errors/error.h"
+#include "platform/fs/write_all.h"
+#include "runtime/log/logtype.h"
 
 namespace orx::log {
 
@@ -22,19 +22,17 @@ void flushStreams() {
 
 int writeTerminal(int fd, std::string_view bytes) {
   flushStreams();
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, -1);
-      continue;
-    }
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+  return fs::WriteAll(fd, bytes);
+}
+
+std::string stdoutFailureLine(int err) {
+  return std::string(GetLogTypeIndicator(kLogTypeError)) +
+         errors::FromErrno("Failed to write to standard output", err).message() + "\n";
+}
+
+void failStdout(int err) {
+  (void)writeTerminal(kStderr, stdoutFailureLine(err));
+  exitNow(1);
 }
 
 void exitNow(int status) {

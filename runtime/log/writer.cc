@@ -1,6 +1,7 @@
 #include "runtime/log/writer.h"
 
 #include "platform/errors/error.h"
+#include "platform/text/quote.h"
 #include "runtime/log/filewriter.h"
 #include "runtime/log/logtype.h"
 #include "runtime/log/terminal.h"
@@ -37,14 +38,15 @@ class writer final : public Writer {
     if (level <= defaultVerbosity && !logFile_.empty()) fileWriter(logFile_, line, report);
 
     const bool output = log_type == kLogTypeOutput;
-    std::string_view terminal = showTimestamp_ && !output ? std::string_view(line) : body;
+    // The last guard before the terminal: no line may carry a control sequence, whatever text a
+    // caller let in. Its own line breaks stay; log lines are never styled.
+    const std::string terminal = text::PrintableLines(showTimestamp_ && !output ? std::string_view(line) : body);
     if (!quiet_ && enabled) {
       if (output) {
         // Output is the program's result: one that cannot be delivered (a full disk, a closed
         // pipe or descriptor) must not end in success.
         if (int err = stdoutWriter(terminal)) {
-          stderrWriter(std::string(GetLogTypeIndicator(kLogTypeError)) +
-                       errors::FromErrno("Failed to write to standard output", err).message() + "\n");
+          stderrWriter(stdoutFailureLine(err));
           exitNow(1);
         }
       } else {

@@ -9,11 +9,10 @@
 #include "platform/text/quote.h"
 #include "runtime/plugin/builtin_commands.h"
 #include "runtime/plugin/command_map.h"
+#include "runtime/plugin/invocation_context.h"
 
 namespace orx::plugin {
 namespace {
-
-constexpr const char* kHostToolName = "orx";
 
 // The output directory must exist already: generating into a fresh tree by mistake would
 // scatter pages where nobody looks for them.
@@ -34,9 +33,9 @@ errors::Status CheckDocsDir(const std::string& dir) {
 }
 
 // Pages link to each other by file name; every page name starts with the host tool's name.
-std::string LinkHandler(const std::string& link) {
-  if (link.starts_with(kHostToolName)) return link;
-  return fmt::format("orx_{}", link);
+std::string LinkHandler(const std::string& host, const std::string& link) {
+  if (link.starts_with(host)) return link;
+  return fmt::format("{}_{}", host, link);
 }
 
 }  // namespace
@@ -51,12 +50,15 @@ cli::RunFunc getGenDocFn(PluginDescriptor* descriptor) {
     if (parent == nullptr) return errors::Fail("generate-docs is not part of a plugin's commands");
     cli::CommandPtr plugin_root = parent->shared_from_this();
 
-    auto host_root = cli::Command::New(kHostToolName);
-    host_root->short_help = "The main ORX CLI";
+    // The pages document the plugin under the tool that runs it: orx, or kubectl for its plugin.
+    const std::string host = HostToolName();
+    auto host_root = cli::Command::New(host);
+    host_root->short_help = host == "orx" ? "The main ORX CLI" : "The " + host + " command-line tool";
     host_root->disable_auto_gen_tag = true;
     rebuildOrxCommandTree(*host_root, plugin_root, descriptor);
     auto generated = cli::GenMarkdownTreeCustom(
-        *host_root, docsDir, [](const std::string&) { return std::string(); }, LinkHandler);
+        *host_root, docsDir, [](const std::string&) { return std::string(); },
+        [&host](const std::string& link) { return LinkHandler(host, link); });
     // The host root ends with this run; the plugin's tree must not point at it afterwards.
     host_root->RemoveCommand(plugin_root.get());
     if (!generated) {

@@ -1,6 +1,8 @@
 #include "runtime/plugin/plugin.h"
 
+#include "platform/cli/standard_output.h"
 #include "platform/cli/template.h"
+#include "runtime/log/terminal.h"
 #include "runtime/plugin/builtin_commands.h"
 #include "runtime/plugin/help.h"
 #include "runtime/plugin/validate.h"
@@ -55,7 +57,11 @@ void Plugin::AddCommands(const std::vector<cli::CommandPtr>& commands) {
 
 errors::Status Plugin::Execute(const cli::Args& args) {
   propagateTargetAnnotation(*Cmd);
-  return Cmd->Execute(args);
+  auto status = Cmd->Execute(args);
+  // Help, the built-in commands and completion write their results straight to standard
+  // output; one that did not arrive is a failure whatever the command returned.
+  if (int err = cli::StandardOutputError()) log::failStdout(err);
+  return status;
 }
 
 void propagateTargetAnnotation(cli::Command& command) {

@@ -23,7 +23,8 @@ struct Plugin {
 
   // Adds the commands as children of the root, in the order given.
   void AddCommands(const std::vector<cli::CommandPtr>& commands);
-  // Runs the command tree on the process's arguments (without the program name).
+  // Runs the command tree on the process's arguments (without the program name). A result that
+  // could not be written to standard output ends the process with status 1 and the reason.
   errors::Status Execute(const cli::Args& args);
 };
 

@@ -141,6 +141,38 @@ TEST(CompletionTest, CompletionCommandPrintsScripts) {
   EXPECT_EQ(CompletionScript("tcsh", "vm", true), "");
 }
 
+TEST(CompletionTest, ScriptsAreForTheProgramNameTheRootCarries) {
+  App app;
+  app.root->annotations[kProgramNameAnnotation] = "kubectl-vm";
+  ASSERT_TRUE(app.root->Execute({"completion", "bash"}));
+  EXPECT_EQ(app.out.str(), CompletionScript("bash", "kubectl-vm", true));
+}
+
+// The candidates of a flag's value may depend on the flags before it on the line, as a
+// namespace depends on the context.
+TEST(CompletionTest, ValueCompletersSeeTheFlagsBeforeThem) {
+  const struct {
+    Args argv;
+    std::string out;
+  } cases[] = {
+      {{"__complete", "--context", "prod", "web-console", "-n", ""}, "prod-a\nprod-b\n:4\n"},
+      {{"__complete", "web-console", "--context=dev", "--namespace", "dev-a"}, "dev-a\n:4\n"},
+      {{"__complete", "web-console", "-n", ""}, "none-a\nnone-b\n:4\n"},
+  };
+  for (const auto& c : cases) {
+    App app;
+    std::string context;
+    app.root->PersistentFlags().StringVar(&context, "context", "", "", "context");
+    app.root->PersistentFlags().StringVar(nullptr, "namespace", "n", "", "namespace").complete_value =
+        [&context](const std::string&) {
+          const std::string prefix = context.empty() ? "none" : context;
+          return std::vector<std::string>{prefix + "-a", prefix + "-b"};
+        };
+    ASSERT_TRUE(app.root->Execute(c.argv));
+    EXPECT_EQ(app.out.str(), c.out) << ::testing::PrintToString(c.argv);
+  }
+}
+
 TEST(CompletionTest, ScriptsQuoteAnOddProgramName) {
   const std::string script = CompletionScript("bash", "my'vm", true);
   EXPECT_NE(script.find("_my_vm_complete()"), std::string::npos);

@@ -120,6 +120,16 @@ TEST(FlagSetTest, TypedGettersCheckNameAndType) {
   EXPECT_EQ(f.set.GetInt32("docs-dir").error().message(), "trying to get int32 value of flag of type string");
 }
 
+TEST(FlagSetTest, StringArrayKeepsEachValueWhole) {
+  std::vector<std::string> groups;
+  FlagSet set;
+  set.StringArrayVar(&groups, "as-group", "", {"default"}, "groups");
+  ASSERT_TRUE(set.Parse({"--as-group", "a,b", "--as-group=c"}));
+  EXPECT_EQ(groups, (std::vector<std::string>{"a,b", "c"}));
+  EXPECT_EQ(set.Lookup("as-group")->value->String(), "[a,b,c]");
+  EXPECT_EQ(set.Lookup("as-group")->default_value, "[default]");
+}
+
 TEST(FlagSetTest, NullTargetKeepsItsOwnValue) {
   FlagSet set;
   set.BoolVar(nullptr, "help", "h", false, "help for x");

@@ -48,12 +48,20 @@ TEST(DevClusterUnitsTest, FaultModesParseAndMerge) {
     auto st = AddFault(bad, f);
     EXPECT_FALSE(st.has_value()) << bad;
   }
+  // Texts are taken whole, colons included.
+  ASSERT_TRUE(AddFault("message:denied: \x1b[2J", f).has_value());
+  ASSERT_TRUE(AddFault("list-name:a b", f).has_value());
+  EXPECT_EQ(f.message, "denied: \x1b[2J");
   Faults other;
   ASSERT_TRUE(AddFault("delay:1s", other).has_value());
   ASSERT_TRUE(AddFault("deleted", other).has_value());
+  ASSERT_TRUE(AddFault("request-name:web 1", other).has_value());
+  ASSERT_TRUE(AddFault("list-name:-rf", other).has_value());
   f.MergeFrom(other);
   EXPECT_EQ(f.delay, 1s);
   EXPECT_TRUE(f.Has(FaultMode::kDeleted) && f.Has(FaultMode::kNoPort));
+  EXPECT_EQ(f.request_name, "web 1");
+  EXPECT_EQ(f.list_names, (std::vector<std::string>{"a b", "-rf"}));
 }
 
 TEST(DevClusterUnitsTest, SeedFile) {

@@ -423,5 +423,32 @@ TEST(TransportLimits, StallLimitCountsSilenceNotSlowness) {
   EXPECT_EQ(limited.error->message(), fmt::format("Get \"{}/trickle\": no complete answer within 300ms", server.url()));
 }
 
+// kubectl's --request-timeout: every request tells the server the limit and ends at it.
+TEST(TransportLimits, RequestTimeoutIsSentAndKept) {
+  HttpsServer server;
+  server.routes().Get(
+      "/quick", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  server.routes().Get("/silent", [&server](const httplib::Request&, httplib::Response& res) {
+    for (int i = 0; i < 100 && !server.stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    res.set_content("{}", "application/json");
+  });
+  server.Start();
+  RESTConfig config = ConfigFor(server);
+  config.request_timeout = std::chrono::milliseconds(1500);
+  auto client = ClientFor(config);
+
+  ASSERT_TRUE(client.Get().AbsPath({"/quick"}).Do().ok());
+  ASSERT_TRUE(client.Get().AbsPath({"/quick"}).Param("timeout", "32s").Do().ok());
+  auto silent = client.Get().AbsPath({"/silent"}).Do();
+  ASSERT_FALSE(silent.ok());
+  EXPECT_EQ(silent.error->message(),
+            fmt::format("Get \"{}/silent?timeout=1500ms\": no complete answer within 1500ms", server.url()));
+  std::vector<std::string> targets;
+  for (const auto& r : server.requests()) targets.push_back(r.target);
+  // A timeout the request names itself is not sent twice.
+  EXPECT_EQ(targets,
+            (std::vector<std::string>{"/quick?timeout=1500ms", "/quick?timeout=32s", "/silent?timeout=1500ms"}));
+}
+
 }  // namespace
 }  // namespace orx::kube::transport

@@ -91,10 +91,13 @@ TEST_F(AskLinesTest, HelpKeyShowsHelpAndAsksAgain) {
   EXPECT_THAT(Shown(), HasSubstr("[? for help] ?\ni the project of the namespace\n? Name? [? for help] answer\n"));
 }
 
-TEST_F(AskLinesTest, ControlCharactersInAnAnswerAreNotEchoed) {
-  Feed("a\x1b[2Jb\n");
-  EXPECT_EQ(AskWith(Input{"Name?", "", ""}).value(), Answer("a\x1b[2Jb"));
-  EXPECT_THAT(Shown(), HasSubstr("? Name? a[2Jb\n"));
+TEST_F(AskLinesTest, ControlCharactersInAnAnswerAreEchoedAsEscapes) {
+  Feed(
+      "a\x1b[2J\xc2\x9b"
+      "31m\rb\n");
+  EXPECT_EQ(AskWith(Input{"Name?", "", ""}).value(), Answer("a\x1b[2J\xc2\x9b"
+                                                            "31m\rb"));
+  EXPECT_THAT(Shown(), HasSubstr("? Name? a\\x1b[2J\\u009b31m\\rb\n"));
 }
 
 TEST_F(AskLinesTest, BadQuestionsAndOptionsFailBeforeAnythingIsShown) {

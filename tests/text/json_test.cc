@@ -5,12 +5,15 @@
 namespace orx::text {
 namespace {
 
-TEST(JsonTest, EscapesHtmlSeparatorsAndInvalidBytes) {
-  nlohmann::ordered_json v = {
-      {"d", "<a href=\"x\">&</a>"}, {"s", "x\xe2\x80\xa8y\xe2\x80\xa9"}, {"c", "\x01\n\t"}, {"bad", "a\xff"}};
-  EXPECT_EQ(
-      JsonCompact(v),
-      R"({"d":"\u003ca href=\"x\"\u003e\u0026\u003c/a\u003e","s":"x\u2028y\u2029","c":"\u0001\n\t","bad":"a\ufffd"})");
+TEST(JsonTest, EscapesHtmlSeparatorsControlsAndInvalidBytes) {
+  nlohmann::ordered_json v = {{"d", "<a href=\"x\">&</a>"},
+                              {"s", "x\xe2\x80\xa8y\xe2\x80\xa9"},
+                              {"c", "\x01\n\t\x7f\xc2\x9b\xc2\xa0"},
+                              {"bad", "a\xff"}};
+  EXPECT_EQ(JsonCompact(v),
+            R"({"d":"\u003ca href=\"x\"\u003e\u0026\u003c/a\u003e","s":"x\u2028y\u2029","c":"\u0001\n\t\u007f\u009b)"
+            "\xc2\xa0"
+            R"(","bad":"a\ufffd"})");
 }
 
 TEST(JsonTest, OrderedKeepsInsertionOrderAndPlainSortsByBytes) {

@@ -1,5 +1,5 @@
-// The install rules: the program, kubectl's links and each shell's completion script, where the
-// tools look for them.
+// The install rules: the program, kubectl's links, each shell's completion script and the manual
+// pages, where the tools look for them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +41,11 @@ TEST(Install, PutsProgramLinksAndCompletionScriptsUnderThePrefix) {
   EXPECT_EQ(FirstLine(prefix.Join("share/bash-completion/completions/vm")), "# bash completion for vm");
   EXPECT_EQ(FirstLine(prefix.Join("share/zsh/site-functions/_vm")), "#compdef vm");
   EXPECT_EQ(FirstLine(prefix.Join("share/fish/vendor_completions.d/vm.fish")), "# fish completion for vm");
+  // bash-completion loads a command's script by the command's name, so kubectl-vm has its own.
+  EXPECT_EQ(FirstLine(prefix.Join("share/bash-completion/completions/kubectl-vm")), "# bash completion for kubectl-vm");
+  for (const char* page : {"vm.1", "vm-web-console.1"}) {
+    EXPECT_TRUE(fs::is_regular_file(prefix.Join("share/man/man1/") + page)) << page;
+  }
 
   auto help =
       RunProgram(RunOptions({(bin / "kubectl-vm").string(), "--help"}).ClearEnv().SetEnv("PATH", "/usr/bin:/bin"));

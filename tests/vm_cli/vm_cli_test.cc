@@ -72,9 +72,10 @@ TEST(VmCliTest, WebConsoleHelp) {
             "  orx vm web-console <VM_NAME>\n"
             "\n"
             "Flags:\n"
-            "  -h, --help    help for web-console\n"
-            "      --open    Open the URL in the web browser ($BROWSER, else xdg-open)\n"
-            "      --short   Output the result in a shorter message\n"
+            "  -h, --help            help for web-console\n"
+            "      --open            Open the URL in the web browser ($BROWSER, else xdg-open)\n"
+            "  -o, --output string   Print only the result, for scripts: url, json or yaml\n"
+            "      --short           Output the result in a shorter message\n"
             "\n"
             "Global Flags:\n" +
                 kVerboseListing);
@@ -123,9 +124,10 @@ TEST(VmCliTest, GenerateDocsWritesThePluginPages) {
             "### Examples\n\n"
             "```\norx vm web-console <VM_NAME>\n```\n\n"
             "### Options\n\n```\n"
-            "  -h, --help    help for web-console\n"
-            "      --open    Open the URL in the web browser ($BROWSER, else xdg-open)\n"
-            "      --short   Output the result in a shorter message\n"
+            "  -h, --help            help for web-console\n"
+            "      --open            Open the URL in the web browser ($BROWSER, else xdg-open)\n"
+            "  -o, --output string   Print only the result, for scripts: url, json or yaml\n"
+            "      --short           Output the result in a shorter message\n"
             "```\n\n"
             "### Options inherited from parent commands\n\n```\n" +
                 kVerboseListing +
@@ -181,7 +183,8 @@ TEST(VmCliTest, WebConsoleWithoutNameIsRejectedBeforeAnythingElse) {
   auto r = Vm({"web-console"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string("Error: requires at least 1 arg(s), only received 0\n") + kRunHelpLine);
+  EXPECT_EQ(r.err, std::string("Error: requires at least 1 arg(s), only received 0\n") +
+                       "[i] A virtual machine name is needed: orx vm web-console <VM_NAME>\n" + kRunHelpLine);
 }
 
 TEST(VmCliTest, FailingWebConsolePrintsNoUsage) {

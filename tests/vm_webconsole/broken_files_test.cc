@@ -67,8 +67,11 @@ TEST(BrokenFiles, ABrokenClientConfigurationIsRefusedWithoutItsContent) {
     ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), c.config));
     auto run = RunVm(cluster, {"web-console", "web-1"});
     EXPECT_EQ(run.exit_code, 1) << run.Describe();
-    EXPECT_THAT(run.err, MatchesRegex("(.|\n)*\nError: failed to construct struct from config data: " + c.where +
-                                      ": [^\n]+\n\\[i\\] Run 'orx vm --help' for usage\n"));
+    EXPECT_THAT(
+        run.err,
+        MatchesRegex(
+            "(.|\n)*\nError: failed to construct struct from config data: " + c.where +
+            ": [^\n]+\n\\[i\\] Fix the client configuration file [^\n]+\n\\[i\\] Run 'orx vm --help' for usage\n"));
     EXPECT_THAT(run.err, Not(HasSubstr(kSecret)));
   }
 }

@@ -21,13 +21,6 @@ using testsupport::WriteFile;
 
 const std::string kRunHelp = "[i] Run 'orx vm --help' for usage\n";
 
-// The info line between the framework's "Error:" line and the usage hint.
-std::string HintAfterError(const std::string& err) {
-  std::smatch m;
-  if (std::regex_search(err, m, std::regex("\nError: [^\n]*\n\\[i\\] ([^\n]*)\n\\[i\\] Run '"))) return m[1];
-  return "<no hint>";
-}
-
 TEST(FailureHints, ActiveContextsNameTheFileAndTheCount) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
@@ -95,21 +88,23 @@ TEST(FailureHints, ExpiredUrlIsWarnedAboutAndTheExpiryLineStays) {
               EndsWith("[!] The URL has already expired: the cluster's clock may be off; run the command again\n"));
 }
 
-TEST(OpenFlag, BrowserCommandFollowsTheBrowserConvention) {
+TEST(OpenFlag, BrowserCommandsFollowTheBrowserConvention) {
   const std::string url = "https://h/p?a=1&b=$(x)";
+  using Argv = std::vector<std::string>;
   const struct {
     const char* browser;
-    std::vector<std::string> argv;
+    std::vector<Argv> commands;
   } cases[] = {
-      {nullptr, {"xdg-open", url}},
-      {"  ", {"xdg-open", url}},
-      {"firefox", {"firefox", url}},
-      {"firefox --new-window", {"firefox", "--new-window", url}},
-      {"lynx -dump %s", {"lynx", "-dump", url}},
-      {"w3m:lynx", {"w3m", url}},  // the first of several
+      {nullptr, {{"xdg-open", url}}},
+      {"  ", {{"xdg-open", url}}},
+      {"::", {{"xdg-open", url}}},
+      {"firefox", {{"firefox", url}}},
+      {"firefox --new-window", {{"firefox", "--new-window", url}}},
+      {"lynx -dump %s", {{"lynx", "-dump", url}}},
+      {"w3m:lynx %s:", {{"w3m", url}, {"lynx", url}}},  // each in turn
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(vm::browserCommand(c.browser, url), c.argv) << (c.browser ? c.browser : "(unset)");
+    EXPECT_EQ(vm::browserCommands(c.browser, url), c.commands) << (c.browser ? c.browser : "(unset)");
   }
 }
 
@@ -160,6 +155,18 @@ TEST(OpenFlag, BrowserGetsThePrintedUrlOnBothRoads) {
   }
 }
 
+TEST(OpenFlag, BrowsersAreTriedInOrderUntilOneStarts) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  RecordingBrowser browser;
+  auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1", "--open", "--short"})
+                            .Env(cluster.ClientEnv())
+                            .SetEnv("BROWSER", "/nonexistent/first:" + browser.script + ":/nonexistent/last"));
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(browser.Opened(), PrintedUrl(run.out) + "\n");
+  EXPECT_THAT(run.err, Not(HasSubstr("[!]")));
+}
+
 TEST(OpenFlag, BrowserThatCannotStartIsOnlyAWarning) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
@@ -172,17 +179,6 @@ TEST(OpenFlag, BrowserThatCannotStartIsOnlyAWarning) {
                                 "open the URL above by hand\n"));
 }
 
-// kubectl-vm and kubectl_complete-vm as links to the program, in a directory put first on PATH.
-struct KubectlPluginDir {
-  TempDir dir;
-  KubectlPluginDir() {
-    for (const char* name : {"kubectl-vm", "kubectl_complete-vm"}) {
-      EXPECT_EQ(symlink(BinPath("vm").c_str(), dir.Join(name).c_str()), 0);
-    }
-  }
-  std::string Path() const { return dir.path() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"); }
-};
-
 TEST(KubectlPlugin, HelpUsageAndHintSpeakOfKubectlVm) {
   KubectlPluginDir plugin;
   auto help = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm"), "web-console", "--help"}));
@@ -194,7 +190,10 @@ TEST(KubectlPlugin, HelpUsageAndHintSpeakOfKubectlVm) {
   auto root = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm")}));
   EXPECT_THAT(root.out, HasSubstr("Use \"kubectl vm [command] --help\" for more information about a command.\n"));
   auto failed = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm"), "web-console"}));
-  EXPECT_EQ(failed.err, "Error: requires at least 1 arg(s), only received 0\n[i] Run 'kubectl vm --help' for usage\n");
+  EXPECT_EQ(failed.err,
+            "Error: requires at least 1 arg(s), only received 0\n"
+            "[i] A virtual machine name is needed: kubectl vm web-console <VM_NAME>\n"
+            "[i] Run 'kubectl vm --help' for usage\n");
 
   // Started by the host tool, its invocation context wins.
   auto hosted =
@@ -203,9 +202,7 @@ TEST(KubectlPlugin, HelpUsageAndHintSpeakOfKubectlVm) {
 }
 
 TEST(KubectlPlugin, KubectlRunsItAndCompletesThroughTheHelper) {
-  if (RunProgram(RunOptions({"sh", "-c", "command -v kubectl"})).exit_code != 0) {
-    GTEST_SKIP() << "kubectl is not installed (scripts/install-deps --test installs it)";
-  }
+  if (!HaveKubectl()) GTEST_SKIP() << "kubectl is not installed (scripts/install-deps --test installs it)";
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}, {"web-2"}, {"db-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   KubectlPluginDir plugin;

@@ -50,6 +50,33 @@ TEST(PortalRoad, MissingProjectIsAskedForOnAPipe) {
   EXPECT_THAT(eof.err, HasSubstr("Error: "));
 }
 
+// Each value is one segment of the page's path, whatever it holds.
+TEST(PortalRoad, ProjectNamesAreEscapedIntoOneSegment) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  const std::pair<std::string, std::string> cases[] = {
+      {"a b?x#y/../z", "a%20b%3Fx%23y%2F..%2Fz"},
+      {"..", "%2E%2E"},
+      {"100%", "100%25"},
+      {"p-1_x.y~z", "p-1_x.y~z"},
+  };
+  for (const auto& [project, segment] : cases) {
+    ASSERT_TRUE(testsupport::WriteFile(
+        cluster.orx_config_path(), PortalConfig("    additionalMetadata:\n      projectName: \"" + project + "\"\n")));
+    auto run = RunVm(cluster, {"web-console", "web-1"});
+    ASSERT_EQ(run.exit_code, 0) << run.Describe();
+    EXPECT_EQ(run.out,
+              "WebConsole URL: https://127.0.0.1/automation/#/machines/remote-console/" + segment + "/default/web-1\n");
+  }
+  // An answer read from a pipe: its echo and the URL show the control characters escaped.
+  ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), PortalConfig("")));
+  auto run = RunVm(cluster, {"web-console", "web-1"}, "p\x1b]0;owned\x07\n");
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  ExpectNoControls(run);
+  EXPECT_THAT(run.out + run.err, HasSubstr("p\\x1b]0;owned\\a\n"));
+  EXPECT_THAT(run.out, HasSubstr("/remote-console/p%1B%5D0;owned%07/default/web-1\n"));
+}
+
 // The question on a real terminal: a rejected answer shows the validator's message, then the
 // accepted one gives the URL.
 TEST(PortalRoad, QuestionAnsweredOnAPseudoTerminal) {
@@ -57,13 +84,7 @@ TEST(PortalRoad, QuestionAnsweredOnAPseudoTerminal) {
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), PortalConfig("")));
   testsupport::PtySession pty;
-  auto pid = testsupport::Spawn({{BinPath("vm"), "web-console", "web-1"},
-                                 testsupport::BuildEnvironment(cluster.ClientEnv(), false),
-                                 "",
-                                 pty.slave(),
-                                 pty.slave(),
-                                 pty.slave(),
-                                 pty.slave()});
+  auto pid = SpawnVmOnTerminal(pty, cluster.ClientEnv(), {"web-console", "web-1"});
   ASSERT_TRUE(pid) << pid.error().message();
   EXPECT_TRUE(pty.Expect("Provide the project name of the namespace")) << pty.Screen();
   pty.Type("   \r");

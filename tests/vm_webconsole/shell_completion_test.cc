@@ -58,8 +58,27 @@ TEST_F(ShellCompletion, Bash) {
   EXPECT_EQ(BashReply(cluster, "vm web-console --"),
             "--help     (help for web-console)\n"
             "--open     (Open the URL in the web browser ($BROWSER, else xdg-open))\n"
+            "--output   (Print only the result, for scripts: url, json or yaml)\n"
             "--short    (Output the result in a shorter message)\n"
             "--verbose  (Sets the log level between 0 to 9 for this command invocation.)\n");
+}
+
+// Names the cluster lists that are not object names never reach the command line: the shell
+// would insert them as they are.
+TEST(ShellCompletionOfOddNames, OnlyObjectNamesAreOffered) {
+  DevCluster cluster(
+      DevClusterOptions()
+          .Machines({{"web-1"}})
+          .Faults({"list-name:$(touch pwned)", "list-name:a b", "list-name:-rf", "list-name:web-\x1b]0;owned\x07",
+                   "list-name:web-\xc2\x9b"
+                   "2J",
+                   "list-name:Web-2", "list-name:web-2.example"}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  auto run = RunVm(cluster, {"__complete", "web-console", ""});
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_THAT(run.out, ::testing::MatchesRegex("web-1\nweb-2\\.example\n:[0-9]+\n"));
+  EXPECT_EQ(BashReply(cluster, "vm web-console "), "web-1\nweb-2.example\n");
+  EXPECT_EQ(BashReply(cluster, "vm web-console $("), "\n");  // no candidate
 }
 
 TEST_F(ShellCompletion, Fish) {

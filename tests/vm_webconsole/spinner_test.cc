@@ -1,6 +1,7 @@
 // The wait for the console URL on a terminal: a spinner with the elapsed seconds on standard
 // error, erased before the URL; nothing of it anywhere else.
 #include <gmock/gmock.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "cmd/plugin/vm/wait_progress.h"
@@ -56,6 +57,33 @@ TEST(WaitSpinner, TimingTraceTurnsItOff) {
   const std::string screen = RunOnTerminal(cluster, {"web-console", "web-1", "--verbose", "6"}, {{"TERM", "xterm"}});
   EXPECT_THAT(screen, HasSubstr(" milliseconds"));
   EXPECT_THAT(screen, Not(HasSubstr("Waiting for the console URL")));
+}
+
+// Ctrl-C (from the terminal), SIGTERM and SIGHUP during the wait: the line is erased and the
+// cursor shown again, and the run still ends by the signal, as the shell expects.
+TEST(WaitSpinner, ASignalErasesTheLineAndStillEndsTheRun) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1", "PoweredOn", {"no-answer"}}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    testsupport::PtySession pty;
+    auto env = cluster.ClientEnv();
+    env["TERM"] = "xterm";
+    auto pid = SpawnVmOnTerminal(pty, env, {"web-console", "web-1"});
+    ASSERT_TRUE(pid) << pid.error().message();
+    ASSERT_TRUE(pty.Expect("Waiting for the console URL (0s)")) << pty.Screen();
+    EXPECT_THAT(pty.Screen(), HasSubstr("\033[?25l"));  // hidden while it spins
+    if (sig == SIGINT) {
+      pty.Type("\x03");
+    } else {
+      ::kill(*pid, sig);
+    }
+    EXPECT_EQ(testsupport::WaitExit(*pid), 128 + sig) << pty.Screen();
+    const std::string screen = pty.Screen();
+    const auto last_frame = screen.rfind("Waiting for the console URL");
+    ASSERT_NE(last_frame, std::string::npos);
+    EXPECT_NE(screen.find("\r\033[K\033[?25h", last_frame), std::string::npos) << screen;
+  }
 }
 
 TEST(WaitSpinner, DumbTerminalGetsNone) {

@@ -96,7 +96,9 @@ TEST(WebConsoleFailures, EachCauseEndsWithItsErrorAndStatusOne) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto run = RunVm(cluster, args);
     EXPECT_EQ(run.exit_code, 1) << run.Describe();
-    EXPECT_THAT(run.err, MatchesRegex("(.|\n)*\nError: " + c.error_re + "\n\n?\\[i\\] Run 'orx vm --help' for usage\n"))
+    // At most one hint line in between; the hints have tests of their own.
+    EXPECT_THAT(run.err, MatchesRegex("(.|\n)*\nError: " + c.error_re +
+                                      "\n\n?(\\[i\\] [^\n]+\n)?\\[i\\] Run 'orx vm --help' for usage\n"))
         << run.err;
     EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Usage:")));
   }
@@ -119,7 +121,10 @@ TEST(WebConsoleFailures, NoNameIsRejectedBeforeTheKubeconfigIsRead) {
   auto run = RunProgram(
       RunOptions({BinPath("vm"), "web-console"}).Env(cluster.ClientEnv()).SetEnv("KUBECONFIG", "/nonexistent"));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Error: requires at least 1 arg(s), only received 0\n[i] Run 'orx vm --help' for usage\n");
+  EXPECT_EQ(run.err,
+            "Error: requires at least 1 arg(s), only received 0\n"
+            "[i] A virtual machine name is needed: orx vm web-console <VM_NAME>\n"
+            "[i] Run 'orx vm --help' for usage\n");
   EXPECT_EQ(run.out, "");
 }
 

@@ -99,6 +99,7 @@ ApiError PathNotFound() {
 
 ApiError InjectedFault(int code, const std::string& verb, const std::string& resource, const std::string& name,
                        const std::string& namespace_name) {
+  if (code == 401) return Unauthorized();
   if (code == 403) return Forbidden(verb, resource, name, namespace_name);
   if (code == 404) return name.empty() ? PathNotFound() : NotFound(resource, name);
   return InternalError("injected fault");

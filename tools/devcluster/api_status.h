@@ -39,7 +39,7 @@ ApiError MethodNotAllowed();
 ApiError UnsupportedMediaType(const std::string& content_type);
 ApiError Expired(const std::string& message);
 ApiError PathNotFound();
-// The answer of an injected route fault with the given code (403, 404 or 500).
+// The answer of an injected route fault with the given code (401, 403, 404 or 500).
 ApiError InjectedFault(int code, const std::string& verb, const std::string& resource, const std::string& name,
                        const std::string& namespace_name);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "tools/devcluster/http_answers.h"
+#include "tools/devcluster/route_faults.h"
 
 namespace orx::devcluster {
 namespace {
@@ -31,12 +32,13 @@ Json Resource(const char* plural, const char* singular, const char* kind, const 
 httplib::Server::Handler Serve(ClusterState& state, Json body) {
   return [&state, body](const httplib::Request& req, httplib::Response& res) {
     if (int code = state.global_faults.StatusFor(Route::kDiscovery)) {
-      WriteError(res, code == 403   ? ApiError{403, "Forbidden",
-                                             fmt::format("forbidden: User \"devcluster-user\" cannot get path \"{}\"",
-                                                           req.path),
-                                             Json::object()}
-                      : code == 404 ? PathNotFound()
-                                    : InternalError("injected fault"));
+      WriteInjectedError(
+          res, state.global_faults,
+          code == 403   ? ApiError{403, "Forbidden",
+                                 fmt::format("forbidden: User \"devcluster-user\" cannot get path \"{}\"", req.path),
+                                 Json::object()}
+          : code == 404 ? PathNotFound()
+                        : InternalError("injected fault"));
       return;
     }
     WriteJson(res, 200, body);

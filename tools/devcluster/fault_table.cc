@@ -109,6 +109,8 @@ constexpr SwitchFault kSwitchFaults[] = {
      "watches are sent gzip-compressed, whatever the client asked for"},
     {FaultMode::kBlankFlood, "blank-flood", FaultPoint::kWatchStream, nullptr,
      "watches send blank lines as fast as they can (with gzip-watch: a compression bomb)"},
+    {FaultMode::kPlainErrors, "plain-errors", FaultPoint::kErrorAnswer, nullptr,
+     "injected route errors are plain text, the message as the body"},
 };
 
 constexpr bool InModeOrder() {

@@ -21,6 +21,7 @@ enum class FaultPoint {
   kAnswer,           // the action changes a piece of the answer before the URL is sealed
   kSealedAnswer,     // the action changes the sealed response
   kBeforeAnswer,     // the action writes a status before the answer's
+  kErrorAnswer,      // an injected route error is written; WriteInjectedError asks Has()
 };
 
 struct SwitchFault {

@@ -48,9 +48,12 @@ void Faults::MergeFrom(const Faults& other) {
   if (other.retry_after_seconds != 1) retry_after_seconds = other.retry_after_seconds;
   for (auto [mine, theirs] : {std::pair{&console_url, &other.console_url},
                               {&proxy_addr, &other.proxy_addr},
-                              {&expiry_time, &other.expiry_time}}) {
+                              {&expiry_time, &other.expiry_time},
+                              {&message, &other.message},
+                              {&request_name, &other.request_name}}) {
     if (*theirs) *mine = *theirs;
   }
+  list_names.insert(list_names.end(), other.list_names.begin(), other.list_names.end());
 }
 
 int Faults::StatusFor(Route route) const {
@@ -86,9 +89,15 @@ errors::Status AddFault(std::string_view mode, Faults& faults) {
     // The rest of the text is the value, colons and all.
     for (auto [name, field] : {std::pair{"console-url", &faults.console_url},
                                {"proxy-addr", &faults.proxy_addr},
-                               {"expiry-time", &faults.expiry_time}}) {
+                               {"expiry-time", &faults.expiry_time},
+                               {"message", &faults.message},
+                               {"request-name", &faults.request_name}}) {
       if (key != name) continue;
       *field = std::string(value);
+      return {};
+    }
+    if (key == "list-name") {
+      faults.list_names.emplace_back(value);
       return {};
     }
     if (key == "delay") {
@@ -99,11 +108,15 @@ errors::Status AddFault(std::string_view mode, Faults& faults) {
     }
     for (const auto& [name, route] : kRoutes) {
       if (key != name) continue;
-      if (value != "403" && value != "404" && value != "500") {
-        return errors::Fail(fmt::format("fault {}: status must be 403, 404 or 500, not {}", name, text::Quote(value)));
+      // 401 stands for credentials the server no longer accepts (an expired token).
+      constexpr int kCodes[] = {401, 403, 404, 500};
+      for (int code : kCodes) {
+        if (value != std::to_string(code)) continue;
+        faults.route_status[route] = code;
+        return {};
       }
-      faults.route_status[route] = value[0] == '5' ? 500 : value[2] == '3' ? 403 : 404;
-      return {};
+      return errors::Fail(
+          fmt::format("fault {}: status must be 401, 403, 404 or 500, not {}", name, text::Quote(value)));
     }
   }
   return errors::Fail(fmt::format("unknown fault mode {}", text::Quote(mode)));
@@ -113,8 +126,8 @@ std::string FaultModesHelp() {
   std::string out = fmt::format("  {:<18} {}\n", "delay:DURATION", "wait this long before answering a request");
   for (const auto& m : SwitchFaults()) out += fmt::format("  {:<18} {}\n", m.name, m.help);
   for (const auto& [name, route] : kRoutes) {
-    out +=
-        fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name), fmt::format("answer {} with 403, 404 or 500", name));
+    out += fmt::format("  {:<18} {}\n", fmt::format("{}:CODE", name),
+                       fmt::format("answer {} with 401, 403, 404 or 500", name));
   }
   out += fmt::format("  {:<18} {}\n", "stall:ROUTE", "never answer requests of the route (--fault only)");
   out += fmt::format("  {:<18} {}\n", "throttle:ROUTE[:N]",
@@ -124,6 +137,9 @@ std::string FaultModesHelp() {
   out += fmt::format("  {:<18} {}\n", "console-url:TEXT", "seal TEXT as the console URL, unchecked");
   out += fmt::format("  {:<18} {}\n", "proxy-addr:TEXT", "answer with TEXT as proxyAddr, unchecked");
   out += fmt::format("  {:<18} {}\n", "expiry-time:TEXT", "answer with TEXT as expiryTime, unchecked");
+  out += fmt::format("  {:<18} {}\n", "message:TEXT", "the message of the ROUTE:CODE answers (--fault only)");
+  out += fmt::format("  {:<18} {}\n", "request-name:TEXT", "the name of every created request (--fault only)");
+  out += fmt::format("  {:<18} {}\n", "list-name:TEXT", "one more name in the machine list (--fault only)");
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors/error.h"
 
@@ -41,6 +42,7 @@ enum class FaultMode {
   kFeatureDisabled,
   kGzipWatch,
   kBlankFlood,
+  kPlainErrors,
   kCount
 };
 
@@ -59,6 +61,10 @@ struct Faults {
   // Pieces of the answer replaced by the text given, unchecked: the URL that is sealed, the
   // status's proxyAddr and its expiryTime.
   std::optional<std::string> console_url, proxy_addr, expiry_time;
+  // Texts a hostile server would choose, taken as they are: the message of the injected route
+  // errors, the name every created request gets, and names the machine list adds.
+  std::optional<std::string> message, request_name;
+  std::vector<std::string> list_names;
 
   bool Has(FaultMode mode) const { return modes.test(static_cast<std::size_t>(mode)); }
   // Turns on everything that `other` turns on; the longer delay wins.
@@ -68,7 +74,7 @@ struct Faults {
 };
 
 // Adds one mode, e.g. "no-answer", "delay:2s", "watch:500", "stall:discovery",
-// "throttle:machine-get:3" or "console-url:file:///etc/passwd".
+// "throttle:machine-get:3", "console-url:file:///etc/passwd" or "message:TEXT".
 errors::Status AddFault(std::string_view mode, Faults& faults);
 
 // One line per mode, for the usage text.

@@ -2,6 +2,7 @@
 
 #include "tools/devcluster/http_answers.h"
 #include "tools/devcluster/resource_routes.h"
+#include "tools/devcluster/route_faults.h"
 
 namespace orx::devcluster {
 
@@ -11,11 +12,17 @@ void AddMachineRoutes(httplib::Server& server, ClusterState& state) {
   server.Get(base, [&state](const httplib::Request& req, httplib::Response& res) {
     std::string ns = req.matches[1];
     if (int code = state.global_faults.StatusFor(Route::kMachineList)) {
-      return WriteError(res, InjectedFault(code, "list", kMachines, "", ns));
+      return WriteInjectedError(res, state.global_faults, InjectedFault(code, "list", kMachines, "", ns));
     }
     if (!state.MayUse(ns)) return WriteError(res, Forbidden("list", kMachines, "", ns));
     Json items = Json::array();
     for (auto& m : state.machines.List(ns)) items.push_back(std::move(m));
+    for (const auto& name : state.global_faults.list_names) {
+      items.push_back({{"kind", "VirtualMachine"},
+                       {"apiVersion", kGroupVersion},
+                       {"metadata", {{"name", name}, {"namespace", ns}}},
+                       {"spec", {{"powerState", "PoweredOn"}}}});
+    }
     WriteJson(res, 200,
               {{"kind", "VirtualMachineList"},
                {"apiVersion", kGroupVersion},
@@ -25,8 +32,9 @@ void AddMachineRoutes(httplib::Server& server, ClusterState& state) {
 
   server.Get(base + "/([^/]+)", [&state](const httplib::Request& req, httplib::Response& res) {
     std::string ns = req.matches[1], name = req.matches[2];
-    if (int code = state.machines.FaultsFor(state.global_faults, ns, name).StatusFor(Route::kMachineGet)) {
-      return WriteError(res, InjectedFault(code, "get", kMachines, name, ns));
+    Faults faults = state.machines.FaultsFor(state.global_faults, ns, name);
+    if (int code = faults.StatusFor(Route::kMachineGet)) {
+      return WriteInjectedError(res, faults, InjectedFault(code, "get", kMachines, name, ns));
     }
     if (!state.MayUse(ns)) return WriteError(res, Forbidden("get", kMachines, name, ns));
     const Machine* m = state.machines.Find(ns, name);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/cli/command.h"
+#include "platform/net/dns_name.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "platform/text/words.h"
@@ -42,7 +43,8 @@ errors::Result<std::chrono::milliseconds> ParseFlagDuration(std::string_view fla
 }
 
 errors::Result<std::string> ParseNamespace(std::string_view flag, std::string_view value) {
-  if (!IsDnsLabel(value)) return errors::Fail(fmt::format("{}: invalid namespace {}", flag, text::Quote(value)));
+  if (!net::IsDns1123Label(value))
+    return errors::Fail(fmt::format("{}: invalid namespace {}", flag, text::Quote(value)));
   return std::string(value);
 }
 
@@ -212,25 +214,6 @@ cli::CommandPtr NewCommand(Options& o, std::vector<GivenValue>& given) {
 }
 
 }  // namespace
-
-bool IsDnsLabel(std::string_view s) {
-  if (s.empty() || s.size() > 63) return false;
-  auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-  for (char c : s) {
-    if (!alnum(c) && c != '-') return false;
-  }
-  return alnum(s.front()) && alnum(s.back());
-}
-
-bool IsDnsSubdomain(std::string_view s) {
-  if (s.empty() || s.size() > 253) return false;
-  while (true) {
-    auto dot = s.find('.');
-    if (!IsDnsLabel(s.substr(0, dot))) return false;
-    if (dot == std::string_view::npos) return true;
-    s.remove_prefix(dot + 1);
-  }
-}
 
 std::string Usage() {
   return "Usage: devcluster --kubeconfig PATH [options]\n"

@@ -41,9 +41,4 @@ errors::Result<Options> ParseOptions(const std::vector<std::string>& args);
 // The help text, with every option and fault mode.
 std::string Usage();
 
-// Lower-case letters, digits and "-", starting and ending with a letter or digit, at most 63.
-bool IsDnsLabel(std::string_view s);
-// Dot-separated labels as above, at most 253 characters.
-bool IsDnsSubdomain(std::string_view s);
-
 }  // namespace orx::devcluster

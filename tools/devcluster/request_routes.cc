@@ -4,12 +4,14 @@
 #include <set>
 
 #include "platform/crypto/random.h"
+#include "platform/net/dns_name.h"
 #include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 #include "tools/devcluster/http_answers.h"
 #include "tools/devcluster/options.h"
 #include "tools/devcluster/resource_routes.h"
+#include "tools/devcluster/route_faults.h"
 #include "tools/devcluster/watch_stream.h"
 
 namespace orx::devcluster {
@@ -144,7 +146,7 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
   if (body && (*body)["spec"].is_object() && (*body)["spec"]["name"].is_string()) machine = (*body)["spec"]["name"];
   Faults faults = state.machines.FaultsFor(state.global_faults, ns, machine);
   if (int code = faults.StatusFor(Route::kRequestPost))
-    return WriteError(res, InjectedFault(code, "create", kRequests, "", ns));
+    return WriteInjectedError(res, faults, InjectedFault(code, "create", kRequests, "", ns));
   if (!state.MayUse(ns)) return WriteError(res, Forbidden("create", kRequests, "", ns));
   if (!body) return WriteError(res, body.error());
   if (faults.Has(FaultMode::kFeatureDisabled)) {
@@ -176,7 +178,7 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
   auto causes = SpecCauses(*body);
   if (!name && !generate_name)
     causes.emplace(causes.begin(), "metadata.name", "Required value: name or generateName is required");
-  if (name && !IsDnsSubdomain(*name)) {
+  if (name && !net::IsDns1123Subdomain(*name)) {
     causes.emplace(
         causes.begin(), "metadata.name",
         fmt::format("Invalid value: {}: a lowercase RFC 1123 subdomain must consist of lower case alphanumeric "
@@ -187,13 +189,15 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
 
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string chosen;
-    if (name) {
+    if (faults.request_name) {
+      chosen = *faults.request_name;
+    } else if (name) {
       chosen = *name;
     } else {
       auto suffix = crypto::RandomString(5, kSuffixAlphabet);
       if (!suffix) return WriteError(res, InternalError(suffix.error().message()));
       chosen = generate_name->substr(0, kMaxPrefix) + *suffix;
-      if (!IsDnsSubdomain(chosen)) {
+      if (!net::IsDns1123Subdomain(chosen)) {
         return WriteError(
             res, Invalid(kKind, "",
                          {{"metadata.generateName", fmt::format("Invalid value: {}: a generated name would not be a "
@@ -205,7 +209,7 @@ void Create(ClusterState& state, const httplib::Request& req, httplib::Response&
     if (!object) return WriteError(res, InternalError(object.error().message()));
     auto created = state.store.Create(std::move(*object));
     if (!created) {
-      if (name) return WriteError(res, created.error());
+      if (name || faults.request_name) return WriteError(res, created.error());
       continue;  // a generated name that is taken: draw another
     }
     state.controller->Enqueue(ns, chosen, (*created)["spec"]["name"].get<std::string>());

@@ -83,4 +83,11 @@ bool ApplyRouteFaults(ClusterState& state, const httplib::Request& req, httplib:
          refuse(f.unavailable, state.throttle_counts.unavailable, 503);
 }
 
+void WriteInjectedError(httplib::Response& res, const Faults& faults, ApiError error) {
+  if (faults.message) error.message = *faults.message;
+  if (!faults.Has(FaultMode::kPlainErrors)) return WriteError(res, error);
+  res.status = error.code;
+  res.set_content(error.message + "\n", "text/plain; charset=utf-8");
+}
+
 }  // namespace orx::devcluster

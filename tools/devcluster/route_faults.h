@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 
+#include "tools/devcluster/api_status.h"
 #include "tools/devcluster/faults.h"
 
 namespace orx::devcluster {
@@ -22,5 +23,9 @@ struct ThrottleCounts {
 
 // True when the request was handled here (refused, or held until its client gave up).
 bool ApplyRouteFaults(ClusterState& state, const httplib::Request& req, httplib::Response& res);
+
+// Writes the answer of a ROUTE:CODE fault: `error` as a Status, with the message of a message:TEXT
+// fault instead of its own, and as plain text with plain-errors.
+void WriteInjectedError(httplib::Response& res, const Faults& faults, ApiError error);
 
 }  // namespace orx::devcluster

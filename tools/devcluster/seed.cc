@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/net/dns_name.h"
 #include "platform/text/quote.h"
 #include "platform/yaml/parse.h"
 #include "tools/devcluster/options.h"
@@ -43,9 +44,9 @@ errors::Result<SeedMachine> ParseMachine(const Node& node, std::size_t index, co
     if (k == "imageName") m.image_name = *value;
     if (k == "className") m.class_name = *value;
   }
-  if (!IsDnsSubdomain(m.name))
+  if (!net::IsDns1123Subdomain(m.name))
     return errors::Fail(fmt::format("machines[{}]: invalid name {}", index, text::Quote(m.name)));
-  if (!IsDnsLabel(m.namespace_name)) {
+  if (!net::IsDns1123Label(m.namespace_name)) {
     return errors::Fail(fmt::format("machines[{}]: invalid namespace {}", index, text::Quote(m.namespace_name)));
   }
   for (const char* key : {"fault", "faults"}) {

@@ -10,6 +10,7 @@
 #include "platform/text/quote.h"
 #include "tools/devcluster/http_answers.h"
 #include "tools/devcluster/peer_socket.h"
+#include "tools/devcluster/route_faults.h"
 
 namespace orx::devcluster {
 namespace {
@@ -200,7 +201,7 @@ void StartWatch(ClusterState& state, const httplib::Request& req, httplib::Respo
     }
   }
   if (int code = faults.StatusFor(Route::kWatch))
-    return WriteError(res, InjectedFault(code, "watch", kRequests, "", ns));
+    return WriteInjectedError(res, faults, InjectedFault(code, "watch", kRequests, "", ns));
   if (!state.MayUse(ns)) return WriteError(res, Forbidden("watch", kRequests, "", ns));
 
   auto s = std::make_shared<Stream>();

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/fs/unique_fd.h"
+#include "platform/text/words.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
@@ -36,20 +38,25 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 }  // namespace
 
-std::vector<std::string> browserCommand(const char* browser_env, const std::string& url) {
-  // Several browsers separated by colons: the first is used.
-  std::string first = browser_env ? browser_env : "";
-  first = first.substr(0, first.find(':'));
-  auto argv = SplitBlanks(first);
-  if (argv.empty()) return {"xdg-open", url};
-  bool placed = false;
-  for (auto& word : argv) {
-    if (word.find("%s") == std::string::npos) continue;
-    ReplaceAll(word, "%s", url);
-    placed = true;
+std::vector<std::vector<std::string>> browserCommands(const char* browser_env, const std::string& url) {
+  std::vector<std::vector<std::string>> commands;
+  std::string list = browser_env ? browser_env : "";
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = std::min(list.find(':', start), list.size());
+    auto argv = SplitBlanks(list.substr(start, end - start));
+    start = end + 1;
+    if (argv.empty()) continue;
+    bool placed = false;
+    for (auto& word : argv) {
+      if (word.find("%s") == std::string::npos) continue;
+      ReplaceAll(word, "%s", url);
+      placed = true;
+    }
+    if (!placed) argv.push_back(url);
+    commands.push_back(std::move(argv));
   }
-  if (!placed) argv.push_back(url);
-  return argv;
+  if (commands.empty()) commands.push_back({"xdg-open", url});
+  return commands;
 }
 
 errors::Status startDetached(const std::vector<std::string>& argv) {
@@ -93,11 +100,14 @@ errors::Status startDetached(const std::vector<std::string>& argv) {
 }
 
 void openInBrowser(const std::string& url) {
-  auto argv = browserCommand(std::getenv("BROWSER"), url);
-  if (auto started = startDetached(argv); !started) {
-    log::PackageLogger().Warning(
-        fmt::format("Could not open a browser ({}); open the URL above by hand", started.error().message()));
+  std::vector<std::string> failures;
+  for (const auto& argv : browserCommands(std::getenv("BROWSER"), url)) {
+    auto started = startDetached(argv);
+    if (started) return;
+    failures.push_back(started.error().message());
   }
+  log::PackageLogger().Warning(
+      fmt::format("Could not open a browser ({}); open the URL above by hand", text::Join(failures, "; ")));
 }
 
 }  // namespace orx::vm

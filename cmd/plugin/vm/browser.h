@@ -8,16 +8,17 @@
 
 namespace orx::vm {
 
-// The command line that opens `url`: $BROWSER's words (a "%s" among them stands for the URL,
-// else the URL is the last argument), or xdg-open when BROWSER is unset or blank. No shell
-// reads the URL.
-std::vector<std::string> browserCommand(const char* browser_env, const std::string& url);
+// The command lines that may open `url`, to be tried in order: one for each entry of $BROWSER's
+// colon-separated list (its words; a "%s" among them stands for the URL, else the URL is the
+// last argument), or xdg-open alone when BROWSER holds none. No shell reads the URL.
+std::vector<std::vector<std::string>> browserCommands(const char* browser_env, const std::string& url);
 
 // Starts the browser detached from this process, so the plugin ends at once. Fails when the
 // program cannot be started.
 errors::Status startDetached(const std::vector<std::string>& argv);
 
-// Opens the URL; a browser that cannot be started is a warning, since the URL is printed.
+// Opens the URL with the first command that starts; when none does, that is a warning, since the
+// URL is printed.
 void openInBrowser(const std::string& url);
 
 }  // namespace orx::vm

@@ -4,8 +4,11 @@
 
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
+#include "cmd/plugin/vm/failure_hint.h"
 #include "platform/crypto/public_key_pem.h"
 #include "platform/kube/rest/api_errors.h"
+#include "platform/net/dns_name.h"
+#include "platform/text/quote.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
@@ -35,7 +38,7 @@ errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {
   return KeyPair{std::move(*key), std::move(*pem)};
 }
 
-errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
+errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(RunContext& ctx,
                                                                                   const std::string& name,
                                                                                   const std::string& public_key) {
   v1alpha2::VirtualMachineWebConsoleRequest request;
@@ -61,13 +64,19 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleReques
       chosen = errors::Error("Edit/Owner permission to the VM's namespace is required");
     }
     log::V(4)->Error(chosen, "Error in creating WebConsoleRequest.", {"Response from API-Server:%s", result.body});
+    ctx.failure_hint = requestFailureHint(ctx, result);
     return errors::Fail(chosen);
   }
   log::Outputf("Successfully posted a new WebConsoleRequest resource in K8s cluster");
   auto created = v1alpha2::Decode<v1alpha2::VirtualMachineWebConsoleRequest>(result.body);
   if (!created) {
-    log::V(4)->Error(created.error(), fmt::format("Failed to unmarshal JSON: {}", result.body));
+    log::V(4)->Error(created.error(), fmt::format("Failed to unmarshal JSON: {}", text::Printable(result.body)));
     return errors::Fail(created.error());
+  }
+  // The name is printed and watched for: only an object name may go there.
+  if (!net::IsDns1123Subdomain(created->metadata.name)) {
+    return errors::Fail(fmt::format("the server named the new WebConsoleRequest {}, which is not a valid object name",
+                                    text::Quote(created->metadata.name)));
   }
   return *created;
 }

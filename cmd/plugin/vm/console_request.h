@@ -26,7 +26,7 @@ std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair();
 // Waits for the key pair started above and reports it, with the time it took at verbosity 6.
 errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending);
 // Creates the request for machine `name` in the run's namespace.
-errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
+errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(RunContext& ctx,
                                                                                        const std::string& name,
                                                                                        const std::string& public_key);
 

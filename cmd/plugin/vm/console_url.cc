@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cmd/plugin/vm/browser.h"
+#include "cmd/plugin/vm/console_result.h"
 #include "cmd/plugin/vm/wait_progress.h"
 #include "platform/net/dial.h"
 #include "platform/text/quote.h"
@@ -61,7 +62,14 @@ errors::Status printWebConsoleURL(RunContext& ctx, const std::string& uid, const
   auto url = webConsolePageURL(ctx.cluster, uid, console_url, status.proxy_addr, via_proxy);
   if (!url) return errors::Fail(url.error());
   if (ctx.spinner != nullptr) ctx.spinner->Stop();
-  log::Outputf("WebConsole URL: {}", *url);
+  ctx.result.url = *url;
+  ctx.result.expiry = status.expiry_time;
+  ctx.result.road = kRoadConsoleRequest;
+  if (ctx.output.empty()) {
+    log::Outputf("WebConsole URL: {}", *url);
+  } else if (auto written = writeConsoleResult(ctx); !written) {
+    return written;
+  }
   auto now = text::TimePoint::Now();
   if (!ctx.short_output && status.expiry_time) {
     log::Outputf("This URL is for one-time use and will expire at {} (in about {})\n",

@@ -4,10 +4,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <regex>
 
 #include "platform/net/dial.h"
 #include "platform/net/url.h"
+#include "platform/text/json_decode.h"
+#include "platform/text/quote.h"
 #include "runtime/config/config.h"
+#include "runtime/plugin/invocation_context.h"
 
 namespace orx::vm {
 namespace {
@@ -17,8 +22,8 @@ std::string ConfigFileWords() {
   auto path = config::ClientConfigPath();
   if (!path) return "the client configuration file ($ORX_CONFIG, else ~/.config/orx/config.yaml)";
   if (std::getenv("ORX_CONFIG") != nullptr)
-    return fmt::format("the client configuration file {} (from ORX_CONFIG)", *path);
-  return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", *path);
+    return fmt::format("the client configuration file {} (from ORX_CONFIG)", text::Printable(*path));
+  return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", text::Printable(*path));
 }
 
 bool ProxyInUse(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
@@ -26,18 +31,73 @@ bool ProxyInUse(const kube::transport::RESTConfig& config, const kube::loading::
          !env.GetAny({"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}).empty();
 }
 
+// A word of the server's that reads well bare when it is one (get, virtualmachines.vm.orx.dev),
+// else quoted, so that nothing the server chose can steer the terminal.
+std::string Word(const std::string& s) {
+  static const std::regex kPlain("[A-Za-z0-9][A-Za-z0-9._/-]*");
+  return std::regex_match(s, kPlain) ? s : text::Quote(s);
+}
+
 }  // namespace
+
+std::string clientConfigHint() {
+  if (!config::ClientConfigPath()) return "";
+  return fmt::format("Fix {}: it does not read as a client configuration", ConfigFileWords());
+}
+
+std::string missingNameHint() {
+  return fmt::format("A virtual machine name is needed: {} vm web-console <VM_NAME>", plugin::HostToolName());
+}
+
+std::string unauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader) {
+  std::string who = "the pod's service account";
+  if (auto selected = loader.Selection()) {
+    who =
+        selected->user_name.empty() ? "no user (no credentials were sent)" : "user " + text::Quote(selected->user_name);
+    who += selected->context_name.empty() ? " of no kubeconfig context"
+                                          : " of kubeconfig context " + text::Quote(selected->context_name);
+  }
+  std::string fix = "they have expired or were not accepted; renew the token or log in again";
+  if (!loader.overrides().token.empty()) {
+    fix = "the token given with --token has expired or was not accepted; pass a current one";
+  } else if (config.exec) {
+    fix = fmt::format("they have expired or were not accepted; log in again so that the exec plugin {} gets new ones",
+                      text::Quote(config.exec->command));
+  }
+  return fmt::format("The API server {} refused the credentials of {}: {}",
+                     text::Quote(kube::transport::ServerBaseURL(config)), who, fix);
+}
+
+std::string forbiddenHint(const std::string& body, const std::string& namespace_name) {
+  std::string message;
+  if (auto status = text::DecodeJson(body); status && status->is_object()) {
+    if (auto m = status->find("message"); m != status->end() && m->is_string()) message = m->get<std::string>();
+  }
+  // The API server's words for a missing role: User "alice" cannot get resource "virtualmachines"
+  // in API group "vm.orx.dev" in the namespace "prod". Other refusals (an admission webhook's)
+  // say what they mean already.
+  static const std::regex kRefusal(
+      R"re(User "((?:[^"\\]|\\.)*)" cannot (\S+) resource "([^"]*)" in API group "([^"]*)")re");
+  std::smatch m;
+  if (!std::regex_search(message, m, kRefusal)) return "";
+  std::string what = m[3].str();
+  if (m[4].length() > 0) what += "." + m[4].str();
+  return fmt::format(
+      "The API server does not allow user {} to {} {} in namespace {}: ask for a role that allows it there, or use "
+      "another namespace",
+      text::Quote(m[1].str()), Word(m[2].str()), Word(what), text::Quote(namespace_name));
+}
 
 std::string activeContextsHint(std::size_t found, const std::optional<errors::Error>& read_problem) {
   std::string hint = fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
                                  ConfigFileWords(), found);
-  if (read_problem) hint += fmt::format(", as the file cannot be read: {}", read_problem->message());
+  if (read_problem) hint += fmt::format(", as the file cannot be read: {}", text::Printable(read_problem->message()));
   return hint;
 }
 
 std::string projectNameHint(const std::string& context_name) {
   return fmt::format("No terminal to ask on: set additionalMetadata.projectName of the context \"{}\" in {}",
-                     context_name, ConfigFileWords());
+                     text::Printable(context_name), ConfigFileWords());
 }
 
 std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
@@ -51,7 +111,22 @@ std::string unreachableServerHint(const kube::transport::RESTConfig& config, con
   return fmt::format(
       "The API server {} of the kubeconfig's current context cannot be reached: is the cluster "
       "running? Did you specify the right host or port?",
-      server);
+      text::Printable(server));
+}
+
+std::string requestFailureHint(RunContext& ctx, const kube::rest::RawResult& result) {
+  const auto& config = ctx.cluster.clientset->config();
+  switch (result.status_code) {
+    case 0:
+      // No answer at all: the usual cause is a cluster that is down or a wrong server address.
+      return unreachableServerHint(config, ctx.env);
+    case 401:
+      return unauthorizedHint(config, ctx.loader());
+    case 403:
+      return forbiddenHint(result.body, ctx.cluster.namespace_name);
+    default:
+      return "";
+  }
 }
 
 }  // namespace orx::vm

@@ -7,8 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "cmd/plugin/vm/run_context.h"
 #include "platform/errors/error.h"
+#include "platform/kube/client/client_config.h"
 #include "platform/kube/loading/environment.h"
+#include "platform/kube/rest/rest_client.h"
 #include "platform/kube/transport/rest_config.h"
 
 namespace orx::vm {
@@ -21,5 +24,22 @@ std::string projectNameHint(const std::string& context_name);
 // Empty unless the API server of `config` refuses or ignores a TCP connection; a proxy in
 // `config` or in `env` hides the server, so it gives no hint either.
 std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::loading::Environment& env);
+
+// The client configuration file could not be read: which file to fix. Empty when its path is
+// not known (HOME unset), since the error already says so.
+std::string clientConfigHint();
+// web-console was given no machine name: the usage line with the name in it.
+std::string missingNameHint();
+// The API server answered 401: who was refused where, and how credentials are renewed. `config`
+// is the configuration the request went out with; `loader` names its context and user.
+std::string unauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader);
+// The API server answered 403 with `body`: the user, verb and resource it refused, as its message
+// gives them, and the namespace. Empty for a refusal that does not name them (an admission
+// webhook's, which says what it means already).
+std::string forbiddenHint(const std::string& body, const std::string& namespace_name);
+
+// The hint for a request of the run that failed with `result`: a server that gave no answer,
+// 401 or 403; empty for other failures.
+std::string requestFailureHint(RunContext& ctx, const kube::rest::RawResult& result);
 
 }  // namespace orx::vm

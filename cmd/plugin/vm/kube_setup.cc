@@ -3,6 +3,7 @@
 #include "cmd/plugin/vm/user_agent.h"
 #include "platform/kube/transport/rest_config.h"
 #include "platform/net/url.h"
+#include "platform/text/quote.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
@@ -30,7 +31,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
     return errors::Fail(server.error());
   }
   cluster.api_server_addr = server->Hostname();
-  log::V(5)->Outputf("apiServerAddr from the current kube config:{}", cluster.api_server_addr);
+  log::V(5)->Outputf("apiServerAddr from the current kube config:{}", text::Printable(cluster.api_server_addr));
 
   // A namespace that cannot be found is reported as an empty one.
   auto ns = loader.Namespace();
@@ -39,7 +40,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
     log::V(4)->Errorf("Empty namespace in k8s client config");
     return errors::Fail("empty namespace in k8s client config");
   }
-  log::V(5)->Outputf("namespace from the current kube config:{}", cluster.namespace_name);
+  log::V(5)->Outputf("namespace from the current kube config:{}", text::Printable(cluster.namespace_name));
   log::Info("Successfully set up kube config");
   return cluster;
 }

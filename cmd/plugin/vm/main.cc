@@ -21,12 +21,12 @@ int main(int argc, char** argv) {
   // a cache file that cannot be written must not cost the run, or the URL it has made.
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  args = orx::vm::adoptProgramName(argc > 0 ? argv[0] : "", std::move(args));
-  auto descriptor = orx::vm::newDescriptor();
   // The run's state is never torn down: once the output is written, closing the connection,
   // freeing memory and the clean-up of libcurl and OpenSSL at exit would only cost time. The
   // run has stopped and joined its own threads by the time it returns.
   static orx::vm::RunContext* const ctx = new orx::vm::RunContext();
+  args = orx::vm::adoptProgramName(argc > 0 ? argv[0] : "", std::move(args), *ctx);
+  auto descriptor = orx::vm::newDescriptor();
   const int status = orx::vm::runVm(descriptor, args, *ctx);
 #if defined(__SANITIZE_ADDRESS__)
   // Ending at once skips the leak check at exit; what is still reachable is not a leak.

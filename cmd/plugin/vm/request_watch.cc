@@ -5,6 +5,7 @@
 #include "cmd/plugin/vm/console_answer.h"
 #include "platform/kube/client/resource_query.h"
 #include "platform/text/json.h"
+#include "platform/text/quote.h"
 #include "platform/text/time.h"
 #include "runtime/log/log.h"
 
@@ -32,7 +33,7 @@ errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::s
     log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
     return errors::Fail(mapping.error());
   }
-  log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, resource_version);
+  log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, text::Printable(resource_version));
   auto started = query.Watch(resource_version);
   if (!started) return errors::Fail(started.error());
   ctx.watcher = std::move(*started);
@@ -71,7 +72,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
       }
       auto status = getWcrStatusObject(*object);
       log::V(5)->Outputf("Received WebConsoleRequestStatus from watch: {}",
-                         text::JsonCompact(v1alpha2::ToJson(status)));
+                         text::Printable(text::JsonCompact(v1alpha2::ToJson(status))));
       if (!status.response.empty() && status.expiry_time) return status;
       log::Info("Either response or expiryTime is not set yet, continue watching...");
     } else if (event.type == "ERROR") {

@@ -1,5 +1,6 @@
 #include "cmd/plugin/vm/root.h"
 
+#include "cmd/plugin/vm/connection_flags.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/cli/completion.h"
 #include "runtime/log/log.h"
@@ -19,12 +20,20 @@ errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor,
   if (!p) return p;
   p->AddCommands({newWebConsoleCmd(ctx)});
   p->Cmd->persistent_pre_run = applyVerbosity;
+  if (ctx.kubectl_mode) {
+    addConnectionFlags(p->Cmd->PersistentFlags(), ctx);
+    p->Cmd->annotations[cli::kProgramNameAnnotation] = ctx.program_name;
+  }
   return p;
 }
 
-cli::Args adoptProgramName(const std::string& argv0, cli::Args args) {
+cli::Args adoptProgramName(const std::string& argv0, cli::Args args, RunContext& ctx) {
   const std::string name = argv0.substr(argv0.rfind('/') + 1);
-  if (name == "kubectl-vm" || name == "kubectl_complete-vm") plugin::SetStandaloneHostTool("kubectl");
+  if (name == "kubectl-vm" || name == "kubectl_complete-vm") {
+    plugin::SetStandaloneHostTool("kubectl");
+    ctx.kubectl_mode = true;
+    ctx.program_name = name;
+  }
   // kubectl hands its completion helper the words after "kubectl vm", the last one partial.
   if (name == "kubectl_complete-vm") args.insert(args.begin(), cli::kCompleteRequest);
   return args;

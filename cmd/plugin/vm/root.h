@@ -15,10 +15,11 @@ errors::Status applyVerbosity(cli::Command& cmd, const cli::Args& args);
 // the plugin) and the verbosity hook installed. Fails only when the descriptor does not validate.
 errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor, RunContext& ctx);
 
-// The arguments to run for a program started as `argv0`: as kubectl's plugin (kubectl-vm) help
-// and hints name `kubectl vm`; as its completion helper (kubectl_complete-vm) the words are a
-// completion request.
-cli::Args adoptProgramName(const std::string& argv0, cli::Args args);
+// The arguments to run for a program started as `argv0`. As kubectl's plugin (kubectl-vm) or
+// its completion helper (kubectl_complete-vm), `ctx` is put in kubectl mode: help and hints name
+// `kubectl vm`, kubectl's connection flags are accepted, and completion scripts are for the
+// name the program runs as. For the completion helper the words are a completion request.
+cli::Args adoptProgramName(const std::string& argv0, cli::Args args, RunContext& ctx);
 
 // The entry: builds the plugin (a descriptor that does not validate ends the process with
 // status 1), runs the command line with a run context made from the process environment, and

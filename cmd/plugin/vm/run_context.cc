@@ -2,7 +2,12 @@
 
 namespace orx::vm {
 
-RunContext::RunContext(kube::loading::Environment env)
-    : loader(env), limits(ParseLimits(env.Get("ORX_VM_TEST_LIMITS"))) {}
+RunContext::RunContext(kube::loading::Environment environment)
+    : env(std::move(environment)), limits(ParseLimits(env.Get("ORX_VM_TEST_LIMITS"))) {}
+
+kube::client::ClientConfigLoader& RunContext::loader() {
+  if (!loader_) loader_.emplace(env, overrides);
+  return *loader_;
+}
 
 }  // namespace orx::vm

@@ -4,26 +4,35 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "cmd/plugin/vm/console_request.h"
 #include "runtime/log/log.h"
+#include "platform/fs/write_all.h"
+#include "platform/term/ending_signals.h"
 
 namespace orx::vm {
 namespace {
 
 void WriteAll(const std::string& s) {
-  const char* p = s.data();
-  std::size_t left = s.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n <= 0) return;  // a terminal that went away; the spinner is only decoration
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  // A terminal that went away: the spinner is only decoration.
+  (void)fs::WriteAll(STDERR_FILENO, s);
 }
 
 constexpr const char* kErase = "\r\033[K";
+constexpr const char* kHideCursor = "\033[?25l";
+constexpr char kEraseAndShowCursor[] = "\r\033[K\033[?25h";
+
+// A signal that ends the run while the spinner shows must not leave its line and a hidden cursor
+// behind; whoever clears this first (the signal's clean-up or Stop) erases the line.
+std::atomic<bool> g_showing{false};
+
+void EraseOnSignal() {
+  if (g_showing.exchange(false)) {
+    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kEraseAndShowCursor, sizeof kEraseAndShowCursor - 1);
+  }
+}
 
 }  // namespace
 
@@ -44,6 +53,9 @@ std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::s
 
 WaitSpinner::WaitSpinner(std::string what, WaitSpinner*& slot) : what_(std::move(what)), slot_(slot) {
   if (!spinnerWanted()) return;
+  g_showing = true;
+  ending_signals_ = std::make_unique<term::EndingSignalGuard>(EraseOnSignal);
+  WriteAll(kHideCursor);
   thread_ = std::thread([this] { Run(); });
   slot_ = this;
 }
@@ -59,7 +71,8 @@ void WaitSpinner::Stop() {
   }
   wake_.notify_all();
   thread_.join();
-  WriteAll(kErase);
+  if (g_showing.exchange(false)) WriteAll(kEraseAndShowCursor);
+  ending_signals_.reset();
 }
 
 void WaitSpinner::SetNote(std::string note) {
@@ -72,6 +85,8 @@ void WaitSpinner::Run() {
   std::unique_lock lock(mu_);
   for (int tick = 0; !stop_; ++tick) {
     auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // A signal handler has erased the line: the process is ending.
+    if (!g_showing) break;
     // The cursor goes back to the line's start, so a log line written meanwhile replaces the
     // spinner instead of running on after it.
     WriteAll(kErase + Frame(what_, tick, elapsed, note_) + "\r");

@@ -1,14 +1,20 @@
 // A one-line spinner on standard error while the console request is waited for, so a long wait
 // does not look like a hang. It shows only when spinnerWanted(); otherwise nothing at all is
-// written.
+// written. While it shows, the cursor is hidden, and SIGINT, SIGTERM, SIGHUP and SIGQUIT erase
+// the line and show the cursor before they take their course.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+
+namespace orx::term {
+class EndingSignalGuard;
+}
 
 namespace orx::vm {
 
@@ -40,6 +46,7 @@ class WaitSpinner {
   std::mutex mu_;
   std::condition_variable wake_;
   std::thread thread_;
+  std::unique_ptr<term::EndingSignalGuard> ending_signals_;
 };
 
 // True when the spinner would show: standard error is a terminal, TERM is not "dumb", and the

@@ -9,6 +9,7 @@
 #include "cmd/plugin/vm/browser.h"
 #include "cmd/plugin/vm/console_answer.h"
 #include "cmd/plugin/vm/console_request.h"
+#include "cmd/plugin/vm/console_result.h"
 #include "cmd/plugin/vm/console_url.h"
 #include "cmd/plugin/vm/failure_hint.h"
 #include "cmd/plugin/vm/request_watch.h"
@@ -28,6 +29,13 @@ namespace orx::vm {
 namespace {
 
 namespace v1alpha2 = api::v1alpha2;
+
+// One segment of the portal's page path. Percent-escaping keeps a name from adding segments, a
+// query or a fragment; a whole "." or ".." is escaped too, so that it cannot climb a level.
+std::string portalSegment(const std::string& value) {
+  if (value == "." || value == "..") return value == "." ? "%2E" : "%2E%2E";
+  return net::PathEscape(value);
+}
 
 errors::Status portalRoad(RunContext& ctx, const std::string& name, const config::types::Context& context) {
   // A projectName that is not text is treated as absent, so the user is asked for one.
@@ -49,9 +57,16 @@ errors::Status portalRoad(RunContext& ctx, const std::string& name, const config
     ctx.project = *answer;
   }
   auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n",
-                         net::BracketIPv6(ctx.cluster.api_server_addr), ctx.project, ctx.cluster.namespace_name, name);
-  log::Outputf("WebConsole URL: {}", url);
-  if (ctx.open_url) openInBrowser(url.substr(0, url.size() - 1));
+                         net::BracketIPv6(ctx.cluster.api_server_addr), portalSegment(ctx.project),
+                         portalSegment(ctx.cluster.namespace_name), portalSegment(name));
+  ctx.result.url = url.substr(0, url.size() - 1);
+  ctx.result.road = kRoadPortal;
+  if (ctx.output.empty()) {
+    log::Outputf("WebConsole URL: {}", url);
+  } else if (auto written = writeConsoleResult(ctx); !written) {
+    return written;
+  }
+  if (ctx.open_url) openInBrowser(ctx.result.url);
   return {};
 }
 
@@ -69,9 +84,11 @@ errors::Status consoleRequestRoad(RunContext& ctx, const std::string& name, cryp
     log::V(4)->Error(created.error(), "Failed to create web console request");
     return errors::Fail(created.error());
   }
+  ctx.result.request_name = created->metadata.name;
+  ctx.result.request_namespace = ctx.cluster.namespace_name;
   if (!ctx.short_output) {
     log::Outputf("Successfully created a new WebConsoleRequest '{}' in namespace '{}'\n", created->metadata.name,
-                 ctx.cluster.namespace_name);
+                 text::Printable(ctx.cluster.namespace_name));
     log::Outputf("Waiting for the above WebConsoleRequest to be processed...");
   }
   WaitSpinner spinner("Waiting for the console URL", ctx.spinner);
@@ -100,14 +117,20 @@ errors::Status execWebConsole(RunContext& ctx, const std::vector<std::string>& a
   if (args.size() != 1) return errors::Fail("only one VM name must be specified");
   const std::string& name = args[0];
   log::V(5)->Outputf("Executing web console request for VM {}", text::Quote(name));
+  ctx.result.machine_name = name;
+  ctx.result.machine_namespace = ctx.cluster.namespace_name;
 
   if (auto checked = checkVM(ctx, name); !checked) {
     log::V(4)->Error(checked.error(), fmt::format("Failed to check VM {}", text::Quote(name)));
     return checked;
   }
+  // kubectl's plugin asks for the console of the cluster its flags chose: no client
+  // configuration file is involved.
+  if (ctx.kubectl_mode) return consoleRequestRoad(ctx, name, key);
   auto contexts = config::GetAllActiveContextsMap();
   if (!contexts) {
     log::V(4)->Error(contexts.error(), "Failed to get active context");
+    ctx.failure_hint = clientConfigHint();
     return errors::Fail(contexts.error());
   }
   if (contexts->size() != 1) {
@@ -140,16 +163,18 @@ errors::Status checkVM(RunContext& ctx, const std::string& name) {
     if (kube::rest::IsForbidden(err)) {
       err = errors::Error("Edit/Owner permission to the VM's namespace is required");
     } else if (kube::rest::IsNotFound(err)) {
-      err = errors::Error(fmt::format("requested target VM not found: {}/{}", ctx.cluster.namespace_name, name));
+      err = errors::Error(fmt::format("requested target VM not found: {}/{}",
+                                      text::Printable(ctx.cluster.namespace_name), text::Printable(name)));
     }
-    log::V(4)->Error(err, fmt::format("Error checking target VM. Response from API-Server {}", result.body));
-    // No answer at all: the usual cause is a cluster that is down or a wrong server address.
-    if (err.http_status() == 0) ctx.failure_hint = unreachableServerHint(clientset.config(), ctx.loader.environment());
+    log::V(4)->Error(
+        err, fmt::format("Error checking target VM. Response from API-Server {}", text::Printable(result.body)));
+    ctx.failure_hint = requestFailureHint(ctx, result);
     return errors::Fail(err);
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
   if (!vm) {
-    log::V(4)->Error(vm.error(), fmt::format("failed to unmarshal the virtual machine response data {}", result.body));
+    log::V(4)->Error(vm.error(), fmt::format("failed to unmarshal the virtual machine response data {}",
+                                             text::Printable(result.body)));
     return errors::Fail(vm.error());
   }
   if (vm->IsPoweredOff()) {

@@ -1,5 +1,7 @@
 #include "cmd/plugin/vm/web_console_run.h"
 
+#include <iostream>
+
 #include "cmd/plugin/vm/console_request.h"
 #include "cmd/plugin/vm/kube_setup.h"
 #include "cmd/plugin/vm/wait_progress.h"
@@ -29,13 +31,31 @@ void traceRequests(RunContext& ctx) {
       });
 }
 
+// With -o, standard output carries the result alone: every other line of the run, progress and
+// detail traces alike, goes to standard error for as long as the run lasts.
+class OutputLinesToStderr {
+ public:
+  explicit OutputLinesToStderr(bool active) : active_(active) {
+    if (active_) log::PackageWriter().SetStdout(&std::cerr);
+  }
+  ~OutputLinesToStderr() {
+    if (active_) log::PackageWriter().SetStdout(nullptr);
+  }
+  OutputLinesToStderr(const OutputLinesToStderr&) = delete;
+  OutputLinesToStderr& operator=(const OutputLinesToStderr&) = delete;
+
+ private:
+  bool active_;
+};
+
 }  // namespace
 
 errors::Status runWebConsole(RunContext& ctx, const cli::Args& args) {
+  OutputLinesToStderr result_alone(!ctx.output.empty());
   // The key pair takes longer than everything up to the POST, so it is made meanwhile; leaving
   // this function on any road stops what is left of it.
   auto key = startKeyPair();
-  auto cluster = setupKubeConfig(ctx.loader, ctx.limits.stall);
+  auto cluster = setupKubeConfig(ctx.loader(), ctx.limits.stall);
   if (!cluster) {
     log::Error(cluster.error(), "Failed to set up required kube config before executing the command");
     return errors::Fail(cluster.error());

@@ -9,6 +9,7 @@
 #include "platform/kube/transport/header_values.h"
 #include "platform/kube/transport/tls_material.h"
 #include "platform/net/url.h"
+#include "platform/text/duration.h"
 #include "platform/text/quote.h"
 #include "platform/text/unicode.h"
 
@@ -107,13 +108,61 @@ errors::Status ApplyUser(const SelectedContext& s, transport::RESTConfig& config
   return {};
 }
 
+// Inside a pod the service account stands in for the kubeconfig; the flags that make sense
+// there still apply.
+errors::Status ApplyInClusterOverrides(const Overrides& o, transport::RESTConfig& config) {
+  if (!o.token.empty()) {
+    config.bearer_token = o.token;
+    config.bearer_token_file.clear();
+  }
+  if (!o.tls_server_name.empty()) config.tls.server_name = o.tls_server_name;
+  if (!o.certificate_authority.empty()) {
+    auto ca = fs::Read(o.certificate_authority, kMaxCredentialFileBytes);
+    if (!ca) return errors::Fail(errors::Wrap("unable to read the certificate authority", ca.error()));
+    if (auto check = transport::CheckCertificates(*ca); !check) {
+      return errors::Fail(errors::Wrap("unable to load root certificates", check.error()));
+    }
+    config.tls.ca_data = std::move(*ca);
+  }
+  return {};
+}
+
 }  // namespace
 
-ClientConfigLoader::ClientConfigLoader(loading::Environment env) : env_(std::move(env)) {}
+errors::Result<std::chrono::milliseconds> ParseRequestTimeout(const std::string& text) {
+  auto invalid = [] {
+    return errors::Fail(
+        "Invalid timeout value. Timeout must be a single integer in seconds, or an integer followed by a "
+        "corresponding time unit (e.g. 1s | 2m | 3h)");
+  };
+  std::chrono::nanoseconds d{0};
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
+    if (text.size() > 12) return invalid();
+    d = std::chrono::seconds(std::stoll(text));
+  } else {
+    auto parsed = text::ParseDuration(text);
+    if (!parsed) return invalid();
+    d = *parsed;
+  }
+  // A limit below zero is none at all; one below a millisecond still is one.
+  if (d <= std::chrono::nanoseconds(0)) return std::chrono::milliseconds(0);
+  return std::chrono::ceil<std::chrono::milliseconds>(d);
+}
+
+ClientConfigLoader::ClientConfigLoader(loading::Environment env, Overrides overrides)
+    : env_(std::move(env)), overrides_(std::move(overrides)) {}
 
 const errors::Result<loading::LoadedConfig>& ClientConfigLoader::Load() {
-  if (!loaded_) loaded_ = loading::LoadKubeconfigs(env_);
+  if (!loaded_) loaded_ = loading::LoadKubeconfigs(env_, overrides_.kubeconfig);
   return *loaded_;
+}
+
+errors::Result<SelectedContext> ClientConfigLoader::Selection() {
+  const auto& loaded = Load();
+  if (!loaded) return errors::Fail(loaded.error());
+  auto selected = SelectCurrentContext(*loaded, overrides_, env_);
+  if (!selected) return errors::Fail(selected.error().error);
+  return *selected;
 }
 
 errors::Result<loading::Config> ClientConfigLoader::RawConfig() {
@@ -125,12 +174,21 @@ errors::Result<loading::Config> ClientConfigLoader::RawConfig() {
 errors::Result<transport::RESTConfig> ClientConfigLoader::ClientConfig() {
   const auto& loaded = Load();
   if (!loaded) return errors::Fail(loaded.error());
-  auto selected = SelectCurrentContext(*loaded, env_);
+  auto timeout = ParseRequestTimeout(overrides_.request_timeout);
+  if (!timeout) return errors::Fail(timeout.error());
+  auto selected = SelectCurrentContext(*loaded, overrides_, env_);
   if (!selected) {
-    if (selected.error().empty_config && InClusterPossible(env_)) return InClusterConfig(env_);
+    if (selected.error().empty_config && InClusterPossible(env_)) {
+      auto config = InClusterConfig(env_);
+      if (!config) return config;
+      if (auto s = ApplyInClusterOverrides(overrides_, *config); !s) return errors::Fail(s.error());
+      config->request_timeout = *timeout;
+      return config;
+    }
     return errors::Fail(selected.error().error);
   }
   transport::RESTConfig config;
+  config.request_timeout = *timeout;
   config.proxy_env = transport::ProxyEnvironment::From(env_);
   if (auto s = ApplyCluster(*selected, config); !s) return errors::Fail(s.error());
   // Credentials and impersonation only travel over TLS, never over plain HTTP.
@@ -141,9 +199,10 @@ errors::Result<transport::RESTConfig> ClientConfigLoader::ClientConfig() {
 }
 
 errors::Result<std::string> ClientConfigLoader::Namespace() {
+  if (!overrides_.namespace_.empty()) return overrides_.namespace_;
   const auto& loaded = Load();
   if (!loaded) return errors::Fail(loaded.error());
-  auto selected = SelectCurrentContext(*loaded, env_);
+  auto selected = SelectCurrentContext(*loaded, overrides_, env_);
   if (!selected) {
     if (selected.error().empty_config && InClusterPossible(env_)) return InClusterNamespace(env_);
     return errors::Fail(selected.error().error);

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "platform/errors/error.h"
+#include "platform/kube/client/overrides.h"
 #include "platform/kube/loading/loading_rules.h"
 
 namespace orx::kube::client {
 
+// The context, cluster and user in use, with the overrides applied to each.
 struct SelectedContext {
-  std::string context_name;
+  std::string context_name;  // empty when neither the kubeconfig nor --context names one
   loading::Context context;
   std::string cluster_name;
   loading::Cluster cluster;
@@ -27,7 +29,10 @@ struct SelectionError {
 
 // Every fault found is reported in one error ("invalid configuration: a; b"). File references
 // must be readable; their content is checked later, when the REST configuration is built.
+// A context, cluster or user that an override names must exist, and its absence is reported
+// alone, as kubectl does ("context \"x\" does not exist").
 std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loading::LoadedConfig& loaded,
+                                                                    const Overrides& overrides,
                                                                     const loading::Environment& env);
 
 }  // namespace orx::kube::client

@@ -169,7 +169,7 @@ errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::stri
   auto find_in = [&](const APIGroup& group, const std::string& gv) -> std::optional<ResourceMapping> {
     auto resources = ServerResources(gv);
     if (!resources) {
-      failures.push_back(errors::Wrap(gv, resources.error()));
+      failures.push_back(errors::Wrap(text::Printable(gv), resources.error()));
       return std::nullopt;
     }
     for (const auto& r : *resources) {

@@ -41,14 +41,15 @@ std::vector<std::string> KubeconfigPaths(const Environment& env) {
   return paths;
 }
 
-errors::Result<LoadedConfig> LoadKubeconfigs(const Environment& env) {
+errors::Result<LoadedConfig> LoadKubeconfigs(const Environment& env, const std::string& explicit_path) {
   LoadedConfig loaded;
-  loaded.candidates = KubeconfigPaths(env);
+  loaded.candidates = explicit_path.empty() ? KubeconfigPaths(env) : std::vector<std::string>{explicit_path};
   std::vector<Config> configs;
   std::vector<errors::Error> failures;
   for (const auto& path : loaded.candidates) {
     auto text = fs::Read(path, kMaxKubeconfigBytes);
-    if (!text && text.error().not_found()) continue;
+    // A file the user named explicitly is no optional candidate.
+    if (!text && text.error().not_found() && explicit_path.empty()) continue;
     auto fail = [&](const errors::Error& cause) {
       failures.push_back(errors::Wrap(fmt::format("error loading config file {}", text::Quote(path)), cause));
     };

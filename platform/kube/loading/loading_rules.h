@@ -22,8 +22,9 @@ std::vector<std::string> KubeconfigPaths(const Environment& env);
 
 // Reads the files of KubeconfigPaths. A missing file is skipped; a file that cannot be read or
 // decoded is an error naming the file. Relative paths inside each file are resolved against that
-// file's directory before merging.
-errors::Result<LoadedConfig> LoadKubeconfigs(const Environment& env);
+// file's directory before merging. An `explicit_path` (kubectl's --kubeconfig) is read alone
+// instead, and must exist.
+errors::Result<LoadedConfig> LoadKubeconfigs(const Environment& env, const std::string& explicit_path = "");
 
 // Merges configs given highest precedence first: for clusters, users and contexts the first
 // config that names an entry wins (entries are never mixed), and current-context comes from the

@@ -28,24 +28,25 @@ std::string ServerText(const transport::HttpResponse& r) {
 }
 
 std::string GenericMessage(int code, const std::string& server_text) {
+  const std::string shown = text::Printable(server_text);
   switch (code) {
     case 400:
       return "the server rejected our request for an unknown reason";
     case 401:
       return "the server has asked for the client to provide credentials";
     case 403:
-      return server_text;
+      return shown;
     case 404:
       return "the server could not find the requested resource";
     case 405:
       return "the server does not allow this method on the requested resource";
     case 406:
       return server_text == "unknown" ? "the server was unable to respond with a content type that the client supports"
-                                      : server_text;
+                                      : shown;
     case 409:
       return "the server reported a conflict";
     case 415:
-      return server_text;
+      return shown;
     case 422:
       return "the server rejected our request due to an error in our request";
     case 429:
@@ -71,13 +72,14 @@ errors::Error ErrorFromResponse(const transport::HttpResponse& response, std::st
     auto message = body.value("message", nlohmann::json());
     auto code = body.value("code", nlohmann::json());
     int status = code.is_number_integer() && code.get<int>() > 0 ? code.get<int>() : response.status;
+    // The message reaches the user's terminal in every error line that carries this error.
     if (message.is_string() && !message.get<std::string>().empty())
-      return errors::Error(message.get<std::string>(), status);
+      return errors::Error(text::Printable(message.get<std::string>()), status);
   }
   std::string message = GenericMessage(response.status, ServerText(response));
   if (!resource.empty()) {
     message += name.empty() ? fmt::format(" ({} {})", Lower(method), resource)
-                            : fmt::format(" ({} {} {})", Lower(method), resource, name);
+                            : fmt::format(" ({} {} {})", Lower(method), resource, text::Printable(name));
   }
   return errors::Error(std::move(message), response.status);
 }

@@ -63,7 +63,7 @@ errors::Result<ExecCredential> ParseExecCredential(std::string_view output, cons
   auto version = doc.value("apiVersion", json()).is_string() ? doc["apiVersion"].get<std::string>() : std::string();
   if (version != api_version) {
     return errors::Fail(fmt::format("exec plugin is configured to use API version {}, plugin returned version {}",
-                                    api_version, version.empty() ? "(none)" : version));
+                                    api_version, version.empty() ? "(none)" : text::Printable(version)));
   }
   if (doc.value("kind", json()) != "ExecCredential") {
     return errors::Fail("decoding stdout: the plugin's answer is not of kind ExecCredential");
@@ -132,9 +132,10 @@ errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const
 
   auto run = process::Run(spec);
   if (!run) return wrap(fmt::format("exec: {}", run.error().message()));
-  const std::string& cmd = provider.command;
+  const std::string cmd = text::Printable(provider.command);
   if (run->not_found) {
-    std::string hint = provider.install_hint.empty() ? "" : "\n\n" + provider.install_hint;
+    // The hint is the kubeconfig author's text for people: its lines stay.
+    std::string hint = provider.install_hint.empty() ? "" : "\n\n" + text::PrintableLines(provider.install_hint);
     return wrap(fmt::format("exec: executable {} not found{}", cmd, hint));
   }
   if (run->timed_out) {

@@ -66,6 +66,9 @@ struct RESTConfig {
   // A request fails once the server has sent nothing for this long (the body of a watch is
   // exempt); zero: never.
   std::chrono::milliseconds stall_timeout{std::chrono::seconds(30)};
+  // Every request, a watch included, must be over within this, and tells the server so with its
+  // "timeout" parameter (kubectl's --request-timeout); zero: no such limit.
+  std::chrono::milliseconds request_timeout{0};
 };
 
 // The configuration's base URL: the host with a scheme ("https://" when none is given and TLS

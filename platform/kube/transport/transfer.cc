@@ -203,7 +203,8 @@ errors::Error TransferError(const Transfer& t) {
   } else if (t.decode_error) {
     cause = t.decode_error->message();
   } else {
-    cause = t.error_buffer[0] ? std::string(t.error_buffer) : curl::Get().easy_strerror(t.result);
+    // The library's words may quote the server (a certificate's names, a reply line).
+    cause = text::Printable(t.error_buffer[0] ? std::string(t.error_buffer) : curl::Get().easy_strerror(t.result));
     switch (t.result) {
       case CURLE_PARTIAL_FILE:
         cause = "unexpected end of the response (" + cause + ")";

@@ -12,6 +12,7 @@
 #include "platform/kube/transport/request_auth.h"
 #include "platform/kube/transport/transfer.h"
 #include "platform/net/url.h"
+#include "platform/text/duration.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 
@@ -95,6 +96,7 @@ struct Transport::Impl {
   bool compression = true;
   long connect_timeout_ms = 30000;
   std::chrono::milliseconds stall_timeout{0};
+  std::chrono::milliseconds request_timeout{0};
   std::unique_ptr<RequestAuth> auth;
   std::set<Transfer*> active;  // attached to the multi handle
   std::function<void(std::string_view)> retry_notice;
@@ -103,6 +105,20 @@ struct Transport::Impl {
   ~Impl() {
     if (multi) curl::Get().multi_cleanup(multi);
     curl::Get().slist_free_all(connect_to);
+  }
+
+  // The request within the configuration's request timeout, which the server is told as well, so
+  // that it ends a watch by then rather than the client cutting it.
+  HttpRequest Limited(HttpRequest request) const {
+    if (request_timeout.count() <= 0) return request;
+    if (request.time_limit.count() == 0 || request.time_limit > request_timeout) request.time_limit = request_timeout;
+    const auto query = request.path.find('?');
+    const bool has_timeout =
+        query != std::string::npos && ("&" + request.path.substr(query + 1)).find("&timeout=") != std::string::npos;
+    if (!has_timeout) {
+      request.path += (query == std::string::npos ? "?timeout=" : "&timeout=") + text::FormatDuration(request_timeout);
+    }
+    return request;
   }
 
   errors::Result<std::unique_ptr<Transfer>> Start(const HttpRequest& request) {
@@ -293,6 +309,7 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& conf
   impl.compression = !config.disable_compression;
   impl.connect_timeout_ms = static_cast<long>(config.connect_timeout.count());
   impl.stall_timeout = config.stall_timeout;
+  impl.request_timeout = config.request_timeout;
   impl.auth = std::make_unique<RequestAuth>(config, env);
   impl.multi = curl::Get().multi_init();
   if (!impl.multi) return errors::Fail("cannot create the HTTP client");
@@ -308,7 +325,8 @@ void Transport::SetRetryNotice(std::function<void(std::string_view)> notice) {
 
 void Transport::SetRequestTrace(std::function<void(const RequestTrace&)> trace) { impl_->trace = std::move(trace); }
 
-errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& request) {
+errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& asked) {
+  const HttpRequest request = impl_->Limited(asked);
   Retries retries(request, impl_->retry_notice);
   // A time limit covers the waits between attempts too.
   std::optional<Clock::time_point> give_up_at;
@@ -376,9 +394,10 @@ void ResponseStream::Close() {
   t.done = true;
 }
 
-errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequest& request,
+errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequest& asked,
                                                                   std::function<void(std::string_view)> sink,
                                                                   std::function<bool()> full) {
+  const HttpRequest request = impl_->Limited(asked);
   Retries retries(request, impl_->retry_notice);
   errors::Result<std::unique_ptr<Transfer>> transfer;
   for (;;) {

@@ -71,8 +71,8 @@ errors::Result<bool> ClientConfig::IsConfigFeatureActivated(std::string_view pat
   if (it == flags->end() || it->second.empty()) return false;
   auto value = parseBool(it->second);
   if (!value) {
-    return errors::Fail(
-        fmt::format("error converting {} entry '{}' to boolean value: {}", path, it->second, value.error().message()));
+    return errors::Fail(fmt::format("error converting {} entry '{}' to boolean value: {}", path,
+                                    text::Printable(it->second), value.error().message()));
   }
   return *value;
 }

@@ -1,0 +1,207 @@
+// The Debian package as a user gets it, unpacked into a temporary root: the program runs under
+// each of its names, every shell finds its completion where it looks by itself, the manual pages
+// render and say what help says, and lintian finds nothing to object to.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "tests/support/process.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace orx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testsupport::EnvChanges;
+using testsupport::RunOptions;
+using testsupport::RunProgram;
+
+// The one package that the build left in the package directory.
+std::string PackageFile() {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(ORX_PACKAGE_DIR)) {
+    if (entry.path().extension() == ".deb") found.push_back(entry.path().string());
+  }
+  EXPECT_EQ(found.size(), 1u) << "packages in " << ORX_PACKAGE_DIR;
+  return found.empty() ? "" : found.front();
+}
+
+std::string Installed(const std::string& program) {
+  auto run = RunProgram(RunOptions({"sh", "-c", "command -v " + program}));
+  return run.exit_code == 0 ? run.out.substr(0, run.out.find('\n')) : "";
+}
+
+class Package : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    deb_ = PackageFile();
+    ASSERT_FALSE(deb_.empty());
+    auto unpack = RunProgram(RunOptions({"dpkg-deb", "-x", deb_, root_.path()}));
+    ASSERT_EQ(unpack.exit_code, 0) << unpack.Describe();
+  }
+
+  std::string Path(const std::string& in_root) const { return root_.Join(in_root); }
+
+  // The unpacked programs first on PATH, and a home of the test's own.
+  EnvChanges Env() const {
+    return {{"PATH", Path("usr/bin") + ":/usr/bin:/bin"}, {"HOME", home_.path()}, {"COLUMNS", "80"}};
+  }
+
+  std::string deb_;
+  testsupport::TempDir root_{"orx-package"};
+  testsupport::TempDir home_{"orx-home"};
+};
+
+TEST_F(Package, IsNamedAfterTheProgramsVersionAndTheMachine) {
+  auto version = RunProgram(RunOptions({Path("usr/bin/vm"), "version"}).Env(Env()));
+  ASSERT_EQ(version.exit_code, 0) << version.Describe();
+  ASSERT_TRUE(version.out.starts_with("v")) << version.out;
+  const std::string debian_version = version.out.substr(1, version.out.find('\n') - 1);
+  auto arch = RunProgram(RunOptions({"dpkg", "--print-architecture"}));
+  ASSERT_EQ(arch.exit_code, 0);
+  EXPECT_EQ(fs::path(deb_).filename().string(),
+            "orx-vm_" + debian_version + "_" + arch.out.substr(0, arch.out.find('\n')) + ".deb");
+  auto fields = RunProgram(RunOptions({"dpkg-deb", "-f", deb_, "Package", "Version", "Depends"}));
+  EXPECT_THAT(fields.out, HasSubstr("Package: orx-vm\nVersion: " + debian_version + "\n"));
+  // dpkg-shlibdeps found the libraries the program links and those it opens when it needs them.
+  for (const char* library : {"libc6", "libfyaml", "libcurl4", "libssl3"}) {
+    EXPECT_THAT(fields.out, HasSubstr(library)) << library;
+  }
+}
+
+TEST_F(Package, HoldsEachFileWhereDebianLooksForIt) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
+    if (!entry.is_directory()) files.insert(entry.path().lexically_relative(root_.path()).string());
+  }
+  EXPECT_EQ(files, (std::set<std::string>{
+                       "usr/bin/vm",
+                       "usr/bin/kubectl-vm",
+                       "usr/bin/kubectl_complete-vm",
+                       "usr/share/bash-completion/completions/vm",
+                       "usr/share/bash-completion/completions/kubectl-vm",
+                       "usr/share/zsh/vendor-completions/_vm",
+                       "usr/share/fish/vendor_completions.d/vm.fish",
+                       "usr/share/man/man1/vm.1.gz",
+                       "usr/share/man/man1/vm-web-console.1.gz",
+                       "usr/share/man/man1/kubectl-vm.1.gz",
+                       "usr/share/man/man1/kubectl_complete-vm.1.gz",
+                       "usr/share/doc/orx-vm/copyright",
+                       "usr/share/doc/orx-vm/changelog.gz",
+                   }));
+  for (const char* link : {"usr/bin/kubectl-vm", "usr/bin/kubectl_complete-vm"}) {
+    EXPECT_EQ(fs::read_symlink(Path(link)), "vm") << link;
+  }
+}
+
+TEST_F(Package, RunsAsKubectlPluginThroughItsLinks) {
+  auto help = RunProgram(RunOptions({Path("usr/bin/kubectl-vm"), "--help"}).Env(Env()));
+  EXPECT_EQ(help.exit_code, 0) << help.Describe();
+  EXPECT_THAT(help.out, HasSubstr("  kubectl vm [command]\n"));
+  auto complete = RunProgram(RunOptions({Path("usr/bin/kubectl_complete-vm"), "web-con"}).Env(Env()));
+  EXPECT_EQ(complete.exit_code, 0) << complete.Describe();
+  EXPECT_THAT(complete.out, HasSubstr("web-console\t"));
+}
+
+// bash-completion loads completions/NAME for the command NAME; the file must then have
+// registered a completion function for that name, which completes as bash would call it.
+TEST_F(Package, BashCompletionFilesRegisterTheirCommands) {
+  for (const std::string name : {"vm", "kubectl-vm"}) {
+    auto run = RunProgram(RunOptions({"bash", "--norc", "--noprofile", "-c",
+                                      "source \"$1\" || exit 9\n"
+                                      "f=$(complete -p \"$2\" | sed -n 's/.* -F \\([^ ]*\\) .*/\\1/p')\n"
+                                      "[[ -n $f ]] || exit 8\n"
+                                      "COMP_WORDS=(\"$2\" web-con); COMP_CWORD=1\n"
+                                      "\"$f\" \"$2\" web-con \"$2\"\n"
+                                      "printf '%s\\n' \"${COMPREPLY[@]}\"\n",
+                                      "bash", Path("usr/share/bash-completion/completions/" + name), name})
+                              .Env(Env()));
+    EXPECT_EQ(run.exit_code, 0) << name << ": " << run.Describe();
+    EXPECT_EQ(run.out, "web-console\n") << name;
+  }
+}
+
+// zsh without any start-up file, its completion system looking in the unpacked vendor directory.
+TEST_F(Package, ZshFindsTheCompletionInItsVendorDirectory) {
+  const std::string zsh = Installed("zsh");
+  if (zsh.empty()) GTEST_SKIP() << "zsh is not installed (scripts/install-deps --test installs it)";
+  auto env = Env();
+  env["TERM"] = "xterm";
+  testsupport::PtySession pty;
+  auto pid = testsupport::Spawn({{zsh, "-f", "-i"},
+                                 testsupport::BuildEnvironment(env, false),
+                                 "",
+                                 pty.slave(),
+                                 pty.slave(),
+                                 pty.slave(),
+                                 pty.slave()});
+  ASSERT_TRUE(pid) << pid.error().message();
+  pty.Type("fpath=(" + Path("usr/share/zsh/vendor-completions") + " $fpath); autoload -U compinit; compinit -u -D\r");
+  pty.Type("PROMPT='ready> '\r");
+  ASSERT_TRUE(pty.Expect("ready> ")) << pty.Screen();
+  pty.Type("vm web-con\t");
+  EXPECT_TRUE(pty.Expect("vm web-console")) << pty.Screen();
+  pty.Type(
+      "\x15"
+      "exit\r");
+  EXPECT_EQ(testsupport::WaitExit(*pid), 0) << pty.Screen();
+}
+
+TEST_F(Package, FishFindsTheCompletionInItsVendorDirectory) {
+  if (Installed("fish").empty()) GTEST_SKIP() << "fish is not installed (scripts/install-deps --test installs it)";
+  auto run = RunProgram(
+      RunOptions({"fish", "--no-config", "-c", "set -p fish_complete_path $argv[1]; complete -C 'vm web-con'",
+                  Path("usr/share/fish/vendor_completions.d")})
+          .Env(Env()));
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.out, "web-console\tAccess a VM's web console.\n");
+}
+
+// Each flag that help lists, with its text, as man shows it: man and help cannot disagree.
+TEST_F(Package, ManualPagesRenderAndAgreeWithHelp) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> pages = {
+      {"vm.1.gz", {"--help"}},
+      {"vm-web-console.1.gz", {"web-console", "--help"}},
+      {"kubectl-vm.1.gz", {"--help"}},
+      {"kubectl_complete-vm.1.gz", {"--help"}},
+  };
+  const std::regex flag_line(R"(^ +(-\w, )?(--[\w-]+)( \w+)? {3,}(.*)$)");
+  for (const auto& [page, help_args] : pages) {
+    auto man = RunProgram(RunOptions({"man", "--warnings", "--nh", "--nj", "-l", Path("usr/share/man/man1/" + page)})
+                              .Env(Env())
+                              .SetEnv("MANWIDTH", "80")
+                              .SetEnv("MANPAGER", "cat")
+                              .SetEnv("LANG", "C.UTF-8"));
+    EXPECT_EQ(man.exit_code, 0) << page << ": " << man.Describe();
+    EXPECT_EQ(man.err, "") << page;
+    EXPECT_THAT(man.out, HasSubstr("SEE ALSO")) << page;
+    const std::string shown = std::regex_replace(man.out, std::regex("[ \n]+"), " ");
+
+    std::vector<std::string> args = {Path("usr/bin/vm")};
+    args.insert(args.end(), help_args.begin(), help_args.end());
+    auto help = RunProgram(RunOptions(args).Env(Env()));
+    ASSERT_EQ(help.exit_code, 0) << help.Describe();
+    std::istringstream lines(help.out);
+    int flags = 0;
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_match(line, m, flag_line)) continue;
+      ++flags;
+      EXPECT_THAT(shown, HasSubstr(m[1].str() + m[2].str() + m[3].str() + " " + m[4].str())) << page << ": " << line;
+    }
+    EXPECT_GE(flags, 2) << page << ": no flags found in help\n" << help.out;
+  }
+}
+
+TEST_F(Package, LintianFindsNeitherErrorNorWarning) {
+  auto run = RunProgram(RunOptions({"lintian", "--fail-on", "error,warning", deb_}).Timeout(std::chrono::minutes(5)));
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+}
+
+}  // namespace
+}  // namespace orx::testing
