@@ -63,7 +63,8 @@ int Compare(int n) {
 
 int main(int argc, char** argv) {
   if (argc == 1) return OneKeyPair();
-  if (argc == 3 && std::strcmp(argv[1], "--compare") == 0 && std::atoi(argv[2]) >= 2) return Compare(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--compare") == 0 && std::atoi(argv[2]) >= 2)
+    return Compare(std::atoi(argv[2]));
   std::fprintf(stderr, "usage: %s [--compare N]\n", argv[0]);
   return 2;
 }

@@ -103,7 +103,8 @@ std::expected<PrivateKey, Refusal> Assemble(const BIGNUM* p_in, const BIGNUM* q_
   // p > q, as OpenSSL's own generation orders them.
   if (BN_cmp(p_in, q_in) < 0) std::swap(p_in, q_in);
   const int half = BN_num_bits(p_in);
-  if (half < 512 || BN_num_bits(q_in) != half) return refuse("the primes must have the same size, 512 bits or more", false);
+  if (half < 512 || BN_num_bits(q_in) != half)
+    return refuse("the primes must have the same size, 512 bits or more", false);
   const int bits = 2 * half;
 
   std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_secure_new());

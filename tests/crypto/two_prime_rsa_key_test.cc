@@ -103,8 +103,9 @@ TEST(RsaKeyFromPrimesTest, RefusesPrimesThatBreakTheRules) {
     if (BN_is_one(gcd.get()) && BN_check_prime(composite.get(), ctx.get(), nullptr) == 0) break;
   }
   // A number of half the size.
-  auto small = Hex("F7C7EE3179CFA3933E3B6DBA9F9570006A2ED437DBFFE210A47EFA6EBBF0DE554A41F2DD1C7ACAF7B660BABB97E1F9"
-                   "315318EAD3A92D80BC45FA6AA21E2BE657");
+  auto small =
+      Hex("F7C7EE3179CFA3933E3B6DBA9F9570006A2ED437DBFFE210A47EFA6EBBF0DE554A41F2DD1C7ACAF7B660BABB97E1F9"
+          "315318EAD3A92D80BC45FA6AA21E2BE657");
   struct Case {
     const BIGNUM* p;
     const BIGNUM* q;
@@ -151,8 +152,7 @@ void ExpectStandardKey(const PrivateKey& key, int bits) {
   ASSERT_EQ(BN_set_bit(bound.get(), bits / 2), 1);
   EXPECT_GT(BN_cmp(d.get(), bound.get()), 0) << "d > 2^(bits/2)";
   // e * d = 1 modulo lcm(p - 1, q - 1): then m^(ed) = m for every m.
-  Bn p1(BN_dup(p.get())), q1(BN_dup(q.get())), phi(BN_new()), g(BN_new()), lcm(BN_new()), ed(BN_new()),
-      rest(BN_new());
+  Bn p1(BN_dup(p.get())), q1(BN_dup(q.get())), phi(BN_new()), g(BN_new()), lcm(BN_new()), ed(BN_new()), rest(BN_new());
   ASSERT_TRUE(BN_sub_word(p1.get(), 1) && BN_sub_word(q1.get(), 1));
   ASSERT_TRUE(BN_mul(phi.get(), p1.get(), q1.get(), ctx.get()) && BN_gcd(g.get(), p1.get(), q1.get(), ctx.get()));
   ASSERT_TRUE(BN_div(lcm.get(), nullptr, phi.get(), g.get(), ctx.get()));

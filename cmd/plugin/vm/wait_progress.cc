@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "cmd/plugin/vm/console_request.h"
-#include "runtime/log/log.h"
 #include "platform/fs/write_all.h"
 #include "platform/term/ending_signals.h"
+#include "runtime/log/log.h"
 
 namespace orx::vm {
 namespace {
