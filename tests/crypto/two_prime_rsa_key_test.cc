@@ -152,7 +152,7 @@ void ExpectStandardKey(const PrivateKey& key, int bits) {
   ASSERT_EQ(BN_set_bit(bound.get(), bits / 2), 1);
   EXPECT_GT(BN_cmp(d.get(), bound.get()), 0) << "d > 2^(bits/2)";
   // e * d = 1 modulo lcm(p - 1, q - 1): then m^(ed) = m for every m.
-  Bn p1(BN_dup(p.get())), q1(BN_dup(q.get())), phi(BN_new()), g(BN_new()), lcm(BN_new()), ed(BN_new()), rest(BN_new());
+  Bn p1(BN_dup(p.get())), q1(BN_dup(q.get())), phi(BN_new()), g(BN_new()), lcm(BN_new()), rest(BN_new());
   ASSERT_TRUE(BN_sub_word(p1.get(), 1) && BN_sub_word(q1.get(), 1));
   ASSERT_TRUE(BN_mul(phi.get(), p1.get(), q1.get(), ctx.get()) && BN_gcd(g.get(), p1.get(), q1.get(), ctx.get()));
   ASSERT_TRUE(BN_div(lcm.get(), nullptr, phi.get(), g.get(), ctx.get()));
