@@ -22,8 +22,15 @@ endif()
 
 # orx_static_cxx_runtime(target): libstdc++ and libgcc linked into the program. Not with the
 # sanitizers, whose runtime must see the C++ library's allocations.
+# Relative relocations packed (DT_RELR), where the linker and C library know them: the program's
+# several thousand pointers into itself are then applied from a few bitmaps at start.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" ORX_LINKER_PACKS_RELOCS)
 function(orx_static_cxx_runtime target)
   if(NOT ORX_SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    if(ORX_LINKER_PACKS_RELOCS)
+      target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+    endif()
   endif()
 endfunction()
