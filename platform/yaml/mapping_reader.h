@@ -88,7 +88,7 @@ class MappingReader {
 
   const Node& node_;
   std::string path_;
-  const ReadRules& rules_;
+  ReadRules rules_;
   std::size_t current_ = 0;          // the member Find gave last, as an index into node_.children
   std::size_t fault_at_ = kNoFault;  // members from here on cannot change the outcome
   errors::Status status_;
