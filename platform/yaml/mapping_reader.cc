@@ -61,9 +61,10 @@ void MappingReader::TextList(std::string_view key, std::vector<std::string>* out
 }
 
 void MappingReader::Fail(std::string message) {
-  // Read first, a fault ends the reading; earliest in the document, it stands until an earlier one.
+  // Under "first read" every fault stands at 0, so the first one ends the reading; under "first in
+  // the document" a fault gives way only to one in an earlier member.
   std::size_t at = rules_.first_in_document ? current_ : 0;
-  if (at >= fault_at_ && !status_) return;
+  if (at >= fault_at_) return;
   status_ = errors::Fail(std::move(message));
   fault_at_ = at;
 }
@@ -72,7 +73,7 @@ void MappingReader::WrongKind(const Node& value, const std::string& path, std::s
   Fail(rules_.wrong_kind(value, path, wanted, KindName(value.kind, rules_.words)));
 }
 
-bool MappingReader::Take(const errors::Status& nested) {
+bool MappingReader::Adopt(const errors::Status& nested) {
   if (!nested) Fail(nested.error().message());
   return nested.has_value();
 }

@@ -44,7 +44,7 @@ class MappingReader {
     if (value == nullptr) return;
     MappingReader nested(*value, Path(key), rules_);
     read(nested);
-    Take(nested.status());
+    Adopt(nested.status());
   }
   // A list of mappings, each read by read(MappingReader&) in order, stopping at the first fault.
   template <class Read>
@@ -57,7 +57,7 @@ class MappingReader {
       if (item.kind != Node::Kind::kMapping) return WrongKind(item, path, KindName(Node::Kind::kMapping));
       MappingReader nested(item, std::move(path), rules_);
       read(nested);
-      if (!Take(nested.status())) return;
+      if (!Adopt(nested.status())) return;
     }
   }
 
@@ -72,7 +72,7 @@ class MappingReader {
   // the outcome of a nested reading (true when it succeeded).
   void Fail(std::string message);
   void WrongKind(const Node& value, const std::string& path, std::string_view wanted);
-  bool Take(const errors::Status& nested);
+  bool Adopt(const errors::Status& nested);
 
   // "spec.key" for a member, "spec[2]" for an item; the root's members are named by their keys.
   std::string Path(std::string_view key) const;

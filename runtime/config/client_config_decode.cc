@@ -95,7 +95,7 @@ Status DecodeAny(const Node& node, const std::string& path, nlohmann::json* out)
 
 template <class V, class Decode>
 void ReadMap(MappingReader& r, std::string_view key, std::map<std::string, V>* out, Decode decode_value) {
-  if (const Node* value = r.Find(key)) r.Take(DecodeMap<V>(*value, r.Path(key), out, decode_value));
+  if (const Node* value = r.Find(key)) r.Adopt(DecodeMap<V>(*value, r.Path(key), out, decode_value));
 }
 
 // A map held optionally: null or absent leaves it unset.

@@ -182,7 +182,7 @@ void ReadNamed(MappingReader& root, std::string_view list_key, std::string_view 
     if (body != nullptr) {
       MappingReader body_reader(*body, item.Path(body_key), kRules);
       read(body_reader, &value);
-      if (!item.Take(body_reader.status())) return;
+      if (!item.Adopt(body_reader.status())) return;
     }
     out->emplace(std::move(name), std::move(value));
   });
