@@ -111,7 +111,8 @@ TEST(WriteAllTest, ReportsTheErrnoOfAWriteThatFails) {
   auto pipe = MakePipe(O_CLOEXEC);
   ASSERT_TRUE(pipe.has_value()) << pipe.error().message();
   pipe->read.Reset();
-  struct sigaction ignore {}, old{};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   EXPECT_EQ(WriteAll(pipe->write.get(), "lost"), EPIPE);
