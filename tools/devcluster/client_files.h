@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "platform/errors/error.h"
-
 namespace orx::devcluster {
 
 inline constexpr const char* kContextName = "devcluster";
