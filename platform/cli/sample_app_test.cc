@@ -41,7 +41,7 @@ Outcome Shell(const std::string& command_line) {
   return r;
 }
 
-const std::string kSampleProgram = std::string(ORX_BIN_DIR) + "/cli_sample_app";
+const std::string kSampleProgram = CLI_SAMPLE_APP;
 
 Outcome App(const std::vector<std::string>& args) {
   std::string line = ShellQuote(kSampleProgram);
