@@ -18,12 +18,12 @@ struct KeyPair {
 };
 
 inline constexpr int kKeyBits = 2048;
+// The verbosity from which the run writes its timing trace: each HTTP request and the key pair.
+inline constexpr int kTraceLevel = 6;
 
-// Starts making the run's key pair on a worker thread. One search only: racing a second one
-// on another processor did not pay in the real flow on a busy two-processor machine, where it
-// takes processor time from the network work it should overlap.
+// Starts making the run's key pair on a worker thread.
 std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair();
-// Waits for the key pair started above and reports it.
+// Waits for the key pair started above and reports it, with the time it took at verbosity 6.
 errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending);
 // Creates the request for machine `name` in the run's namespace.
 errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(RunContext& ctx,

@@ -5,7 +5,13 @@
 
 #include "cmd/plugin/vm/descriptor.h"
 #include "cmd/plugin/vm/root.h"
+#include "cmd/plugin/vm/run_context.h"
 #include "platform/term/standard_descriptors.h"
+#include "runtime/log/terminal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 // Before every other initialiser of the program, so that nothing it opens can land on 0, 1 or 2.
 [[gnu::constructor(101)]] static void occupyStandardDescriptors() { orx::term::OccupyClosedStandardDescriptors(); }
@@ -15,8 +21,16 @@ int main(int argc, char** argv) {
   // a cache file that cannot be written must not cost the run, or the URL it has made.
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  orx::vm::RunContext ctx;
-  args = orx::vm::adoptProgramName(argc > 0 ? argv[0] : "", std::move(args), ctx);
+  // The run's state is never torn down: once the output is written, closing the connection,
+  // freeing memory and the clean-up of libcurl and OpenSSL at exit would only cost time. The
+  // run has stopped and joined its own threads by the time it returns.
+  static orx::vm::RunContext* const ctx = new orx::vm::RunContext();
+  args = orx::vm::adoptProgramName(argc > 0 ? argv[0] : "", std::move(args), *ctx);
   auto descriptor = orx::vm::newDescriptor();
-  return orx::vm::runVm(descriptor, args, ctx);
+  const int status = orx::vm::runVm(descriptor, args, *ctx);
+#if defined(__SANITIZE_ADDRESS__)
+  // Ending at once skips the leak check at exit; what is still reachable is not a leak.
+  __lsan_do_leak_check();
+#endif
+  orx::log::exitNow(status);
 }

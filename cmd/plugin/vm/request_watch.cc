@@ -13,6 +13,14 @@ namespace orx::vm {
 
 namespace v1alpha2 = api::v1alpha2;
 
+namespace {
+
+constexpr const char* kWatchedResource = "VirtualMachineWebConsoleRequests";
+
+}  // namespace
+
+void lookUpWatchedResource(RunContext& ctx) { (void)ctx.cluster.clientset->discovery().ResourceFor(kWatchedResource); }
+
 errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
                                                    const std::string& resource_version) {
   if (ctx.watcher) {
@@ -20,7 +28,7 @@ errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::s
     return ctx.watcher.get();
   }
   kube::client::ResourceQuery query(*ctx.cluster.clientset);
-  query.Namespace(ctx.cluster.namespace_name).ResourceType("VirtualMachineWebConsoleRequests").Name(name);
+  query.Namespace(ctx.cluster.namespace_name).ResourceType(kWatchedResource).Name(name);
   if (auto mapping = query.Mapping(); !mapping) {
     log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
     return errors::Fail(mapping.error());

@@ -10,6 +10,10 @@
 
 namespace orx::vm {
 
+// Looks up where requests are watched, so that the answer is at hand when initKubeWatcher needs
+// it: the lookup needs no key, so it can be done while the key is still being made. A failure is
+// reported by initKubeWatcher, at the step where it always was.
+void lookUpWatchedResource(RunContext& ctx);
 // The watch of the one request from the given resource version; made once per run and kept in
 // ctx.watcher.
 errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,

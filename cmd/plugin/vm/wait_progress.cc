@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "cmd/plugin/vm/console_request.h"
 #include "platform/fs/write_all.h"
 #include "platform/term/ending_signals.h"
+#include "runtime/log/log.h"
 
 namespace orx::vm {
 namespace {
@@ -35,6 +37,8 @@ void EraseOnSignal() {
 }  // namespace
 
 bool spinnerWanted() {
+  // The timing trace writes its lines on standard error while the spinner would turn.
+  if (log::V(kTraceLevel)->Enabled()) return false;
   if (const char* term = std::getenv("TERM"); term != nullptr && ::strcasecmp(term, "dumb") == 0) return false;
   return ::isatty(STDERR_FILENO) == 1;
 }

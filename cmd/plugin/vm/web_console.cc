@@ -71,6 +71,9 @@ errors::Status portalRoad(RunContext& ctx, const std::string& name, const config
 }
 
 errors::Status consoleRequestRoad(RunContext& ctx, const std::string& name, crypto::BackgroundRsaKey& key) {
+  // While the key is still being made: the discovery cache (or, the first time, discovery) is then
+  // off the path from the key to the URL.
+  lookUpWatchedResource(ctx);
   auto keys = joinKeyPair(key);
   if (!keys) {
     log::V(4)->Error(keys.error(), "Failed to generate key pair");

@@ -20,6 +20,17 @@ void announceRetries(RunContext& ctx) {
   });
 }
 
+// At verbosity 6, one line per HTTP request with its status and time, as the standard client
+// writes them at -v=6. A diagnostic, so it goes where the other diagnostics go: standard error.
+void traceRequests(RunContext& ctx) {
+  auto trace = log::V(kTraceLevel);
+  if (!trace->Enabled()) return;
+  ctx.cluster.clientset->rest().transport()->SetRequestTrace(
+      [trace = std::shared_ptr<log::LoggerImpl>(std::move(trace))](const kube::transport::RequestTrace& request) {
+        trace->Info(kube::transport::FormatRequestTrace(request));
+      });
+}
+
 // With -o, standard output carries the result alone: every other line of the run, progress and
 // detail traces alike, goes to standard error for as long as the run lasts.
 class OutputLinesToStderr {
@@ -51,6 +62,7 @@ errors::Status runWebConsole(RunContext& ctx, const cli::Args& args) {
   }
   ctx.cluster = std::move(*cluster);
   announceRetries(ctx);
+  traceRequests(ctx);
   if (auto ok = execVMSubcommands(ctx, args, *key); !ok) {
     log::Error(ok.error(), "Failed to execute VM sub commands");
     return ok;
