@@ -58,7 +58,7 @@ TEST(SelectProxy, EnvironmentRules) {
 }
 
 TEST(SelectProxy, EnvironmentVariablesUpperCaseFirst) {
-  auto env = ProxyEnvironment::From(loading::Environment::FromMap({{"HTTPS_PROXY", "http://upper:1"},
+  auto env = ProxyEnvironment::From(boundary::Environment::FromMap({{"HTTPS_PROXY", "http://upper:1"},
                                                                    {"https_proxy", "http://lower:1"},
                                                                    {"http_proxy", "http://lower:2"},
                                                                    {"no_proxy", "x"}}));
