@@ -104,7 +104,8 @@ TEST(DiscoveryCacheLayout, DirectoryNamesAndPaths) {
     EXPECT_FALSE(cache.ResourcesPath(bad)) << bad;
   }
   EXPECT_EQ(DiscoveryCache::DefaultRoot(boundary::Environment::FromMap({{"HOME", "/h"}})), "/h/.kube/cache");
-  EXPECT_EQ(DiscoveryCache::DefaultRoot(boundary::Environment::FromMap({{"HOME", "/h"}, {"KUBECACHEDIR", "/k"}})), "/k");
+  EXPECT_EQ(DiscoveryCache::DefaultRoot(boundary::Environment::FromMap({{"HOME", "/h"}, {"KUBECACHEDIR", "/k"}})),
+            "/k");
 }
 
 TEST_F(DiscoveryTest, ColdLookupFillsTheCacheInTheSharedLayout) {

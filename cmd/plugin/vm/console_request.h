@@ -28,7 +28,9 @@ std::unique_ptr<crypto::BackgroundRsaKey> StartKeyPair();
 errors::Result<KeyPair> JoinKeyPair(crypto::BackgroundRsaKey& pending);
 // Creates the request for machine `name` in the cluster's namespace and returns it as the
 // server made it.
-errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(
-    const RunContext& ctx, const ClusterConnection& cluster, const std::string& name, const std::string& public_key);
+errors::Result<api::v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
+                                                                                       const ClusterConnection& cluster,
+                                                                                       const std::string& name,
+                                                                                       const std::string& public_key);
 
 }  // namespace orx::vm

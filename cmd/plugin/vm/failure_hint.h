@@ -9,9 +9,9 @@
 
 #include "cmd/plugin/vm/kube_setup.h"
 #include "cmd/plugin/vm/run_context.h"
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
-#include "platform/boundary/environment.h"
 #include "platform/kube/rest/rest_client.h"
 #include "platform/kube/transport/rest_config.h"
 

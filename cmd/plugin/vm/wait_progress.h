@@ -1,7 +1,8 @@
 // A one-line spinner on standard error while the console request is waited for, so a long wait
-// does not look like a hang. It shows only when the process's standard error is a terminal and
-// TERM is not "dumb"; otherwise nothing at all is written. The wait owns it. While it shows, the cursor is hidden, and SIGINT,
-// SIGTERM, SIGHUP and SIGQUIT erase the line and show the cursor before they take their course.
+// does not look like a hang. The wait owns it. It shows only when the process's standard error
+// is a terminal and TERM is not "dumb"; otherwise nothing at all is written. While it shows, the
+// cursor is hidden, and SIGINT, SIGTERM, SIGHUP and SIGQUIT erase the line and show the cursor
+// before they take their course.
 #pragma once
 
 #include <chrono>

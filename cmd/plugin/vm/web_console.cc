@@ -115,8 +115,8 @@ errors::Result<ConsolePage> AwaitConsolePage(const RunContext& ctx, const Cluste
                                              const crypto::PrivateKey& private_key) {
   WaitSpinner spinner(ctx.process, "Waiting for the console URL");
   RetryNotesOnSpinner notes(cluster, spinner);
-  auto status = waitForWcrStatusChange(cluster, ctx.limits.watch, created.metadata.name,
-                                       created.metadata.resource_version);
+  auto status =
+      waitForWcrStatusChange(cluster, ctx.limits.watch, created.metadata.name, created.metadata.resource_version);
   if (!status) {
     spinner.Stop();
     log::V(4)->Error(status.error(), "Failed waiting at Wcr status change");

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/context_selection.h"
 #include "platform/kube/client/overrides.h"
-#include "platform/boundary/environment.h"
 #include "platform/kube/loading/loading_rules.h"
 #include "platform/kube/transport/rest_config.h"
 

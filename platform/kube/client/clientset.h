@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/discovery/discovery.h"
-#include "platform/boundary/environment.h"
 #include "platform/kube/rest/rest_client.h"
 #include "platform/kube/transport/rest_config.h"
 

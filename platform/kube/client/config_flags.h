@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
 #include "platform/kube/client/clientset.h"
-#include "platform/boundary/environment.h"
 
 namespace orx::kube::client {
 

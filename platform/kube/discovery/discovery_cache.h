@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors/error.h"
 #include "platform/boundary/environment.h"
+#include "platform/errors/error.h"
 
 namespace orx::kube::discovery {
 

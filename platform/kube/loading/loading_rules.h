@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors/error.h"
 #include "platform/boundary/environment.h"
+#include "platform/errors/error.h"
 #include "platform/kube/loading/kubeconfig.h"
 
 namespace orx::kube::loading {

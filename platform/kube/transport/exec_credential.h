@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/errors/error.h"
 #include "platform/boundary/environment.h"
+#include "platform/errors/error.h"
 #include "platform/kube/transport/rest_config.h"
 #include "platform/text/time.h"
 

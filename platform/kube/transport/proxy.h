@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors/error.h"
 #include "platform/boundary/environment.h"
+#include "platform/errors/error.h"
 
 namespace orx::kube::transport {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors/error.h"
 #include "platform/boundary/environment.h"
+#include "platform/errors/error.h"
 #include "platform/kube/transport/exec_credential.h"
 #include "platform/kube/transport/rest_config.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors/error.h"
 #include "platform/boundary/environment.h"
+#include "platform/errors/error.h"
 #include "platform/kube/transport/rest_config.h"
 
 namespace orx::kube::transport {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/errors/error.h"
 #include "platform/boundary/environment.h"
+#include "platform/errors/error.h"
 #include "platform/kube/transport/rest_config.h"
 #include "platform/kube/transport/transport.h"
 
