@@ -144,15 +144,15 @@ TEST(InProcessFlow, FailuresEndWithTheErrorAndTheirHint) {
                                         "context \"portal\" in the client configuration file "));
   EXPECT_THAT(no_project.err, EndsWith("(from ORX_CONFIG)\n[i] Run 'orx vm --help' for usage\n"));
 
-  // Two active contexts: the hint names the file the boundary's environment chose.
-  ASSERT_TRUE(testsupport::WriteFile(
-      cluster.orx_config_path(),
-      "contexts:\n  - name: a\n    contextType: brevant\n  - name: b\n    contextType: kubernetes\n"
-      "currentContext:\n  brevant: a\n  kubernetes: b\n"));
-  auto two = Run(cluster, {"web-console", "web-1"}, kLongAgo);
-  EXPECT_EQ(two.status, 1);
-  EXPECT_THAT(two.err, HasSubstr("Error: failed to get active context\n[i] Exactly one active \"kubernetes\" or "
-                                 "\"brevant\" context is needed in the client configuration file "));
+  // No active context: the hint names the file the boundary's environment chose.
+  ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), ""));
+  auto none = Run(cluster, {"web-console", "web-1"}, kLongAgo);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.err, EndsWith("\nError: failed to get active context\n[i] Exactly one active \"kubernetes\" or "
+                                 "\"brevant\" context is needed in the client configuration file " +
+                                 cluster.orx_config_path() +
+                                 " (from ORX_CONFIG); found 0\n[i] Run 'orx vm --help' "
+                                 "for usage\n"));
 
   auto off = Run(cluster, {"web-console", "off-1"}, kLongAgo);
   EXPECT_EQ(off.status, 1);
