@@ -54,8 +54,8 @@ struct InProcessRun {
 
 // One run of the plugin with the cluster's client environment, `stdin` as its input, and the
 // clock stopped at `now`.
-InProcessRun Run(const DevCluster& cluster, const cli::Args& args, std::chrono::system_clock::time_point now,
-                 const std::function<void(vm::RunContext&)>& adjust = {}, const std::string& stdin_text = "") {
+InProcessRun RunInProcess(const DevCluster& cluster, const cli::Args& args, std::chrono::system_clock::time_point now,
+                          const std::function<void(vm::RunContext&)>& adjust = {}, const std::string& stdin_text = "") {
   std::map<std::string, std::string> vars;
   for (const auto& [name, value] : cluster.ClientEnv()) {
     if (value) vars[name] = *value;
@@ -88,7 +88,7 @@ TEST(InProcessFlow, ConsoleRequestRoadPrintsTheUrlAndReckonsTheExpiryByTheRunsCl
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
 
-  auto run = Run(cluster, {"web-console", "web-1"}, kLongAgo);
+  auto run = RunInProcess(cluster, {"web-console", "web-1"}, kLongAgo);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "[i] Successfully set up kube config\n[i] Successfully generated a public/private key pair\n");
   EXPECT_TRUE(std::regex_match(
@@ -100,7 +100,7 @@ TEST(InProcessFlow, ConsoleRequestRoadPrintsTheUrlAndReckonsTheExpiryByTheRunsCl
       << run.out;
 
   // Past the expiry by the run's clock, the run warns.
-  auto late = Run(cluster, {"web-console", "web-1", "--short"}, kFarAhead);
+  auto late = RunInProcess(cluster, {"web-console", "web-1", "--short"}, kFarAhead);
   ASSERT_EQ(late.status, 0) << late.err;
   EXPECT_THAT(late.err, HasSubstr("The URL has already expired: the cluster's clock may be off"));
   EXPECT_THAT(late.out, ::testing::Not(HasSubstr("Waiting for the above")));
@@ -109,7 +109,7 @@ TEST(InProcessFlow, ConsoleRequestRoadPrintsTheUrlAndReckonsTheExpiryByTheRunsCl
 TEST(InProcessFlow, ResultAloneOnStandardOutputWithOutputFlag) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
-  auto run = Run(cluster, {"web-console", "web-1", "-o", "url"}, kLongAgo);
+  auto run = RunInProcess(cluster, {"web-console", "web-1", "-o", "url"}, kLongAgo);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, std::regex("https://127\\.0\\.0\\.1/vm/web-console\\?[^\n]+\n"))) << run.out;
   EXPECT_THAT(run.err, HasSubstr("Waiting for the above WebConsoleRequest to be processed...\n"));
@@ -120,13 +120,13 @@ TEST(InProcessFlow, PortalRoadTakesTheProjectFromTheContextOrAsksForIt) {
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(),
                                      PortalConfig("    additionalMetadata:\n      projectName: p1\n")));
-  auto run = Run(cluster, {"web-console", "web-1"}, kLongAgo);
+  auto run = RunInProcess(cluster, {"web-console", "web-1"}, kLongAgo);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "WebConsole URL: https://127.0.0.1/automation/#/machines/remote-console/p1/default/web-1\n");
   EXPECT_EQ(run.err, "[i] Successfully set up kube config\n");
 
   ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), PortalConfig("")));
-  auto asked = Run(cluster, {"web-console", "web-1"}, kLongAgo, {}, "  p2  \n");
+  auto asked = RunInProcess(cluster, {"web-console", "web-1"}, kLongAgo, {}, "  p2  \n");
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_THAT(asked.out,
               EndsWith("WebConsole URL: https://127.0.0.1/automation/#/machines/remote-console/p2/default/web-1\n"));
@@ -138,7 +138,7 @@ TEST(InProcessFlow, FailuresEndWithTheErrorAndTheirHint) {
 
   // No input to ask on: the hint says where the project name goes.
   ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), PortalConfig("")));
-  auto no_project = Run(cluster, {"web-console", "web-1"}, kLongAgo);
+  auto no_project = RunInProcess(cluster, {"web-console", "web-1"}, kLongAgo);
   EXPECT_EQ(no_project.status, 1);
   EXPECT_THAT(no_project.err, HasSubstr("\n[i] No terminal to ask on: set additionalMetadata.projectName of the "
                                         "context \"portal\" in the client configuration file "));
@@ -146,7 +146,7 @@ TEST(InProcessFlow, FailuresEndWithTheErrorAndTheirHint) {
 
   // No active context: the hint names the file the boundary's environment chose.
   ASSERT_TRUE(testsupport::WriteFile(cluster.orx_config_path(), ""));
-  auto none = Run(cluster, {"web-console", "web-1"}, kLongAgo);
+  auto none = RunInProcess(cluster, {"web-console", "web-1"}, kLongAgo);
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.err, EndsWith("\nError: failed to get active context\n[i] Exactly one active \"kubernetes\" or "
                                  "\"brevant\" context is needed in the client configuration file " +
@@ -154,12 +154,12 @@ TEST(InProcessFlow, FailuresEndWithTheErrorAndTheirHint) {
                                  " (from ORX_CONFIG); found 0\n[i] Run 'orx vm --help' "
                                  "for usage\n"));
 
-  auto off = Run(cluster, {"web-console", "off-1"}, kLongAgo);
+  auto off = RunInProcess(cluster, {"web-console", "off-1"}, kLongAgo);
   EXPECT_EQ(off.status, 1);
   EXPECT_THAT(off.err, EndsWith("Error: VM is in powered off state. Please power on the VM to generate a WebConsole "
                                 "URL\n[i] Run 'orx vm --help' for usage\n"));
 
-  auto missing = Run(cluster, {"web-console"}, kLongAgo);
+  auto missing = RunInProcess(cluster, {"web-console"}, kLongAgo);
   EXPECT_EQ(missing.status, 1);
   EXPECT_THAT(missing.err, EndsWith("\n[i] A virtual machine name is needed: orx vm web-console <VM_NAME>\n"
                                     "[i] Run 'orx vm --help' for usage\n"));
@@ -170,7 +170,8 @@ TEST(InProcessFlow, NoAnswerWithinTheLimitEndsTheRunWithTheRequestsName) {
   // Were the limit ignored, the cluster would stop first and end the watch with another error.
   DevCluster cluster(DevClusterOptions().Machines({{"web-1", "PoweredOn", {"no-answer"}}}).StopAfter(30s));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
-  auto run = Run(cluster, {"web-console", "web-1"}, kLongAgo, [](vm::RunContext& ctx) { ctx.limits.watch = 50ms; });
+  auto run =
+      RunInProcess(cluster, {"web-console", "web-1"}, kLongAgo, [](vm::RunContext& ctx) { ctx.limits.watch = 50ms; });
   EXPECT_EQ(run.status, 1);
   std::smatch created;
   ASSERT_TRUE(std::regex_search(run.out, created, std::regex("WebConsoleRequest '(web-1-[a-z0-9]{5})' in namespace")))
