@@ -30,6 +30,13 @@ function(orx_add_package dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
+    # A package's tests and their probes may use the shared test support, which sits above every
+    # package; they are leaves, so they take no rank.
+    get_target_property(test_only ${target} ORX_TEST_ONLY)
+    if(test_only)
+      target_include_directories(${target} PRIVATE ${root})
+      continue()
+    endif()
     if(type STREQUAL "INTERFACE_LIBRARY")
       target_include_directories(${target} INTERFACE ${root})
     elseif(type MATCHES "LIBRARY$")

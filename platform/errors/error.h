@@ -35,7 +35,7 @@ class Error {
 
 // A value or the error that stands in its place. Marked [[nodiscard]] so that a failure cannot be
 // dropped by calling a function for its effect and ignoring what it returns; everything else is
-// std::expected's, including its monadic operations (whose results convert back).
+// std::expected's.
 template <class T>
 class [[nodiscard]] Result : public std::expected<T, Error> {
  public:

@@ -15,40 +15,40 @@ using Json = nlohmann::ordered_json;
 // Keys longer than this cannot be implicit keys and are written after "? ".
 constexpr std::size_t kMaxSimpleKey = 1024;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Code points that keep a text from standing plain.
-bool notPlain(char32_t cp) {
+bool NotPlain(char32_t cp) {
   return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F && cp != 0x85) || cp == 0xFEFF || cp == 0xFFFE ||
          cp == 0xFFFF;
 }
 
 // Code points written as escapes inside double quotes; the next line is one of them.
-bool needsEscape(char32_t cp) { return notPlain(cp) || cp == 0x85; }
+bool NeedsEscape(char32_t cp) { return NotPlain(cp) || cp == 0x85; }
 
-bool canBePlain(std::string_view s) {
+bool CanBePlain(std::string_view s) {
   if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return false;
   char first = s.front();
-  if (isBlank(first) || std::string_view(",[]{}#&*!|>'\"%@`\n\r").find(first) != std::string_view::npos) return false;
-  if ((first == '-' || first == '?' || first == ':') && (s.size() == 1 || isBlank(s[1]))) return false;
+  if (IsBlank(first) || std::string_view(",[]{}#&*!|>'\"%@`\n\r").find(first) != std::string_view::npos) return false;
+  if ((first == '-' || first == '?' || first == ':') && (s.size() == 1 || IsBlank(s[1]))) return false;
   // A document marker at the start of a line would end the document.
-  if ((s.starts_with("---") || s.starts_with("...")) && (s.size() == 3 || isBlank(s[3]))) return false;
+  if ((s.starts_with("---") || s.starts_with("...")) && (s.size() == 3 || IsBlank(s[3]))) return false;
   if (s.back() == ' ') return false;
   for (std::size_t i = 0; i < s.size();) {
     char c = s[i];
-    if (c == ':' && (i + 1 == s.size() || isBlank(s[i + 1]) || s[i + 1] == '\n' || s[i + 1] == '\r')) return false;
-    if (c == '#' && i > 0 && isBlank(s[i - 1])) return false;
+    if (c == ':' && (i + 1 == s.size() || IsBlank(s[i + 1]) || s[i + 1] == '\n' || s[i + 1] == '\r')) return false;
+    if (c == '#' && i > 0 && IsBlank(s[i - 1])) return false;
     if (c == '\t' || c == '\n' || c == '\r') return false;
     char32_t cp = 0;
     int n = text::DecodeUtf8(s, i, &cp);
     if (n < 0) return false;
-    if (notPlain(cp)) return false;
+    if (NotPlain(cp)) return false;
     i += static_cast<std::size_t>(n);
   }
   return true;
 }
 
-std::string doubleQuoted(std::string_view s) {
+std::string DoubleQuoted(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp = 0;
@@ -77,9 +77,9 @@ std::string doubleQuoted(std::string_view s) {
         out += "\\f";
         break;
       default:
-        if (cp <= 0xFF && needsEscape(cp)) {
+        if (cp <= 0xFF && NeedsEscape(cp)) {
           out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-        } else if (needsEscape(cp)) {
+        } else if (NeedsEscape(cp)) {
           out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
         } else {
           out.append(s.substr(i, len));
@@ -95,11 +95,11 @@ class Writer {
   explicit Writer(const EmitOptions& options) : o_(options) {}
 
   std::string document(const Json& v) {
-    if (isBlockCollection(v)) {
+    if (IsBlockCollection(v)) {
       if (v.is_object()) {
-        mapBody(v, 0, true);
+        MapBody(v, 0, true);
       } else {
-        seqBody(v, 0, true);
+        SeqBody(v, 0, true);
       }
     } else {
       leaf(v);
@@ -109,7 +109,7 @@ class Writer {
   }
 
  private:
-  static bool isBlockCollection(const Json& v) { return (v.is_object() || v.is_array()) && !v.empty(); }
+  static bool IsBlockCollection(const Json& v) { return (v.is_object() || v.is_array()) && !v.empty(); }
 
   void newline(int column) {
     out_ += '\n';
@@ -123,14 +123,14 @@ class Writer {
   }
 
   // At least one blank, and enough to reach the column.
-  void padTo(int column) {
+  void PadTo(int column) {
     int blanks = std::max(1, column - column_);
     write(std::string(static_cast<std::size_t>(blanks), ' '));
   }
 
   std::string text(const std::string& raw) const {
     std::string s = text::ValidUtf8(raw);
-    if ((o_.must_quote && o_.must_quote(s)) || !canBePlain(s)) return doubleQuoted(s);
+    if ((o_.must_quote && o_.must_quote(s)) || !CanBePlain(s)) return DoubleQuoted(s);
     return s;
   }
 
@@ -176,16 +176,16 @@ class Writer {
   }
 
   // The value after "key:" (or the "-" of an item, when `item`) whose key starts at `column`.
-  void valueAfterIndicator(const Json& v, int column, bool item) {
+  void ValueAfterIndicator(const Json& v, int column, bool item) {
     int child = column + o_.indent;
-    if (isBlockCollection(v)) {
+    if (IsBlockCollection(v)) {
       if (v.is_object() && item) {
-        padTo(child);
-        mapBody(v, child, true);
+        PadTo(child);
+        MapBody(v, child, true);
       } else if (v.is_object()) {
-        mapBody(v, child, false);
+        MapBody(v, child, false);
       } else {
-        seqBody(v, child, false);
+        SeqBody(v, child, false);
       }
       return;
     }
@@ -195,22 +195,22 @@ class Writer {
     if (empty_collection && !o_.inline_empty && !(item && v.is_object())) {
       newline(child);
     } else {
-      padTo(child);
+      PadTo(child);
     }
     leaf(v);
   }
 
-  void seqBody(const Json& seq, int column, bool first_in_place) {
+  void SeqBody(const Json& seq, int column, bool first_in_place) {
     bool first = true;
     for (const auto& item : seq) {
       if (!(first && first_in_place)) newline(column);
       first = false;
       write("-");
-      valueAfterIndicator(item, column, true);
+      ValueAfterIndicator(item, column, true);
     }
   }
 
-  void mapBody(const Json& map, int column, bool first_in_place) {
+  void MapBody(const Json& map, int column, bool first_in_place) {
     bool first = true;
     for (const auto& [key, value] : map.items()) {
       if (!(first && first_in_place)) newline(column);
@@ -222,15 +222,15 @@ class Writer {
         write(":");
         // Scalars follow after one blank; collections start at the next indentation.
         if (value.is_object() || value.is_array()) {
-          padTo(column + o_.indent);
+          PadTo(column + o_.indent);
         } else {
           write(" ");
         }
-        if (isBlockCollection(value)) {
+        if (IsBlockCollection(value)) {
           if (value.is_object()) {
-            mapBody(value, column + o_.indent, true);
+            MapBody(value, column + o_.indent, true);
           } else {
-            seqBody(value, column + o_.indent, true);
+            SeqBody(value, column + o_.indent, true);
           }
         } else {
           leaf(value);
@@ -239,7 +239,7 @@ class Writer {
       }
       write(text(key));
       write(":");
-      valueAfterIndicator(value, column, false);
+      ValueAfterIndicator(value, column, false);
     }
   }
 

@@ -18,12 +18,12 @@ namespace {
 constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 
 // YAML's printable set: tab, line breaks, and the printable code points of Unicode.
-bool isYamlPrintable(char32_t cp) {
+bool IsYamlPrintable(char32_t cp) {
   return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0x7E) || cp == 0x85 ||
          (cp >= 0xA0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-errors::Status checkCharacters(std::string_view text) {
+errors::Status CheckCharacters(std::string_view text) {
   int line = 1, column = 1;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;
@@ -32,7 +32,7 @@ errors::Status checkCharacters(std::string_view text) {
       return errors::Fail(fmt::format("line {}, column {}: the text holds a byte that is not UTF-8 (0x{:02X})", line,
                                       column, static_cast<unsigned char>(text[i])));
     }
-    if (!isYamlPrintable(cp)) {
+    if (!IsYamlPrintable(cp)) {
       return errors::Fail(fmt::format("line {}, column {}: the text holds the control character U+{:04X}", line, column,
                                       static_cast<std::uint32_t>(cp)));
     }
@@ -47,7 +47,7 @@ errors::Status checkCharacters(std::string_view text) {
   return {};
 }
 
-bool isNullText(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
+bool IsNullText(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
 
 // A fault found while building the tree; it stops the reading at once.
 struct Fault {
@@ -55,7 +55,7 @@ struct Fault {
   std::string message;
 };
 
-std::string tokenText(fy_token* token) {
+std::string TokenText(fy_token* token) {
   if (token == nullptr) return "";
   std::size_t length = 0;
   const char* text = fy_token_get_text(token, &length);
@@ -117,11 +117,11 @@ class TreeBuilder {
     return std::nullopt;
   }
 
-  Fault tooDeep() const { return fault(fmt::format("the document nests deeper than {} levels", limits_.max_depth)); }
+  Fault TooDeep() const { return fault(fmt::format("the document nests deeper than {} levels", limits_.max_depth)); }
 
-  std::string tagOf(fy_event* event) {
+  std::string TagOf(fy_event* event) {
     fy_token* tag = fy_event_get_tag_token(event);
-    return tag == nullptr ? std::string() : tokenText(tag);
+    return tag == nullptr ? std::string() : TokenText(tag);
   }
 
   std::optional<Fault> scalar(fy_event* event) {
@@ -129,49 +129,49 @@ class TreeBuilder {
     auto node = std::make_shared<Node>();
     node->line = line_;
     node->column = column_;
-    std::string tag = tagOf(event);
-    node->value = tokenText(event->scalar.value);
+    std::string tag = TagOf(event);
+    node->value = TokenText(event->scalar.value);
     bool plain = fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN;
     if (!tag.empty()) {
       node->kind = Node::Kind::kScalar;
       node->tag = tag;
-    } else if (plain && isNullText(node->value)) {
+    } else if (plain && IsNullText(node->value)) {
       node->kind = Node::Kind::kNull;
     } else {
       node->kind = Node::Kind::kScalar;
       node->tag = plain ? "?" : "!";
     }
-    attach(node, tokenText(fy_event_get_anchor_token(event)));
+    attach(node, TokenText(fy_event_get_anchor_token(event)));
     return std::nullopt;
   }
 
   std::optional<Fault> alias(fy_event* event) {
     // The mark is the anchor's name; the "*" stands just before it.
     if (column_ > 1) --column_;
-    std::string name = tokenText(event->alias.anchor);
+    std::string name = TokenText(event->alias.anchor);
     for (const auto& o : open_) {
       if (o.anchor == name) return fault("an alias refers to a node that contains it");
     }
     auto it = anchors_.find(name);
     if (it == anchors_.end()) return fault("the referenced anchor is not defined");
     NodePtr target = it->second;
-    if (static_cast<int>(open_.size()) + target->height > limits_.max_depth) return tooDeep();
+    if (static_cast<int>(open_.size()) + target->height > limits_.max_depth) return TooDeep();
     if (auto f = count(target->expanded_size)) return f;
-    addChild(target);
+    AddChild(target);
     return std::nullopt;
   }
 
   std::optional<Fault> open(fy_event* event, Node::Kind kind) {
-    if (static_cast<int>(open_.size()) + 1 > limits_.max_depth) return tooDeep();
+    if (static_cast<int>(open_.size()) + 1 > limits_.max_depth) return TooDeep();
     if (auto f = count(1)) return f;
     auto node = std::make_shared<Node>();
     node->kind = kind;
-    std::string tag = tagOf(event);
+    std::string tag = TagOf(event);
     node->tag = tag.empty() ? "?" : tag;
     node->line = line_;
     node->column = column_;
-    std::string anchor = tokenText(fy_event_get_anchor_token(event));
-    addChild(node);
+    std::string anchor = TokenText(fy_event_get_anchor_token(event));
+    AddChild(node);
     open_.push_back({node, std::move(anchor)});
     return std::nullopt;
   }
@@ -181,7 +181,7 @@ class TreeBuilder {
     open_.pop_back();
     Node& node = *top.node;
     if (node.kind == Node::Kind::kMapping) {
-      if (auto f = mergeKeys(node)) return f;
+      if (auto f = MergeKeys(node)) return f;
     }
     if (node.kind == Node::Kind::kSequence) node.own_children = node.children.size();
     for (const auto& child : node.children) {
@@ -192,21 +192,21 @@ class TreeBuilder {
     return std::nullopt;
   }
 
-  static bool isMergeKey(const Node& key) {
+  static bool IsMergeKey(const Node& key) {
     return key.kind == Node::Kind::kScalar && key.value == "<<" &&
            (key.tag == "?" || key.tag == std::string(kCoreTagPrefix) + "merge");
   }
 
   // Moves the pairs of merged mappings behind the mapping's own; a key the mapping (or an
   // earlier merged mapping) already holds is not taken again.
-  std::optional<Fault> mergeKeys(Node& node) {
+  std::optional<Fault> MergeKeys(Node& node) {
     std::vector<NodePtr> own;
     std::vector<NodePtr> sources;
     const Node* merge_key = nullptr;
     for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
       const NodePtr& key = node.children[i];
       const NodePtr& value = node.children[i + 1];
-      if (!isMergeKey(*key)) {
+      if (!IsMergeKey(*key)) {
         own.push_back(key);
         own.push_back(value);
         continue;
@@ -251,7 +251,7 @@ class TreeBuilder {
     return std::nullopt;
   }
 
-  void addChild(const NodePtr& node) {
+  void AddChild(const NodePtr& node) {
     if (open_.empty()) {
       root_ = std::const_pointer_cast<Node>(node);
       return;
@@ -261,7 +261,7 @@ class TreeBuilder {
 
   void attach(const std::shared_ptr<Node>& node, const std::string& anchor) {
     node->own_children = 0;
-    addChild(node);
+    AddChild(node);
     if (!anchor.empty()) anchors_[anchor] = node;
   }
 
@@ -298,14 +298,14 @@ struct Diagnostics {
     void* it = nullptr;
     while (fy_diag_error* e = fy_diag_errors_iterate(diag, &it)) {
       if (e->type < FYET_ERROR || e->msg == nullptr) continue;
-      return fmt::format("line {}, column {}: {}", e->line, e->column, withoutQuotedText(e->msg));
+      return fmt::format("line {}, column {}: {}", e->line, e->column, WithoutQuotedText(e->msg));
     }
     return fmt::format("line {}, column {}: the text is not well-formed YAML", line, column);
   }
 
   // The parser's reasons quote at most a character of the text ("invalid escape '.'"); longer
   // quotations could be content, so they are left out.
-  static std::string withoutQuotedText(std::string_view reason) {
+  static std::string WithoutQuotedText(std::string_view reason) {
     std::string out;
     for (std::size_t i = 0; i < reason.size(); ++i) {
       char c = reason[i];
@@ -346,7 +346,7 @@ errors::Result<Document> Parse(std::string_view text, const Limits& limits) {
     return errors::Fail(
         fmt::format("the text is {} bytes long, more than the limit of {} bytes", text.size(), limits.max_bytes));
   }
-  if (auto ok = checkCharacters(text); !ok) return errors::Fail(ok.error());
+  if (auto ok = CheckCharacters(text); !ok) return errors::Fail(ok.error());
   Diagnostics diagnostics;
   if (diagnostics.diag == nullptr) return errors::Fail("the YAML reader could not start");
   Parser parser(diagnostics.diag);

@@ -13,15 +13,15 @@ namespace {
 
 constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 
-bool isNull(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
+bool IsNull(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
 
-std::optional<bool> asBool(std::string_view s) {
+std::optional<bool> AsBool(std::string_view s) {
   if (s == "true" || s == "True" || s == "TRUE") return true;
   if (s == "false" || s == "False" || s == "FALSE") return false;
   return std::nullopt;
 }
 
-bool allDigits(std::string_view s, int base) {
+bool AllDigits(std::string_view s, int base) {
   if (s.empty()) return false;
   for (char c : s) {
     bool ok =
@@ -32,7 +32,7 @@ bool allDigits(std::string_view s, int base) {
 }
 
 // Decimal "[-+]?[0-9]+", octal "0o[0-7]+" and hexadecimal "0x[0-9a-fA-F]+".
-std::optional<nlohmann::json> asInt(std::string_view s) {
+std::optional<nlohmann::json> AsInt(std::string_view s) {
   int base = 10;
   bool negative = false;
   std::string_view digits = s;
@@ -46,7 +46,7 @@ std::optional<nlohmann::json> asInt(std::string_view s) {
     negative = s[0] == '-';
     digits = s.substr(1);
   }
-  if (!allDigits(digits, base)) return std::nullopt;
+  if (!AllDigits(digits, base)) return std::nullopt;
   std::uint64_t magnitude = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;  // too large
@@ -60,19 +60,19 @@ std::optional<nlohmann::json> asInt(std::string_view s) {
 }
 
 // "[-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?"
-bool looksLikeFloat(std::string_view s) {
+bool LooksLikeFloat(std::string_view s) {
   std::size_t i = 0;
-  auto digitsFrom = [&](std::size_t from) {
+  auto DigitsFrom = [&](std::size_t from) {
     std::size_t j = from;
     while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
     return j;
   };
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  std::size_t int_end = digitsFrom(i);
+  std::size_t int_end = DigitsFrom(i);
   bool int_digits = int_end > i;
   i = int_end;
   if (i < s.size() && s[i] == '.') {
-    std::size_t frac_end = digitsFrom(i + 1);
+    std::size_t frac_end = DigitsFrom(i + 1);
     if (!int_digits && frac_end == i + 1) return false;
     i = frac_end;
   } else if (!int_digits) {
@@ -81,30 +81,30 @@ bool looksLikeFloat(std::string_view s) {
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    std::size_t exp_end = digitsFrom(i);
+    std::size_t exp_end = DigitsFrom(i);
     if (exp_end == i) return false;
     i = exp_end;
   }
   return i == s.size();
 }
 
-bool isSpecialFloat(std::string_view s) {
+bool IsSpecialFloat(std::string_view s) {
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
   return s == ".inf" || s == ".Inf" || s == ".INF" || s == ".nan" || s == ".NaN" || s == ".NAN";
 }
 
-std::optional<nlohmann::json> asFloat(std::string_view s) {
-  if (!looksLikeFloat(s)) return std::nullopt;
+std::optional<nlohmann::json> AsFloat(std::string_view s) {
+  if (!LooksLikeFloat(s)) return std::nullopt;
   double d = std::strtod(std::string(s).c_str(), nullptr);
   if (!std::isfinite(d)) return std::nullopt;
   return nlohmann::json(d);
 }
 
-nlohmann::json resolvePlain(std::string_view s) {
-  if (isNull(s)) return nullptr;
-  if (auto b = asBool(s)) return *b;
-  if (auto i = asInt(s)) return *i;
-  if (auto f = asFloat(s)) return *f;
+nlohmann::json ResolvePlain(std::string_view s) {
+  if (IsNull(s)) return nullptr;
+  if (auto b = AsBool(s)) return *b;
+  if (auto i = AsInt(s)) return *i;
+  if (auto f = AsFloat(s)) return *f;
   return std::string(s);
 }
 
@@ -113,21 +113,21 @@ nlohmann::json resolvePlain(std::string_view s) {
 errors::Result<nlohmann::json> ResolveScalar(const Node& node) {
   if (node.kind == Node::Kind::kNull) return nullptr;
   const std::string& s = node.value;
-  if (node.tag == "?") return resolvePlain(s);
+  if (node.tag == "?") return ResolvePlain(s);
   if (!node.tag.starts_with(kCoreTagPrefix)) return s;  // quoted ("!") or an application tag
   std::string_view type = std::string_view(node.tag).substr(kCoreTagPrefix.size());
   std::optional<nlohmann::json> value;
   if (type == "null") {
-    if (isNull(s)) value = nullptr;
+    if (IsNull(s)) value = nullptr;
   } else if (type == "bool") {
-    if (auto b = asBool(s)) value = *b;
+    if (auto b = AsBool(s)) value = *b;
   } else if (type == "int") {
-    value = asInt(s);
+    value = AsInt(s);
   } else if (type == "float") {
-    if (auto i = asInt(s)) {
+    if (auto i = AsInt(s)) {
       value = i->get<double>();
     } else {
-      value = asFloat(s);
+      value = AsFloat(s);
     }
   } else {
     value = s;  // !!str, !!binary, !!timestamp and the rest keep their text
@@ -136,6 +136,6 @@ errors::Result<nlohmann::json> ResolveScalar(const Node& node) {
   return *value;
 }
 
-bool PlainScalarIsText(std::string_view text) { return !isSpecialFloat(text) && resolvePlain(text).is_string(); }
+bool PlainScalarIsText(std::string_view text) { return !IsSpecialFloat(text) && ResolvePlain(text).is_string(); }
 
 }  // namespace orx::yaml

@@ -17,7 +17,7 @@ class Scanner {
     ++i_;
     return true;
   }
-  bool takeAny(std::string_view set) {
+  bool TakeAny(std::string_view set) {
     if (i_ < s_.size() && set.find(s_[i_]) != std::string_view::npos) {
       ++i_;
       return true;
@@ -66,7 +66,7 @@ std::optional<text::TimePoint> ParseTimestamp(std::string_view s) {
   if (!date.ok()) return std::nullopt;
   sys_seconds t = sys_days(date);
   if (in.done()) return text::TimePoint(t);
-  if (!in.takeAny("Tt") && in.blanks() == 0) return std::nullopt;
+  if (!in.TakeAny("Tt") && in.blanks() == 0) return std::nullopt;
   int hour = 0, minute = 0, second = 0;
   if (!in.number(1, 2, &hour) || !in.take(':') || !in.number(1, 2, &minute) || !in.take(':') ||
       !in.number(1, 2, &second) || hour > 23 || minute > 59 || second > 60) {
@@ -75,12 +75,12 @@ std::optional<text::TimePoint> ParseTimestamp(std::string_view s) {
   t += hours(hour) + minutes(minute) + seconds(second);
   std::int64_t nanos = in.take('.') ? in.fraction() : 0;
   in.blanks();
-  if (in.done() || in.takeAny("Zz")) {
+  if (in.done() || in.TakeAny("Zz")) {
     if (!in.done()) return std::nullopt;
     return text::TimePoint(t, static_cast<std::int32_t>(nanos));
   }
   bool east = in.peek('+');
-  if (!in.takeAny("+-")) return std::nullopt;
+  if (!in.TakeAny("+-")) return std::nullopt;
   int offset_hours = 0, offset_minutes = 0;
   if (!in.number(1, 2, &offset_hours)) return std::nullopt;
   if (in.take(':') && !in.number(2, 2, &offset_minutes)) return std::nullopt;

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "platform/errors/error.h"
-
 namespace orx::devcluster {
 
 inline constexpr const char* kContextName = "devcluster";
@@ -21,9 +19,5 @@ struct ClientEndpoint {
 std::string KubeconfigYaml(const ClientEndpoint& endpoint);
 // One context of type "kubernetes", current, pointing at the kubeconfig.
 std::string OrxConfigYaml(const ClientEndpoint& endpoint, const std::string& kubeconfig_path);
-
-// Writes through a temporary file in the same directory and renames it into place, so a reader
-// never sees half a file; the result has mode `mode` whatever existed before.
-errors::Status WriteFileAtomically(const std::string& path, const std::string& content, unsigned mode);
 
 }  // namespace orx::devcluster

@@ -95,6 +95,7 @@ std::optional<std::string> Controller::Refusal(const Json& request, const std::s
   return std::nullopt;
 }
 
+// Each stage ends at one hook of the fault table; a fault that takes the answer over there ends it.
 void Controller::Answer(const std::string& ns, const std::string& name) {
   auto request = store_.Get(ns, name);
   if (!request) return;
@@ -105,41 +106,55 @@ void Controller::Answer(const std::string& ns, const std::string& name) {
     Logf("request {}: {}; leaving it unanswered", a.id, *why);
     return;
   }
-  const std::string machine = (*request)["spec"]["name"].get<std::string>();
-  const std::string uid = (*request)["metadata"]["uid"].get<std::string>();
-  const Faults faults = machines_.FaultsFor(config_.global_faults, ns, machine);
+  const TicketGrant grant{.namespace_name = ns,
+                          .machine = (*request)["spec"]["name"].get<std::string>(),
+                          .request_name = name,
+                          .request_uid = (*request)["metadata"]["uid"].get<std::string>(),
+                          .expiry = {}};
+  const Faults faults = machines_.FaultsFor(config_.global_faults, ns, grant.machine);
   if (ApplyFaults(FaultPoint::kInsteadOfAnswer, faults, a)) return;
+  if (!MakeTicket(a) || ApplyFaults(FaultPoint::kAnswer, faults, a)) return;
+  if (!Seal(a, faults, grant)) return;
+  if (ApplyFaults(FaultPoint::kSealedAnswer, faults, a) || ApplyFaults(FaultPoint::kBeforeAnswer, faults, a)) return;
+  Publish(a, faults, grant.machine);
+}
 
+bool Controller::MakeTicket(ConsoleAnswer& a) const {
   auto ticket = crypto::RandomString(32, kTicketAlphabet);
   if (!ticket) {
     Logf("request {}: cannot make a ticket: {}", a.id, ticket.error().message());
-    return;
+    return false;
   }
   a.ticket = std::move(*ticket);
   a.expiry = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
              std::chrono::duration_cast<std::chrono::seconds>(config_.expiry);
   a.port = config_.console_port;
-  if (ApplyFaults(FaultPoint::kAnswer, faults, a)) return;
+  return true;
+}
 
-  tickets_.Add(a.ticket, TicketGrant{ns, machine, name, uid, a.expiry});
+bool Controller::Seal(ConsoleAnswer& a, const Faults& faults, TicketGrant grant) {
+  grant.expiry = a.expiry;
+  tickets_.Add(a.ticket, std::move(grant));
   std::string url = faults.console_url.value_or(fmt::format(
       "wss://127.0.0.1{}/ticket/{}", a.url_has_port ? fmt::format(":{}", a.port) : "", net::PathEscape(a.ticket)));
   auto sealed = crypto::OaepSha512Encrypt(*a.key, url);
   if (!sealed) {
     Logf("request {}: cannot encrypt the console URL: {}", a.id, sealed.error().message());
-    return;
+    return false;
   }
   a.response = crypto::Base64Encode(*sealed);
   a.expiry_text = faults.expiry_time.value_or(FormatExpiry(a.expiry));
-  if (ApplyFaults(FaultPoint::kSealedAnswer, faults, a) || ApplyFaults(FaultPoint::kBeforeAnswer, faults, a)) return;
+  return true;
+}
 
+void Controller::Publish(const ConsoleAnswer& a, const Faults& faults, const std::string& machine) {
   Json status = {{"response", a.response}, {"expiryTime", a.expiry_text}};
   if (faults.proxy_addr) {
     status["proxyAddr"] = *faults.proxy_addr;
   } else if (!config_.proxy_addr.empty()) {
     status["proxyAddr"] = config_.proxy_addr;
   }
-  if (store_.SetStatus(ns, name, std::move(status), a.cut_event)) {
+  if (store_.SetStatus(a.ns, a.name, std::move(status), a.cut_event)) {
     Logf("request {}: answered for virtual machine {}, expires at {}", a.id, text::Quote(machine), a.expiry_text);
   }
 }

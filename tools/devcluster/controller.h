@@ -20,6 +20,8 @@
 
 namespace orx::devcluster {
 
+struct ConsoleAnswer;
+
 struct ControllerConfig {
   Faults global_faults;
   std::chrono::milliseconds expiry{std::chrono::minutes(5)};
@@ -50,6 +52,10 @@ class Controller {
   void Run();
   // Makes the answer along the normal path; the request's faults act at its hooks (fault_table.h).
   void Answer(const std::string& ns, const std::string& name);
+  // The stages of the answer, one per hook: false when the answer cannot go on.
+  bool MakeTicket(ConsoleAnswer& a) const;
+  bool Seal(ConsoleAnswer& a, const Faults& faults, TicketGrant grant);
+  void Publish(const ConsoleAnswer& a, const Faults& faults, const std::string& machine);
   // Why the request cannot be answered, or nothing when it can.
   std::optional<std::string> Refusal(const Json& request, const std::string& ns,
                                      std::optional<crypto::PublicKey>* key) const;

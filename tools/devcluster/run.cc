@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/crypto/random.h"
+#include "platform/fs/files.h"
 #include "tools/devcluster/api_server.h"
 #include "tools/devcluster/background.h"
 #include "tools/devcluster/client_files.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr std::string_view kTokenAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 // Long-lived watches each hold a worker, so there are many more than the library's default.
 constexpr std::size_t kWorkers = 64;
+// Directories made for the client files: a test's own, or ones the user named.
+constexpr mode_t kDirMode = 0755;
 
 errors::Result<std::unique_ptr<ClusterState>> NewState(const Options& o) {
   std::vector<SeedMachine> seed;
@@ -53,13 +56,13 @@ errors::Result<std::unique_ptr<ClusterState>> NewState(const Options& o) {
 
 errors::Status WriteClientFiles(const Options& o, const ClusterState& state, const std::string& ca_pem) {
   ClientEndpoint endpoint{fmt::format("https://127.0.0.1:{}", state.port), ca_pem, state.token, o.namespace_name};
-  if (auto st = WriteFileAtomically(o.kubeconfig_path, KubeconfigYaml(endpoint), 0600); !st) return st;
+  if (auto st = fs::WriteAtomic(o.kubeconfig_path, KubeconfigYaml(endpoint), 0600, kDirMode); !st) return st;
   if (!o.orx_config_path.empty()) {
-    if (auto st = WriteFileAtomically(o.orx_config_path, OrxConfigYaml(endpoint, o.kubeconfig_path), 0600); !st)
+    if (auto st = fs::WriteAtomic(o.orx_config_path, OrxConfigYaml(endpoint, o.kubeconfig_path), 0600, kDirMode); !st)
       return st;
   }
   if (!o.ca_cert_path.empty()) {
-    if (auto st = WriteFileAtomically(o.ca_cert_path, ca_pem, 0644); !st) return st;
+    if (auto st = fs::WriteAtomic(o.ca_cert_path, ca_pem, 0644, kDirMode); !st) return st;
   }
   return {};
 }
