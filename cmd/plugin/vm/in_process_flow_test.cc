@@ -13,8 +13,10 @@
 #include "cmd/plugin/vm/root.h"
 #include "cmd/plugin/vm/run_context.h"
 #include "platform/fs/unique_fd.h"
-#include "tests/support/temp_dir.h"
+#include "runtime/log/log.h"
+#include "runtime/log/threshold.h"
 #include "tests/e2e/e2e_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace orx::e2e {
 namespace {
@@ -67,6 +69,8 @@ InProcessRun RunInProcess(const DevCluster& cluster, const cli::Args& args, std:
   process.out = {out.fd(), false};
   process.err = {err.fd(), false};
   process.now = [now] { return now; };
+  // The log threshold is the process's: another test of this program may have raised it.
+  log::SetVerbosity(log::defaultLogThreshold);
   vm::RunContext ctx(process);
   if (adjust) adjust(ctx);
   auto descriptor = vm::NewDescriptor();
