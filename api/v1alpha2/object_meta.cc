@@ -28,19 +28,19 @@ constexpr OtherMember kOtherMembers[] = {
 };
 
 template <bool (Json::*Is)() const noexcept>
-bool allItems(const Json& v) {
+bool AllItems(const Json& v) {
   for (const auto& item : v) {
     if (!(item.*Is)()) return false;
   }
   return true;
 }
 
-bool isStringMap(const Json& v) { return v.is_object() && allItems<&Json::is_string>(v); }
-bool isStringArray(const Json& v) { return v.is_array() && allItems<&Json::is_string>(v); }
-bool isObjectArray(const Json& v) { return v.is_array() && allItems<&Json::is_object>(v); }
+bool IsStringMap(const Json& v) { return v.is_object() && AllItems<&Json::is_string>(v); }
+bool IsStringArray(const Json& v) { return v.is_array() && AllItems<&Json::is_string>(v); }
+bool IsObjectArray(const Json& v) { return v.is_array() && AllItems<&Json::is_object>(v); }
 
 // Reads one member into `others`, dropping the empty forms that would not be written.
-void readOther(ObjectReader& r, const OtherMember& m, Json* others) {
+void ReadOther(ObjectReader& r, const OtherMember& m, Json* others) {
   switch (m.shape) {
     case Shape::kString: {
       std::string s;
@@ -65,16 +65,16 @@ void readOther(ObjectReader& r, const OtherMember& m, Json* others) {
     case Shape::kStringArray:
     case Shape::kObjectArray: {
       std::optional<Json> v;
-      if (m.shape == Shape::kStringMap) r.Checked(m.key, "an object of strings", isStringMap, &v);
-      if (m.shape == Shape::kStringArray) r.Checked(m.key, "an array of strings", isStringArray, &v);
-      if (m.shape == Shape::kObjectArray) r.Checked(m.key, "an array of objects", isObjectArray, &v);
+      if (m.shape == Shape::kStringMap) r.Checked(m.key, "an object of strings", IsStringMap, &v);
+      if (m.shape == Shape::kStringArray) r.Checked(m.key, "an array of strings", IsStringArray, &v);
+      if (m.shape == Shape::kObjectArray) r.Checked(m.key, "an array of objects", IsObjectArray, &v);
       if (v && !v->empty()) (*others)[m.key] = std::move(*v);
       return;
     }
   }
 }
 
-void putOther(Json& j, const ObjectMeta& meta, const char* key) {
+void PutOther(Json& j, const ObjectMeta& meta, const char* key) {
   auto it = meta.others.find(key);
   if (it != meta.others.end()) j[key] = *it;
 }
@@ -86,14 +86,14 @@ Json ToJson(const ObjectMeta& meta) {
   common::PutString(j, "name", meta.name);
   common::PutString(j, "generateName", meta.generate_name);
   common::PutString(j, "namespace", meta.namespace_);
-  putOther(j, meta, "selfLink");
+  PutOther(j, meta, "selfLink");
   common::PutString(j, "uid", meta.uid);
   common::PutString(j, "resourceVersion", meta.resource_version);
-  putOther(j, meta, "generation");
+  PutOther(j, meta, "generation");
   common::PutTime(j, "creationTimestamp", meta.creation_timestamp);
   for (const char* key : {"deletionTimestamp", "deletionGracePeriodSeconds", "labels", "annotations", "ownerReferences",
                           "finalizers", "managedFields"}) {
-    putOther(j, meta, key);
+    PutOther(j, meta, key);
   }
   return j;
 }
@@ -107,7 +107,7 @@ errors::Status FromJson(const Json& value, const std::string& path, ObjectMeta* 
   r.String("resourceVersion", &out->resource_version);
   r.Time("creationTimestamp", &out->creation_timestamp);
   out->others = Json::object();
-  for (const auto& m : kOtherMembers) readOther(r, m, &out->others);
+  for (const auto& m : kOtherMembers) ReadOther(r, m, &out->others);
   return r.status();
 }
 

@@ -11,7 +11,7 @@ using common::PutString;
 
 namespace {
 
-void putObject(Json& j, const char* key, const std::optional<Json>& value) {
+void PutObject(Json& j, const char* key, const std::optional<Json>& value) {
   if (value) j[key] = *value;
 }
 
@@ -22,17 +22,17 @@ Json ToJson(const VirtualMachineSpec& spec) {
   PutString(j, "imageName", spec.image_name);
   PutString(j, "className", spec.class_name);
   PutString(j, "storageClass", spec.storage_class);
-  putObject(j, "bootstrap", spec.bootstrap);
-  putObject(j, "network", spec.network);
+  PutObject(j, "bootstrap", spec.bootstrap);
+  PutObject(j, "network", spec.network);
   PutString(j, "powerState", spec.power_state);
   PutString(j, "powerOffMode", spec.power_off_mode);
   PutString(j, "suspendMode", spec.suspend_mode);
   PutString(j, "nextRestartTime", spec.next_restart_time);
   PutString(j, "restartMode", spec.restart_mode);
   PutArray(j, "volumes", spec.volumes);
-  putObject(j, "readinessProbe", spec.readiness_probe);
-  putObject(j, "advanced", spec.advanced);
-  putObject(j, "reserved", spec.reserved);
+  PutObject(j, "readinessProbe", spec.readiness_probe);
+  PutObject(j, "advanced", spec.advanced);
+  PutObject(j, "reserved", spec.reserved);
   PutInt(j, "minHardwareVersion", spec.min_hardware_version);
   return j;
 }
@@ -64,7 +64,7 @@ Json ToJson(const VirtualMachineStatus& status) {
   PutString(j, "host", status.host);
   PutString(j, "powerState", status.power_state);
   PutArray(j, "conditions", status.conditions);
-  putObject(j, "network", status.network);
+  PutObject(j, "network", status.network);
   PutString(j, "uniqueID", status.unique_id);
   PutString(j, "biosUUID", status.bios_uuid);
   PutString(j, "instanceUUID", status.instance_uuid);

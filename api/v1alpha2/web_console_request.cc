@@ -1,7 +1,5 @@
 #include "api/v1alpha2/web_console_request.h"
 
-#include <fmt/format.h>
-
 #include "api/v1alpha2/envelope.h"
 
 namespace orx::api::v1alpha2 {
@@ -61,22 +59,8 @@ errors::Status FromJson(const Json& value, const std::string& path, VirtualMachi
   r.String("kind", &out->kind);
   r.String("apiVersion", &out->api_version);
   r.Record("metadata", &out->metadata);
-  out->items.reset();
-  if (!r.status() || !value.is_object()) return r.status();
-  auto it = value.find("items");
-  if (it == value.end() || it->is_null()) return r.status();
-  if (!it->is_array()) {
-    r.Fail("items", fmt::format("expected an array, found {}", common::JsonKindName(*it)));
-    return r.status();
-  }
-  out->items.emplace();
-  for (std::size_t i = 0; i < it->size(); ++i) {
-    VirtualMachineWebConsoleRequest item;
-    std::string item_path = fmt::format("{}{}items[{}]", path, path.empty() ? "" : ".", i);
-    if (auto ok = FromJson((*it)[i], item_path, &item); !ok) return ok;
-    out->items->push_back(std::move(item));
-  }
-  return {};
+  r.OptionalRecords("items", &out->items);
+  return r.status();
 }
 
 }  // namespace orx::api::v1alpha2

@@ -36,8 +36,13 @@ struct Document {
   std::shared_ptr<Node> root;  // null when the text holds no document
 };
 
-// "a mapping", "a sequence", "a scalar", "null".
-std::string KindName(Node::Kind kind);
+// How messages name kinds: in YAML's own words, or in plainer ones for files whose readers need
+// not know YAML.
+enum class KindWords { kYaml, kPlain };
+// "a mapping", "a sequence" (plain: "a list"), "a scalar" (plain: "a text"), "null".
+std::string KindName(Node::Kind kind, KindWords words = KindWords::kYaml);
+// "line 3, column 5" for a node read from text, "" otherwise.
+std::string Position(const Node& node);
 // "line 3, column 5: " for a node read from text, "" otherwise.
 std::string PositionPrefix(const Node& node);
 

@@ -44,22 +44,22 @@ ObjectReader::ObjectReader(const Json& value, std::string path) : path_(std::mov
   }
 }
 
-const Json* ObjectReader::member(std::string_view key) const {
+const Json* ObjectReader::Member(std::string_view key) const {
   if (object_ == nullptr) return nullptr;
   auto it = object_->find(key);
   if (it == object_->end() || it->is_null()) return nullptr;
   return &*it;
 }
 
-std::string ObjectReader::path(std::string_view key) const {
+std::string ObjectReader::Path(std::string_view key) const {
   return path_.empty() ? std::string(key) : fmt::format("{}.{}", path_, key);
 }
 
 void ObjectReader::Fail(std::string_view key, std::string_view what) {
-  if (status_) status_ = errors::Fail(fmt::format("{}: {}", path(key), what));
+  if (status_) status_ = errors::Fail(fmt::format("{}: {}", Path(key), what));
 }
 
-bool ObjectReader::expect(std::string_view key, const Json& v, bool ok, std::string_view expected) {
+bool ObjectReader::Expect(std::string_view key, const Json& v, bool ok, std::string_view expected) {
   if (!ok) Fail(key, fmt::format("expected {}, found {}", expected, JsonKindName(v)));
   return ok;
 }
@@ -67,14 +67,14 @@ bool ObjectReader::expect(std::string_view key, const Json& v, bool ok, std::str
 void ObjectReader::String(std::string_view key, std::string* out) {
   out->clear();
   if (!status_) return;
-  const Json* v = member(key);
-  if (v != nullptr && expect(key, *v, v->is_string(), "a string")) *out = v->get<std::string>();
+  const Json* v = Member(key);
+  if (v != nullptr && Expect(key, *v, v->is_string(), "a string")) *out = v->get<std::string>();
 }
 
 namespace {
 
 // An integer in [lo, hi]; floats are refused even when whole, as the wire form never has them.
-std::optional<std::int64_t> integerIn(const Json& v, std::int64_t lo, std::int64_t hi) {
+std::optional<std::int64_t> IntegerIn(const Json& v, std::int64_t lo, std::int64_t hi) {
   if (v.is_number_integer() && !v.is_number_unsigned()) {
     auto n = v.get<std::int64_t>();
     if (n >= lo && n <= hi) return n;
@@ -90,10 +90,10 @@ std::optional<std::int64_t> integerIn(const Json& v, std::int64_t lo, std::int64
 void ObjectReader::Int32(std::string_view key, std::int32_t* out) {
   *out = 0;
   if (!status_) return;
-  const Json* v = member(key);
+  const Json* v = Member(key);
   if (v == nullptr) return;
-  auto n = integerIn(*v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-  if (expect(key, *v, n.has_value(), "a 32-bit integer")) *out = static_cast<std::int32_t>(*n);
+  auto n = IntegerIn(*v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+  if (Expect(key, *v, n.has_value(), "a 32-bit integer")) *out = static_cast<std::int32_t>(*n);
 }
 
 void ObjectReader::Int64(std::string_view key, std::int64_t* out) {
@@ -105,24 +105,24 @@ void ObjectReader::Int64(std::string_view key, std::int64_t* out) {
 void ObjectReader::OptionalInt64(std::string_view key, std::optional<std::int64_t>* out) {
   out->reset();
   if (!status_) return;
-  const Json* v = member(key);
+  const Json* v = Member(key);
   if (v == nullptr) return;
-  auto n = integerIn(*v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-  if (expect(key, *v, n.has_value(), "a 64-bit integer")) *out = n;
+  auto n = IntegerIn(*v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  if (Expect(key, *v, n.has_value(), "a 64-bit integer")) *out = n;
 }
 
 void ObjectReader::OptionalBool(std::string_view key, std::optional<bool>* out) {
   out->reset();
   if (!status_) return;
-  const Json* v = member(key);
-  if (v != nullptr && expect(key, *v, v->is_boolean(), "a boolean")) *out = v->get<bool>();
+  const Json* v = Member(key);
+  if (v != nullptr && Expect(key, *v, v->is_boolean(), "a boolean")) *out = v->get<bool>();
 }
 
 void ObjectReader::Time(std::string_view key, std::optional<text::TimePoint>* out) {
   out->reset();
   if (!status_) return;
-  const Json* v = member(key);
-  if (v == nullptr || !expect(key, *v, v->is_string(), "an RFC 3339 time string")) return;
+  const Json* v = Member(key);
+  if (v == nullptr || !Expect(key, *v, v->is_string(), "an RFC 3339 time string")) return;
   auto t = text::ParseRFC3339(v->get<std::string>());
   if (!t) {
     Fail(key, t.error().message());
@@ -135,8 +135,8 @@ void ObjectReader::Checked(std::string_view key, std::string_view expected, bool
                            std::optional<Json>* out) {
   out->reset();
   if (!status_) return;
-  const Json* v = member(key);
-  if (v != nullptr && expect(key, *v, check(*v), expected)) *out = *v;
+  const Json* v = Member(key);
+  if (v != nullptr && Expect(key, *v, check(*v), expected)) *out = *v;
 }
 
 void ObjectReader::OpaqueObject(std::string_view key, std::optional<Json>* out) {
@@ -147,8 +147,8 @@ void ObjectReader::OpaqueObject(std::string_view key, std::optional<Json>* out) 
 void ObjectReader::OpaqueObjectArray(std::string_view key, std::vector<Json>* out) {
   out->clear();
   if (!status_) return;
-  const Json* v = member(key);
-  if (v == nullptr || !expect(key, *v, v->is_array(), "an array")) return;
+  const Json* v = Member(key);
+  if (v == nullptr || !Expect(key, *v, v->is_array(), "an array")) return;
   for (std::size_t i = 0; i < v->size(); ++i) {
     const Json& item = (*v)[i];
     if (!item.is_object()) {

@@ -4,6 +4,8 @@
 // as empty.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -50,19 +52,31 @@ class ObjectReader {
   template <class T>
   void Record(std::string_view key, T* out) {
     if (!status_) return;
-    const Json* v = member(key);
+    const Json* v = Member(key);
     *out = T{};
     if (v == nullptr) return;
-    record(*v, path(key), out);
+    ReadRecord(*v, Path(key), out);
   }
   template <class T>
   void OptionalRecord(std::string_view key, std::optional<T>* out) {
     if (!status_) return;
-    const Json* v = member(key);
+    const Json* v = Member(key);
     out->reset();
     if (v == nullptr) return;
     T value{};
-    if (record(*v, path(key), &value)) *out = std::move(value);
+    if (ReadRecord(*v, Path(key), &value)) *out = std::move(value);
+  }
+  // An array of records, unset when absent or null; reading stops at the first fault.
+  template <class T>
+  void OptionalRecords(std::string_view key, std::optional<std::vector<T>>* out) {
+    out->reset();
+    if (!status_) return;
+    const Json* v = Member(key);
+    if (v == nullptr || !Expect(key, *v, v->is_array(), "an array")) return;
+    out->emplace();
+    for (std::size_t i = 0; i < v->size(); ++i) {
+      if (!ReadRecord((*v)[i], fmt::format("{}[{}]", Path(key), i), &(*out)->emplace_back())) return;
+    }
   }
 
   // Fails the reading with "<path>.<key>: <what>".
@@ -71,11 +85,11 @@ class ObjectReader {
 
  private:
   // The member, or nullptr when it is absent or null.
-  const Json* member(std::string_view key) const;
-  std::string path(std::string_view key) const;
-  bool expect(std::string_view key, const Json& v, bool ok, std::string_view expected);
+  const Json* Member(std::string_view key) const;
+  std::string Path(std::string_view key) const;
+  bool Expect(std::string_view key, const Json& v, bool ok, std::string_view expected);
   template <class T>
-  bool record(const Json& v, const std::string& p, T* out) {
+  bool ReadRecord(const Json& v, const std::string& p, T* out) {
     auto ok = FromJson(v, p, out);
     if (!ok) status_ = errors::Fail(ok.error());
     return ok.has_value();

@@ -2,273 +2,218 @@
 
 #include <fmt/format.h>
 
-#include <functional>
-
 #include "platform/crypto/base64.h"
-#include "platform/kube/loading/yaml_tree.h"
 #include "platform/text/quote.h"
+#include "platform/yaml/json.h"
+#include "platform/yaml/mapping_reader.h"
+#include "platform/yaml/parse.h"
+#include "platform/yaml/repeated_key.h"
 
 namespace orx::kube::loading {
 
 namespace {
 
 using errors::Fail;
-using errors::Status;
+using yaml::MappingReader;
 using yaml::Node;
 using Kind = yaml::Node::Kind;
 
-bool IsNull(const Node& n) { return n.kind == Kind::kNull; }
-bool IsScalar(const Node& n) { return n.kind == Kind::kScalar; }
+// Kubeconfigs are read up to 16 MiB; aliases let a small document name the same subtree many
+// times, so the expanded size is bounded too.
+constexpr yaml::Limits kLimits{.max_bytes = 16u << 20, .max_depth = 200, .max_nodes = 200'000};
 
-// Reads the typed members of one mapping; `path` ("clusters[0].cluster") leads every message.
-class Fields {
- public:
-  Fields(const Node& map, std::string path) : map_(map), path_(std::move(path)) {}
-
-  static std::optional<bool> ParseBool(std::string_view s) {
-    // The words YAML 1.1 reads as booleans, as the standard client's decoder takes them.
-    for (std::string_view t : {"y", "Y", "yes", "Yes", "YES", "true", "True", "TRUE", "on", "On", "ON"}) {
-      if (s == t) return true;
-    }
-    for (std::string_view f : {"n", "N", "no", "No", "NO", "false", "False", "FALSE", "off", "Off", "OFF"}) {
-      if (s == f) return false;
-    }
-    return std::nullopt;
-  }
-
-  Status Text(std::string_view key, std::string* out) const {
-    auto node = yaml::Find(map_, key);
-    if (!node || IsNull(**node)) return {};
-    if (!IsScalar(**node)) return Wrong(**node, key, "a text");
-    *out = (*node)->value;
-    return {};
-  }
-
-  Status Bool(std::string_view key, bool* out) const {
-    auto node = yaml::Find(map_, key);
-    if (!node || IsNull(**node)) return {};
-    if (IsScalar(**node) && (*node)->tag != "!") {
-      if (auto b = ParseBool((*node)->value)) {
-        *out = *b;
-        return {};
-      }
-    }
-    return Wrong(**node, key, "true or false");
-  }
-
-  Status Data(std::string_view key, std::string* out) const {
-    std::string encoded;
-    if (auto s = Text(key, &encoded); !s) return s;
-    // Line breaks may wrap the text, as the standard client's decoder accepts.
-    std::erase_if(encoded, [](char c) { return c == '\n' || c == '\r'; });
-    auto decoded = crypto::Base64Decode(encoded);
-    if (!decoded) return Fail(fmt::format("{}.{}: {}", path_, key, decoded.error().message()));
-    *out = std::move(*decoded);
-    return {};
-  }
-
-  Status TextList(std::string_view key, std::vector<std::string>* out) const {
-    auto node = yaml::Find(map_, key);
-    if (!node || IsNull(**node)) return {};
-    if ((*node)->kind != Kind::kSequence) return Wrong(**node, key, "a list");
-    for (std::size_t i = 0; i < (*node)->children.size(); ++i) {
-      const Node& item = *(*node)->children[i];
-      if (!IsScalar(item) && !IsNull(item)) return Wrong(item, fmt::format("{}[{}]", key, i), "a text");
-      out->push_back(IsNull(item) ? std::string() : item.value);
-    }
-    return {};
-  }
-
-  // A mapping member; nothing when it is absent or null.
-  Status Map(std::string_view key, const Node** out) const {
-    auto node = yaml::Find(map_, key);
-    if (!node || IsNull(**node)) return {};
-    if ((*node)->kind != Kind::kMapping) return Wrong(**node, key, "a mapping");
-    *out = node->get();
-    return {};
-  }
-
-  Status List(std::string_view key, const Node** out) const {
-    auto node = yaml::Find(map_, key);
-    if (!node || IsNull(**node)) return {};
-    if ((*node)->kind != Kind::kSequence) return Wrong(**node, key, "a list");
-    *out = node->get();
-    return {};
-  }
-
-  std::string Path(std::string_view key) const { return fmt::format("{}.{}", path_, key); }
-
- private:
-  Status Wrong(const Node& node, std::string_view key, std::string_view wanted) const {
-    std::string where = path_.empty() ? std::string(key) : fmt::format("{}.{}", path_, key);
-    return Fail(fmt::format("{}: {} must be {}, not {}", yaml::Where(node), where, wanted, yaml::KindName(node)));
-  }
-
-  const Node& map_;
-  std::string path_;
-};
-
-Status Collect(std::initializer_list<Status> results) {
-  for (const auto& s : results) {
-    if (!s) return s;
-  }
-  return {};
+std::string Where(const Node& node) {
+  std::string position = yaml::Position(node);
+  return position.empty() ? "(unknown position)" : position;
 }
 
-Status ParseExtensions(const Fields& f, std::map<std::string, nlohmann::json>* out) {
-  const Node* list = nullptr;
-  if (auto s = f.List("extensions", &list); !s) return s;
-  for (std::size_t i = 0; list && i < list->children.size(); ++i) {
-    const Node& item = *list->children[i];
-    std::string path = fmt::format("{}[{}]", f.Path("extensions"), i);
-    if (item.kind != Kind::kMapping)
-      return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+std::string WrongKind(const Node& value, const std::string& path, std::string_view wanted, std::string_view found) {
+  return fmt::format("{}: {} must be {}, not {}", Where(value), path, wanted, found);
+}
+
+// Keys match without regard to case, as the standard client matches them; the first fault read
+// is the one reported.
+constexpr yaml::ReadRules kRules{.words = yaml::KindWords::kPlain, .fold_case = true, .wrong_kind = WrongKind};
+
+// The first document of the text, checked for repeated keys in every mapping. An empty text is a
+// null node.
+errors::Result<yaml::NodePtr> ParseTree(std::string_view text) {
+  auto document = yaml::Parse(text, kLimits);
+  if (!document) return Fail("yaml: " + document.error().message());
+  if (!document->root) return std::make_shared<const Node>();
+  if (auto repeated = yaml::FindRepeatedKey(*document->root, /*fold_case=*/true)) {
+    return Fail(fmt::format("{}: key {} is repeated", Where(*repeated->key), text::Quote(repeated->key->value)));
+  }
+  return yaml::NodePtr(document->root);
+}
+
+std::optional<bool> ParseBool(std::string_view s) {
+  // The words YAML 1.1 reads as booleans, as the standard client's decoder takes them.
+  for (std::string_view t : {"y", "Y", "yes", "Yes", "YES", "true", "True", "TRUE", "on", "On", "ON"}) {
+    if (s == t) return true;
+  }
+  for (std::string_view f : {"n", "N", "no", "No", "NO", "false", "False", "FALSE", "off", "Off", "OFF"}) {
+    if (s == f) return false;
+  }
+  return std::nullopt;
+}
+
+void ReadBool(MappingReader& r, std::string_view key, bool* out) {
+  const Node* value = r.Find(key);
+  if (value == nullptr) return;
+  std::optional<bool> b;
+  if (value->kind == Kind::kScalar && value->tag != "!") b = ParseBool(value->value);
+  if (!b) return r.WrongKind(*value, r.Path(key), "true or false");
+  *out = *b;
+}
+
+// Base64 text; the message names the member but not the place, as the decoder's own words do.
+void ReadData(MappingReader& r, std::string_view key, std::string* out) {
+  std::string encoded;
+  r.Text(key, &encoded);
+  const Node* value = r.Find(key);
+  if (value == nullptr || value->kind != Kind::kScalar) return;
+  // Line breaks may wrap the text, as the standard client's decoder accepts.
+  std::erase_if(encoded, [](char c) { return c == '\n' || c == '\r'; });
+  auto decoded = crypto::Base64Decode(encoded);
+  if (!decoded) return r.Fail(fmt::format("{}: {}", r.Path(key), decoded.error().message()));
+  *out = std::move(*decoded);
+}
+
+void ReadExtensions(MappingReader& r, std::map<std::string, nlohmann::json>* out) {
+  r.Records("extensions", [out](MappingReader& item) {
     std::string name;
-    if (auto s = Fields(item, path).Text("name", &name); !s) return s;
-    auto value = yaml::Find(item, "extension");
-    auto json = value ? yaml::ToJson(**value) : errors::Result<nlohmann::json>(nlohmann::json(nullptr));
-    if (!json) return Fail(fmt::format("{}.extension: {}", path, json.error().message()));
+    item.Text("name", &name);
+    const Node* value = item.Find("extension");
+    auto json = value ? yaml::ToJson(*value) : errors::Result<nlohmann::json>(nlohmann::json(nullptr));
+    if (!json) return item.Fail(fmt::format("{}: {}", item.Path("extension"), json.error().message()));
     (*out)[name] = std::move(*json);
-  }
-  return {};
+  });
 }
 
-Status ParseCluster(const Fields& f, Cluster* c) {
-  if (auto s = Collect({f.Text("server", &c->server), f.Text("tls-server-name", &c->tls_server_name),
-                        f.Bool("insecure-skip-tls-verify", &c->insecure_skip_tls_verify),
-                        f.Text("certificate-authority", &c->certificate_authority),
-                        f.Data("certificate-authority-data", &c->certificate_authority_data),
-                        f.Text("proxy-url", &c->proxy_url), f.Bool("disable-compression", &c->disable_compression)});
-      !s) {
-    return s;
-  }
-  return ParseExtensions(f, &c->extensions);
+void ReadCluster(MappingReader& r, Cluster* c) {
+  r.Text("server", &c->server);
+  r.Text("tls-server-name", &c->tls_server_name);
+  ReadBool(r, "insecure-skip-tls-verify", &c->insecure_skip_tls_verify);
+  r.Text("certificate-authority", &c->certificate_authority);
+  ReadData(r, "certificate-authority-data", &c->certificate_authority_data);
+  r.Text("proxy-url", &c->proxy_url);
+  ReadBool(r, "disable-compression", &c->disable_compression);
+  ReadExtensions(r, &c->extensions);
 }
 
-Status ParseExec(const Fields& f, ExecConfig* e) {
-  if (auto s =
-          Collect({f.Text("command", &e->command), f.TextList("args", &e->args), f.Text("apiVersion", &e->api_version),
-                   f.Text("installHint", &e->install_hint), f.Bool("provideClusterInfo", &e->provide_cluster_info),
-                   f.Text("interactiveMode", &e->interactive_mode)});
-      !s) {
-    return s;
-  }
-  const Node* env = nullptr;
-  if (auto s = f.List("env", &env); !s) return s;
-  for (std::size_t i = 0; env && i < env->children.size(); ++i) {
-    const Node& item = *env->children[i];
-    std::string path = fmt::format("{}[{}]", f.Path("env"), i);
-    if (item.kind != Kind::kMapping)
-      return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
+void ReadExec(MappingReader& r, ExecConfig* e) {
+  r.Text("command", &e->command);
+  r.TextList("args", &e->args);
+  r.Text("apiVersion", &e->api_version);
+  r.Text("installHint", &e->install_hint);
+  ReadBool(r, "provideClusterInfo", &e->provide_cluster_info);
+  r.Text("interactiveMode", &e->interactive_mode);
+  r.Records("env", [e](MappingReader& item) {
     ExecEnvVar var;
-    Fields vf(item, path);
-    if (auto s = Collect({vf.Text("name", &var.name), vf.Text("value", &var.value)}); !s) return s;
+    item.Text("name", &var.name);
+    item.Text("value", &var.value);
     e->env.push_back(std::move(var));
-  }
+  });
   // Older plugin versions may leave the mode out; the standard client assumes IfAvailable for them.
   if (e->interactive_mode.empty() && (e->api_version == "client.authentication.k8s.io/v1beta1" ||
                                       e->api_version == "client.authentication.k8s.io/v1alpha1")) {
     e->interactive_mode = kExecInteractiveIfAvailable;
   }
-  return {};
 }
 
-Status ParseAuthInfo(const Fields& f, AuthInfo* u) {
-  if (auto s = Collect({f.Text("client-certificate", &u->client_certificate),
-                        f.Data("client-certificate-data", &u->client_certificate_data),
-                        f.Text("client-key", &u->client_key), f.Data("client-key-data", &u->client_key_data),
-                        f.Text("token", &u->token), f.Text("tokenFile", &u->token_file), f.Text("as", &u->impersonate),
-                        f.Text("as-uid", &u->impersonate_uid), f.TextList("as-groups", &u->impersonate_groups),
-                        f.Text("username", &u->username), f.Text("password", &u->password)});
-      !s) {
-    return s;
-  }
-  const Node* extra = nullptr;
-  if (auto s = f.Map("as-user-extra", &extra); !s) return s;
-  if (extra) {
-    for (std::size_t i = 0; i + 1 < extra->children.size(); i += 2) {
-      const Node& k = *extra->children[i];
-      if (!IsScalar(k)) {
-        return Fail(fmt::format("{}: {} keys must be texts", yaml::Where(k), f.Path("as-user-extra")));
-      }
-      const std::string& key = k.value;
-      if (auto s = Fields(*extra, f.Path("as-user-extra")).TextList(key, &u->impersonate_user_extra[key]); !s) return s;
+// Each key of as-user-extra holds a list of texts.
+void ReadUserExtra(MappingReader& r, std::map<std::string, std::vector<std::string>>* out) {
+  r.Record("as-user-extra", [out](MappingReader& extra) {
+    const auto& children = extra.node().children;
+    for (std::size_t i = 0; i + 1 < children.size() && extra.status(); i += 2) {
+      const Node& k = *children[i];
+      if (k.kind != Kind::kScalar) return extra.Fail(fmt::format("{}: {} keys must be texts", Where(k), extra.path()));
+      extra.TextList(k.value, &(*out)[k.value]);
     }
-  }
-  const Node* provider = nullptr;
-  if (auto s = f.Map("auth-provider", &provider); !s) return s;
-  if (provider) {
-    AuthProviderConfig p;
-    if (auto s = Fields(*provider, f.Path("auth-provider")).Text("name", &p.name); !s) return s;
-    u->auth_provider = std::move(p);
-  }
-  const Node* exec = nullptr;
-  if (auto s = f.Map("exec", &exec); !s) return s;
-  if (exec) {
-    ExecConfig e;
-    if (auto s = ParseExec(Fields(*exec, f.Path("exec")), &e); !s) return s;
-    u->exec = std::move(e);
-  }
-  return {};
+  });
 }
 
-Status ParseContext(const Fields& f, Context* c) {
-  return Collect({f.Text("cluster", &c->cluster), f.Text("user", &c->user), f.Text("namespace", &c->namespace_)});
+void ReadAuthInfo(MappingReader& r, AuthInfo* u) {
+  r.Text("client-certificate", &u->client_certificate);
+  ReadData(r, "client-certificate-data", &u->client_certificate_data);
+  r.Text("client-key", &u->client_key);
+  ReadData(r, "client-key-data", &u->client_key_data);
+  r.Text("token", &u->token);
+  r.Text("tokenFile", &u->token_file);
+  r.Text("as", &u->impersonate);
+  r.Text("as-uid", &u->impersonate_uid);
+  r.TextList("as-groups", &u->impersonate_groups);
+  r.Text("username", &u->username);
+  r.Text("password", &u->password);
+  ReadUserExtra(r, &u->impersonate_user_extra);
+  r.Record("auth-provider", [u](MappingReader& provider) {
+    AuthProviderConfig p;
+    provider.Text("name", &p.name);
+    u->auth_provider = std::move(p);
+  });
+  r.Record("exec", [u](MappingReader& exec) {
+    ExecConfig e;
+    ReadExec(exec, &e);
+    u->exec = std::move(e);
+  });
+}
+
+void ReadContext(MappingReader& r, Context* c) {
+  r.Text("cluster", &c->cluster);
+  r.Text("user", &c->user);
+  r.Text("namespace", &c->namespace_);
 }
 
 // One of the three named lists: each item is {name: ..., <body>: {...}}; names are unique.
-template <class T>
-Status ParseNamed(const Fields& root, std::string_view list_key, std::string_view body_key, const std::string& origin,
-                  std::map<std::string, T>* out, const std::function<Status(const Fields&, T*)>& parse) {
-  const Node* list = nullptr;
-  if (auto s = root.List(list_key, &list); !s) return s;
-  for (std::size_t i = 0; list && i < list->children.size(); ++i) {
-    const Node& item = *list->children[i];
-    std::string path = fmt::format("{}[{}]", list_key, i);
-    if (item.kind != Kind::kMapping)
-      return Fail(fmt::format("{}: {} must be a mapping, not {}", yaml::Where(item), path, yaml::KindName(item)));
-    Fields f(item, path);
+template <class T, class Read>
+void ReadNamed(MappingReader& root, std::string_view list_key, std::string_view body_key, const std::string& origin,
+               std::map<std::string, T>* out, Read read) {
+  root.Records(list_key, [&](MappingReader& item) {
     std::string name;
-    const Node* body = nullptr;
-    if (auto s = Collect({f.Text("name", &name), f.Map(body_key, &body)}); !s) return s;
+    item.Text("name", &name);
+    const Node* body = item.Mapping(body_key);
+    if (!item.status()) return;
     if (out->contains(name)) {
-      return Fail(fmt::format("{}: duplicate name {} in {}", yaml::Where(item), text::Quote(name), list_key));
+      return item.Fail(fmt::format("{}: duplicate name {} in {}", Where(item.node()), text::Quote(name), list_key));
     }
     T value{};
     value.location_of_origin = origin;
-    if (body) {
-      if (auto s = parse(Fields(*body, fmt::format("{}.{}", path, body_key)), &value); !s) return s;
+    if (body != nullptr) {
+      MappingReader body_reader(*body, item.Path(body_key), kRules);
+      read(body_reader, &value);
+      if (!item.Adopt(body_reader.status())) return;
     }
     out->emplace(std::move(name), std::move(value));
-  }
-  return {};
+  });
 }
 
 }  // namespace
 
 errors::Result<Config> ParseKubeconfig(std::string_view text, const std::string& origin) {
-  auto root = yaml::Parse(text);
+  auto root = ParseTree(text);
   if (!root) return Fail(root.error());
   Config config;
-  if (IsNull(**root)) return config;
+  if ((*root)->kind == Kind::kNull) return config;
   if ((*root)->kind != Kind::kMapping) {
-    return Fail(fmt::format("the document must be a mapping, not {}", yaml::KindName(**root)));
+    return Fail(
+        fmt::format("the document must be a mapping, not {}", yaml::KindName((*root)->kind, yaml::KindWords::kPlain)));
   }
-  Fields f(**root, "");
+  MappingReader r(**root, "", kRules);
   std::string kind, api_version;
-  if (auto s = Collect({f.Text("kind", &kind), f.Text("apiVersion", &api_version)}); !s) return Fail(s.error());
+  r.Text("kind", &kind);
+  r.Text("apiVersion", &api_version);
+  if (!r.status()) return Fail(r.status().error());
   if (!kind.empty() && kind != "Config")
     return Fail(fmt::format("kind {} is not a kubeconfig (want \"Config\")", text::Quote(kind)));
   if (!api_version.empty() && api_version != "v1") {
     return Fail(fmt::format("apiVersion {} is not supported (want \"v1\")", text::Quote(api_version)));
   }
-  if (auto s = Collect({f.Text("current-context", &config.current_context),
-                        ParseNamed<Cluster>(f, "clusters", "cluster", origin, &config.clusters, ParseCluster),
-                        ParseNamed<AuthInfo>(f, "users", "user", origin, &config.users, ParseAuthInfo),
-                        ParseNamed<Context>(f, "contexts", "context", origin, &config.contexts, ParseContext)});
-      !s) {
-    return Fail(s.error());
-  }
+  r.Text("current-context", &config.current_context);
+  ReadNamed<Cluster>(r, "clusters", "cluster", origin, &config.clusters, ReadCluster);
+  ReadNamed<AuthInfo>(r, "users", "user", origin, &config.users, ReadAuthInfo);
+  ReadNamed<Context>(r, "contexts", "context", origin, &config.contexts, ReadContext);
+  if (!r.status()) return Fail(r.status().error());
   return config;
 }
 
