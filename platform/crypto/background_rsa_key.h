@@ -1,15 +1,12 @@
-// An RSA key made on worker threads while the caller does other work. With more than one
-// worker, each searches for its own primes independently and the first key finished is kept:
-// the search time varies widely, so the fastest of two is usually well below the typical one.
-// The others are stopped and their keys, if any, freed unseen.
+// An RSA key made on a worker thread while the caller does other work. Racing several
+// independent generations was measured slower on a loaded machine than one, so there is one.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/crypto/rsa_key.h"
 #include "platform/errors/error.h"
@@ -18,33 +15,39 @@ namespace orx::crypto {
 
 class BackgroundRsaKey {
  public:
-  // Starts `workers` (at least one) generations of a `bits`-bit key.
-  BackgroundRsaKey(int bits, int workers);
+  // Makes a key of `bits` bits; the generator must end soon after `*stop` is set.
+  using Generator = errors::Result<PrivateKey> (*)(int bits, const std::atomic<bool>* stop);
+
+  // Sets up OpenSSL on the calling thread (SetUpOpenSsl), so that the worker never waits for the
+  // dynamic loader, then starts the worker.
+  explicit BackgroundRsaKey(int bits, Generator generate = GenerateRsaKey);
   BackgroundRsaKey(const BackgroundRsaKey&) = delete;
   BackgroundRsaKey& operator=(const BackgroundRsaKey&) = delete;
   // Stops whatever still runs.
   ~BackgroundRsaKey();
 
-  // Waits for the first finished key and stops the other workers. The key is handed out once:
-  // later calls, and calls after Stop, fail. Fails with the last worker's error when every
-  // worker failed.
+  // Waits for the key. It is handed out once: later calls, and calls after Stop, fail.
   errors::Result<PrivateKey> Take();
-  // Abandons the generation: every worker ends at its next step of the prime search, which
-  // takes well under a millisecond, and this returns once they have.
+  // Abandons the generation: the worker ends at its next step of the prime search, which takes
+  // well under a millisecond, and this returns once it has.
   void Stop();
+  // How long the worker took to make the key that Take handed out; zero before.
+  std::chrono::microseconds generation_time() const { return generation_time_; }
 
  private:
-  void Work(int bits);
-  void StopAndJoin();
+  void Join();
 
   std::atomic<bool> stop_{false};
-  std::mutex mu_;
-  std::condition_variable done_;
-  std::optional<PrivateKey> key_;            // guarded by mu_
-  std::optional<errors::Error> last_error_;  // guarded by mu_
-  int running_ = 0;                          // guarded by mu_
-  bool taken_ = false;                       // guarded by mu_
-  std::vector<std::thread> workers_;
+  bool taken_ = false;
+  // Written by the worker, read only after it was joined.
+  std::optional<errors::Result<PrivateKey>> result_;
+  std::chrono::microseconds worker_time_{0};
+  std::chrono::microseconds generation_time_{0};
+  std::thread worker_;
 };
+
+// "key pair generated in 143 ms", rounded to whole milliseconds: the program's timing trace and the
+// benchmark's bare key process write the same line.
+std::string KeyTimeLine(std::chrono::microseconds took);
 
 }  // namespace orx::crypto

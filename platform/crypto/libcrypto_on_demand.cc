@@ -1,8 +1,14 @@
 // The OpenSSL functions this program calls, defined here so that the program does not name
-// libcrypto as a library to load at start: each loads the library on its first call and forwards
-// to it. Commands that never touch a key or a certificate (version, info, help) then start
-// without mapping and relocating libcrypto's several megabytes. Linked only into the program;
-// libcurl, when loaded later, finds the same library already in memory.
+// libcrypto as a library to load at start: the first call of any of them loads the library and
+// looks up every one, and each forwards to its target. Commands that never touch a key or a
+// certificate (version, info, help) then start without mapping and relocating libcrypto's several
+// megabytes. Linked only into the program; libcurl, when loaded later, finds the same library
+// already in memory.
+//
+// Everything is looked up at once, and the library is bound immediately, because a lookup takes
+// the dynamic loader's lock: a thread that looked a function up on its first call (the key
+// worker, in OpenSSL's progress callback) would wait for as long as another thread loads a
+// library (libcurl and its dozens of dependencies).
 //
 // Every definition repeats OpenSSL's own declaration, so the compiler checks each signature.
 #include <dlfcn.h>
@@ -16,7 +22,70 @@
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <type_traits>
+
+// X(result, name, (parameters), (arguments)) for each function.
+#define ORX_LIBCRYPTO_FUNCTIONS(X)                                                                                     \
+  X(void, BIO_free_all, (BIO * a), (a))                                                                                \
+  X(BIO*, BIO_new_mem_buf, (const void* buf, int len), (buf, len))                                                     \
+  X(int, BN_bn2binpad, (const BIGNUM* a, unsigned char* to, int tolen), (a, to, tolen))                                \
+  X(void, BN_free, (BIGNUM * a), (a))                                                                                  \
+  X(BIGNUM*, BN_new, (void), ())                                                                                       \
+  X(int, BN_num_bits, (const BIGNUM* a), (a))                                                                          \
+  X(int, BN_set_word, (BIGNUM * a, BN_ULONG w), (a, w))                                                                \
+  X(void, CRYPTO_free, (void* ptr, const char* file, int line), (ptr, file, line))                                     \
+  X(void, ERR_clear_error, (void), ())                                                                                 \
+  X(unsigned long, ERR_get_error_all,                                                                                  \
+    (const char** file, int* line, const char** func, const char** data, int* flags), (file, line, func, data, flags)) \
+  X(unsigned long, ERR_peek_last_error, (void), ())                                                                    \
+  X(const char*, ERR_reason_error_string, (unsigned long e), (e))                                                      \
+  X(int, EVP_Digest,                                                                                                   \
+    (const void* data, size_t count, unsigned char* md, unsigned int* size, const EVP_MD* type, ENGINE* impl),         \
+    (data, count, md, size, type, impl))                                                                               \
+  X(void, EVP_PKEY_CTX_free, (EVP_PKEY_CTX * ctx), (ctx))                                                              \
+  X(void*, EVP_PKEY_CTX_get_app_data, (EVP_PKEY_CTX * ctx), (ctx))                                                     \
+  X(EVP_PKEY_CTX*, EVP_PKEY_CTX_new_from_name, (OSSL_LIB_CTX * libctx, const char* name, const char* propquery),       \
+    (libctx, name, propquery))                                                                                         \
+  X(EVP_PKEY_CTX*, EVP_PKEY_CTX_new_from_pkey, (OSSL_LIB_CTX * libctx, EVP_PKEY * pkey, const char* propquery),        \
+    (libctx, pkey, propquery))                                                                                         \
+  X(int, EVP_PKEY_CTX_set1_rsa_keygen_pubexp, (EVP_PKEY_CTX * ctx, BIGNUM * pubexp), (ctx, pubexp))                    \
+  X(void, EVP_PKEY_CTX_set_app_data, (EVP_PKEY_CTX * ctx, void* data), (ctx, data))                                    \
+  X(void, EVP_PKEY_CTX_set_cb, (EVP_PKEY_CTX * ctx, EVP_PKEY_gen_cb * cb), (ctx, cb))                                  \
+  X(int, EVP_PKEY_CTX_set_rsa_keygen_bits, (EVP_PKEY_CTX * ctx, int bits), (ctx, bits))                                \
+  X(int, EVP_PKEY_CTX_set_rsa_mgf1_md_name, (EVP_PKEY_CTX * ctx, const char* mdname, const char* mdprops),             \
+    (ctx, mdname, mdprops))                                                                                            \
+  X(int, EVP_PKEY_CTX_set_rsa_oaep_md_name, (EVP_PKEY_CTX * ctx, const char* mdname, const char* mdprops),             \
+    (ctx, mdname, mdprops))                                                                                            \
+  X(int, EVP_PKEY_CTX_set_rsa_padding, (EVP_PKEY_CTX * ctx, int pad_mode), (ctx, pad_mode))                            \
+  X(int, EVP_PKEY_decrypt,                                                                                             \
+    (EVP_PKEY_CTX * ctx, unsigned char* out, size_t* outlen, const unsigned char* in, size_t inlen),                   \
+    (ctx, out, outlen, in, inlen))                                                                                     \
+  X(int, EVP_PKEY_decrypt_init, (EVP_PKEY_CTX * ctx), (ctx))                                                           \
+  X(int, EVP_PKEY_encrypt,                                                                                             \
+    (EVP_PKEY_CTX * ctx, unsigned char* out, size_t* outlen, const unsigned char* in, size_t inlen),                   \
+    (ctx, out, outlen, in, inlen))                                                                                     \
+  X(int, EVP_PKEY_encrypt_init, (EVP_PKEY_CTX * ctx), (ctx))                                                           \
+  X(void, EVP_PKEY_free, (EVP_PKEY * pkey), (pkey))                                                                    \
+  X(int, EVP_PKEY_generate, (EVP_PKEY_CTX * ctx, EVP_PKEY * *ppkey), (ctx, ppkey))                                     \
+  X(int, EVP_PKEY_get_bits, (const EVP_PKEY* pkey), (pkey))                                                            \
+  X(int, EVP_PKEY_get_bn_param, (const EVP_PKEY* pkey, const char* key_name, BIGNUM** bn), (pkey, key_name, bn))       \
+  X(int, EVP_PKEY_get_size, (const EVP_PKEY* pkey), (pkey))                                                            \
+  X(int, EVP_PKEY_is_a, (const EVP_PKEY* pkey, const char* name), (pkey, name))                                        \
+  X(int, EVP_PKEY_keygen_init, (EVP_PKEY_CTX * ctx), (ctx))                                                            \
+  X(int, EVP_PKEY_up_ref, (EVP_PKEY * pkey), (pkey))                                                                   \
+  X(const EVP_MD*, EVP_sha256, (void), ())                                                                             \
+  X(int, OPENSSL_init_crypto, (uint64_t opts, const OPENSSL_INIT_SETTINGS* settings), (opts, settings))                \
+  X(int, PEM_read_bio, (BIO * bp, char** name, char** header, unsigned char** data, long* len),                        \
+    (bp, name, header, data, len))                                                                                     \
+  X(EVP_PKEY*, PEM_read_bio_PrivateKey, (BIO * bp, EVP_PKEY * *x, pem_password_cb * cb, void* u), (bp, x, cb, u))      \
+  X(int, X509_check_private_key, (const X509* x509, const EVP_PKEY* pkey), (x509, pkey))                               \
+  X(void, X509_free, (X509 * a), (a))                                                                                  \
+  X(EVP_PKEY*, d2i_PUBKEY, (EVP_PKEY * *a, const unsigned char** pp, long length), (a, pp, length))                    \
+  X(EVP_PKEY*, d2i_PublicKey, (int type, EVP_PKEY** a, const unsigned char** pp, long length), (type, a, pp, length))  \
+  X(X509*, d2i_X509, (X509 * *a, const unsigned char** in, long len), (a, in, len))                                    \
+  X(int, i2d_PublicKey, (const EVP_PKEY* a, unsigned char** pp), (a, pp))
 
 namespace {
 
@@ -30,87 +99,35 @@ constexpr const char* kLibrary = "libcrypto.so.3";
   _exit(127);
 }
 
-void* Library() {
-  static void* const handle = [] {
-    void* h = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
-    if (h == nullptr) Unavailable(dlerror());
-    return h;
-  }();
-  return handle;
+struct Functions {
+#define ORX_FIELD(ret, name, params, args) ret(*name) params;
+  ORX_LIBCRYPTO_FUNCTIONS(ORX_FIELD)
+#undef ORX_FIELD
+};
+
+Functions Load() {
+  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) Unavailable(dlerror());
+  Functions f{};
+  auto resolve = [library](auto& slot, const char* name) {
+    void* fn = dlsym(library, name);
+    if (fn == nullptr) Unavailable(name);
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(fn);
+  };
+#define ORX_RESOLVE(ret, name, params, args) resolve(f.name, #name);
+  ORX_LIBCRYPTO_FUNCTIONS(ORX_RESOLVE)
+#undef ORX_RESOLVE
+  return f;
 }
 
-template <typename Fn>
-Fn Resolve(const char* name) {
-  void* fn = dlsym(Library(), name);
-  if (fn == nullptr) Unavailable(name);
-  return reinterpret_cast<Fn>(fn);
+const Functions& Loaded() {
+  static const Functions functions = Load();
+  return functions;
 }
 
 }  // namespace
 
-// FORWARD(result, name, (parameters), (arguments)): the function, resolved once.
-#define FORWARD(ret, name, params, args)                    \
-  extern "C" ret name params {                              \
-    static const auto real = Resolve<ret(*) params>(#name); \
-    return real args;                                       \
-  }
-
-FORWARD(void, BIO_free_all, (BIO * a), (a))
-FORWARD(BIO*, BIO_new_mem_buf, (const void* buf, int len), (buf, len))
-FORWARD(int, BN_bn2binpad, (const BIGNUM* a, unsigned char* to, int tolen), (a, to, tolen))
-FORWARD(void, BN_free, (BIGNUM * a), (a))
-FORWARD(BIGNUM*, BN_new, (void), ())
-FORWARD(int, BN_num_bits, (const BIGNUM* a), (a))
-FORWARD(int, BN_set_word, (BIGNUM * a, BN_ULONG w), (a, w))
-FORWARD(void, CRYPTO_free, (void* ptr, const char* file, int line), (ptr, file, line))
-FORWARD(void, ERR_clear_error, (void), ())
-FORWARD(unsigned long, ERR_get_error_all,
-        (const char** file, int* line, const char** func, const char** data, int* flags),
-        (file, line, func, data, flags))
-FORWARD(unsigned long, ERR_peek_last_error, (void), ())
-FORWARD(const char*, ERR_reason_error_string, (unsigned long e), (e))
-FORWARD(int, EVP_Digest,
-        (const void* data, size_t count, unsigned char* md, unsigned int* size, const EVP_MD* type, ENGINE* impl),
-        (data, count, md, size, type, impl))
-FORWARD(void, EVP_PKEY_CTX_free, (EVP_PKEY_CTX * ctx), (ctx))
-FORWARD(EVP_PKEY_CTX*, EVP_PKEY_CTX_new_from_name, (OSSL_LIB_CTX * libctx, const char* name, const char* propquery),
-        (libctx, name, propquery))
-FORWARD(EVP_PKEY_CTX*, EVP_PKEY_CTX_new_from_pkey, (OSSL_LIB_CTX * libctx, EVP_PKEY* pkey, const char* propquery),
-        (libctx, pkey, propquery))
-FORWARD(int, EVP_PKEY_CTX_set1_rsa_keygen_pubexp, (EVP_PKEY_CTX * ctx, BIGNUM* pubexp), (ctx, pubexp))
-FORWARD(int, EVP_PKEY_CTX_set_rsa_keygen_bits, (EVP_PKEY_CTX * ctx, int bits), (ctx, bits))
-FORWARD(int, EVP_PKEY_CTX_set_rsa_mgf1_md_name, (EVP_PKEY_CTX * ctx, const char* mdname, const char* mdprops),
-        (ctx, mdname, mdprops))
-FORWARD(int, EVP_PKEY_CTX_set_rsa_oaep_md_name, (EVP_PKEY_CTX * ctx, const char* mdname, const char* mdprops),
-        (ctx, mdname, mdprops))
-FORWARD(int, EVP_PKEY_CTX_set_rsa_padding, (EVP_PKEY_CTX * ctx, int pad_mode), (ctx, pad_mode))
-FORWARD(void, EVP_PKEY_CTX_set_cb, (EVP_PKEY_CTX * ctx, EVP_PKEY_gen_cb* cb), (ctx, cb))
-FORWARD(void, EVP_PKEY_CTX_set_app_data, (EVP_PKEY_CTX * ctx, void* data), (ctx, data))
-FORWARD(void*, EVP_PKEY_CTX_get_app_data, (EVP_PKEY_CTX * ctx), (ctx))
-FORWARD(int, EVP_PKEY_decrypt,
-        (EVP_PKEY_CTX * ctx, unsigned char* out, size_t* outlen, const unsigned char* in, size_t inlen),
-        (ctx, out, outlen, in, inlen))
-FORWARD(int, EVP_PKEY_decrypt_init, (EVP_PKEY_CTX * ctx), (ctx))
-FORWARD(int, EVP_PKEY_encrypt,
-        (EVP_PKEY_CTX * ctx, unsigned char* out, size_t* outlen, const unsigned char* in, size_t inlen),
-        (ctx, out, outlen, in, inlen))
-FORWARD(int, EVP_PKEY_encrypt_init, (EVP_PKEY_CTX * ctx), (ctx))
-FORWARD(void, EVP_PKEY_free, (EVP_PKEY * pkey), (pkey))
-FORWARD(int, EVP_PKEY_generate, (EVP_PKEY_CTX * ctx, EVP_PKEY** ppkey), (ctx, ppkey))
-FORWARD(int, EVP_PKEY_get_bits, (const EVP_PKEY* pkey), (pkey))
-FORWARD(int, EVP_PKEY_get_bn_param, (const EVP_PKEY* pkey, const char* key_name, BIGNUM** bn), (pkey, key_name, bn))
-FORWARD(int, EVP_PKEY_get_size, (const EVP_PKEY* pkey), (pkey))
-FORWARD(int, EVP_PKEY_is_a, (const EVP_PKEY* pkey, const char* name), (pkey, name))
-FORWARD(int, EVP_PKEY_keygen_init, (EVP_PKEY_CTX * ctx), (ctx))
-FORWARD(int, EVP_PKEY_up_ref, (EVP_PKEY * pkey), (pkey))
-FORWARD(const EVP_MD*, EVP_sha256, (void), ())
-FORWARD(int, PEM_read_bio, (BIO * bp, char** name, char** header, unsigned char** data, long* len),
-        (bp, name, header, data, len))
-FORWARD(EVP_PKEY*, PEM_read_bio_PrivateKey, (BIO * bp, EVP_PKEY** x, pem_password_cb* cb, void* u), (bp, x, cb, u))
-FORWARD(int, X509_check_private_key, (const X509* x509, const EVP_PKEY* pkey), (x509, pkey))
-FORWARD(void, X509_free, (X509 * a), (a))
-FORWARD(EVP_PKEY*, d2i_PUBKEY, (EVP_PKEY * *a, const unsigned char** pp, long length), (a, pp, length))
-FORWARD(EVP_PKEY*, d2i_PublicKey, (int type, EVP_PKEY** a, const unsigned char** pp, long length),
-        (type, a, pp, length))
-FORWARD(X509*, d2i_X509, (X509 * *a, const unsigned char** in, long len), (a, in, len))
-FORWARD(int, i2d_PublicKey, (const EVP_PKEY* a, unsigned char** pp), (a, pp))
+#define ORX_FORWARD(ret, name, params, args) \
+  extern "C" ret name params { return Loaded().name args; }
+ORX_LIBCRYPTO_FUNCTIONS(ORX_FORWARD)
+#undef ORX_FORWARD

@@ -33,21 +33,25 @@ struct Resolved {
   int rc = 0;
 };
 
+Resolved Lookup(const std::string& host, const std::string& port, int flags) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | flags;
+  addrinfo* list = nullptr;
+  int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+  return Resolved{AddrInfoPtr(list), rc};
+}
+
 // Name resolution blocks inside the C library, so it runs on a thread of its own that the probe
-// stops waiting for when the limit passes; the thread then finishes and frees on its own.
+// stops waiting for when the limit passes; the thread then finishes and frees on its own. An
+// address needs no resolver and no thread.
 errors::Result<AddrInfoPtr> Resolve(const std::string& host, const std::string& port, Clock::time_point deadline,
                                     const std::string& address) {
+  if (auto numeric = Lookup(host, port, AI_NUMERICHOST); numeric.rc == 0) return std::move(numeric.list);
   auto promise = std::make_shared<std::promise<Resolved>>();
   auto future = promise->get_future();
-  std::thread([promise, host, port] {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
-    promise->set_value(Resolved{AddrInfoPtr(list), rc});
-  }).detach();
+  std::thread([promise, host, port] { promise->set_value(Lookup(host, port, 0)); }).detach();
   if (future.wait_until(deadline) != std::future_status::ready) {
     return errors::Fail(fmt::format("dial tcp {}: i/o timeout", address));
   }

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <limits>
 
 #include "platform/text/quote.h"
@@ -65,7 +64,9 @@ errors::Result<std::chrono::nanoseconds> ParseDuration(std::string_view text) {
     total += value * static_cast<long double>(unit->nanos);
     if (total > static_cast<long double>(std::numeric_limits<std::int64_t>::max())) return invalid();
   }
-  auto nanos = std::llroundl(total);
+  // Rounded half away from zero, without libm: the program loads that library for nothing else.
+  auto nanos = static_cast<std::int64_t>(total);  // total is at most the largest int64_t
+  if (total - static_cast<long double>(nanos) >= 0.5L) ++nanos;
   return std::chrono::nanoseconds(negative ? -nanos : nanos);
 }
 

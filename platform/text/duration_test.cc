@@ -24,6 +24,11 @@ TEST(Duration, ParsesTheTimeoutForms) {
       {"+7ns", 7},
       {"3us", 3'000},
       {"3\xC2\xB5s", 3'000},
+      // Parts of a nanosecond round half away from zero.
+      {"0.5ns", 1},
+      {"1.4ns", 1},
+      {"2.5ns", 3},
+      {"-0.5ns", -1},
   };
   for (const auto& c : cases) {
     auto d = ParseDuration(c.text);

@@ -9,7 +9,8 @@ namespace orx::text {
 
 namespace {
 
-const std::string kTooDeep = fmt::format("nesting deeper than {} levels", kMaxJsonDepth);
+// Made when needed: a string built at start would cost every command, most of which read no JSON.
+std::string TooDeep() { return fmt::format("nesting deeper than {} levels", kMaxJsonDepth); }
 
 // The library's message without its "[json.exception...] " tag and without the token it quotes:
 // the token is part of the input and may be a secret.
@@ -78,7 +79,7 @@ class BoundedBuilder {
   }
   bool open(nlohmann::json::value_t type) {
     if (open_.size() >= kMaxJsonDepth) {
-      error_ = kTooDeep;
+      error_ = TooDeep();
       return false;
     }
     open_.push_back(put(type));

@@ -1,14 +1,8 @@
 #include "runtime/component/prompt.h"
 
-#include <set>
-
 namespace orx::component {
 
-namespace {
-const std::set<std::string, std::less<>> okResponsesMap = {"y", "Y"};
-}  // namespace
-
-bool IsOkResponse(std::string_view reply) { return okResponsesMap.contains(reply); }
+bool IsOkResponse(std::string_view reply) { return reply == "y" || reply == "Y"; }
 
 PromptOpt WithValidator(Validator validator) {
   return [validator = std::move(validator)](PromptOptions* options) -> errors::Status {

@@ -51,6 +51,14 @@ TEST(WaitSpinner, CountsSecondsAndIsErasedBeforeTheUrl) {
   }
 }
 
+TEST(WaitSpinner, TimingTraceTurnsItOff) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  const std::string screen = RunOnTerminal(cluster, {"web-console", "web-1", "--verbose", "6"}, {{"TERM", "xterm"}});
+  EXPECT_THAT(screen, HasSubstr(" milliseconds"));
+  EXPECT_THAT(screen, Not(HasSubstr("Waiting for the console URL")));
+}
+
 // Ctrl-C (from the terminal), SIGTERM and SIGHUP during the wait: the line is erased and the
 // cursor shown again, and the run still ends by the signal, as the shell expects.
 TEST(WaitSpinner, ASignalErasesTheLineAndStillEndsTheRun) {

@@ -57,6 +57,36 @@ TEST(WebConsoleE2E, VerboseFiveShowsTheDetailLines) {
     EXPECT_THAT(run.out, HasSubstr(line));
   }
   EXPECT_THAT(run.out + run.err, Not(HasSubstr("wss://")));  // the decrypted URL is never logged
+  EXPECT_THAT(run.err, Not(HasSubstr(" milliseconds\n")));   // the timing trace starts at 6
+}
+
+TEST(WebConsoleE2E, VerboseSixTracesEachRequestAndTheKeyOnStandardError) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  auto run = RunVm(cluster, {"web-console", "web-1", "--verbose", "6"});
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  std::vector<std::string> trace;
+  const std::regex line(
+      "\\[i\\] (GET|POST) https://127\\.0\\.0\\.1:[0-9]+(/[^ ]*) ([0-9]{3} [A-Za-z ]+) in [0-9]+ "
+      "milliseconds\n|\\[i\\] key pair generated in [0-9]+ ms\n");
+  for (auto it = std::sregex_iterator(run.err.begin(), run.err.end(), line); it != std::sregex_iterator(); ++it) {
+    const auto& hit = *it;
+    trace.push_back(hit[1].matched
+                        ? hit[1].str() + " " + hit[2].str().substr(0, hit[2].str().find('?')) + " " + hit[3].str()
+                        : "key");
+  }
+  const std::string requests = "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests";
+  // A cold cache: discovery is asked while the key is being made, before the key is taken.
+  EXPECT_THAT(trace, ::testing::ElementsAre("GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1 "
+                                            "200 OK",
+                                            "GET /api 200 OK", "GET /apis 200 OK", "GET /api/v1 200 OK",
+                                            "GET /apis/vm.orx.dev/v1alpha2 200 OK", "key",
+                                            "POST " + requests + " 201 Created", "GET " + requests + " 200 OK"))
+      << run.err;
+  EXPECT_THAT(run.out, Not(HasSubstr(" milliseconds\n")));
+  EXPECT_THAT(run.err, Not(HasSubstr("ticket")));
+  EXPECT_THAT(run.err, Not(HasSubstr(QueryParam(PrintedUrl(run.out), "ticket"))));
+  EXPECT_THAT(run.err, Not(HasSubstr(cluster.token())));
 }
 
 TEST(WebConsoleE2E, WarmCacheRunSendsThreeRequestsOverOneConnection) {

@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testsupport::EnvChanges;
 using testsupport::RunOptions;
 using testsupport::RunProgram;
@@ -68,9 +69,13 @@ TEST_F(Package, IsNamedAfterTheProgramsVersionAndTheMachine) {
             "orx-vm_" + debian_version + "_" + arch.out.substr(0, arch.out.find('\n')) + ".deb");
   auto fields = RunProgram(RunOptions({"dpkg-deb", "-f", deb_, "Package", "Version", "Depends"}));
   EXPECT_THAT(fields.out, HasSubstr("Package: orx-vm\nVersion: " + debian_version + "\n"));
-  // dpkg-shlibdeps found the libraries the program links and those it opens when it needs them.
-  for (const char* library : {"libc6", "libfyaml", "libcurl4", "libssl3"}) {
+  // dpkg-shlibdeps found the libraries the program links and those it opens when it needs them;
+  // the C++ runtime and the small libraries compiled into the program are no dependency.
+  for (const char* library : {"libc6", "libcurl4", "libssl3"}) {
     EXPECT_THAT(fields.out, HasSubstr(library)) << library;
+  }
+  for (const char* library : {"libstdc++", "libgcc-s", "libfmt", "libfyaml"}) {
+    EXPECT_THAT(fields.out, Not(HasSubstr(library))) << library;
   }
 }
 

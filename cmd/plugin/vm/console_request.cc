@@ -16,13 +16,14 @@ namespace orx::vm {
 namespace v1alpha2 = api::v1alpha2;
 
 std::unique_ptr<crypto::BackgroundRsaKey> StartKeyPair() {
-  return std::make_unique<crypto::BackgroundRsaKey>(kKeyBits, 1);
+  return std::make_unique<crypto::BackgroundRsaKey>(kKeyBits);
 }
 
 errors::Result<KeyPair> JoinKeyPair(crypto::BackgroundRsaKey& pending) {
   auto key = pending.Take();
   errors::Result<std::string> pem = errors::Fail(errors::Error());
   if (key) {
+    log::V(kTraceLevel)->Info(crypto::KeyTimeLine(pending.generation_time()));
     auto pub = key->Public();
     pem = pub ? crypto::EncodePublicKeyPem(*pub) : errors::Fail(pub.error());
   } else {

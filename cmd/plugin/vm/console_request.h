@@ -19,12 +19,14 @@ struct KeyPair {
 };
 
 inline constexpr int kKeyBits = 2048;
+// The verbosity from which the run writes its timing trace: each HTTP request and the key pair.
+inline constexpr int kTraceLevel = 6;
 
 // Starts making the run's key pair on a worker thread. One search only: racing a second one
 // on another processor did not pay in the real flow on a busy two-processor machine, where it
 // takes processor time from the network work it should overlap.
 std::unique_ptr<crypto::BackgroundRsaKey> StartKeyPair();
-// Waits for the key pair started above and reports it.
+// Waits for the key pair started above and reports it, with the time it took at verbosity 6.
 errors::Result<KeyPair> JoinKeyPair(crypto::BackgroundRsaKey& pending);
 // Creates the request for machine `name` in the cluster's namespace and returns it as the
 // server made it.

@@ -13,11 +13,21 @@ namespace orx::vm {
 
 namespace v1alpha2 = api::v1alpha2;
 
+namespace {
+
+constexpr const char* kWatchedResource = "VirtualMachineWebConsoleRequests";
+
+}  // namespace
+
+void LookUpWatchedResource(const ClusterConnection& cluster) {
+  (void)cluster.clientset->discovery().ResourceFor(kWatchedResource);
+}
+
 errors::Result<std::unique_ptr<kube::rest::Watch>> initKubeWatcher(const ClusterConnection& cluster,
                                                                    const std::string& name,
                                                                    const std::string& resource_version) {
   kube::client::ResourceQuery query(*cluster.clientset);
-  query.Namespace(cluster.namespace_name).ResourceType("VirtualMachineWebConsoleRequests").Name(name);
+  query.Namespace(cluster.namespace_name).ResourceType(kWatchedResource).Name(name);
   if (auto mapping = query.Mapping(); !mapping) {
     log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
     return errors::Fail(mapping.error());

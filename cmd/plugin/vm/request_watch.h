@@ -12,6 +12,10 @@
 
 namespace orx::vm {
 
+// Looks up where requests are watched, so that the answer is at hand when initKubeWatcher needs
+// it: the lookup needs no key, so it can be done while the key is still being made. A failure is
+// reported by initKubeWatcher, at the step where it always was.
+void LookUpWatchedResource(const ClusterConnection& cluster);
 // The watch of the one request from the given resource version.
 errors::Result<std::unique_ptr<kube::rest::Watch>> initKubeWatcher(const ClusterConnection& cluster,
                                                                    const std::string& name,

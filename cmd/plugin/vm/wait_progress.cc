@@ -5,8 +5,10 @@
 
 #include <atomic>
 
+#include "cmd/plugin/vm/console_request.h"
 #include "platform/fs/write_all.h"
 #include "platform/term/ending_signals.h"
+#include "runtime/log/log.h"
 
 namespace orx::vm {
 namespace {
@@ -33,7 +35,11 @@ void EraseOnSignal() {
 
 }  // namespace
 
-bool SpinnerWanted(const boundary::Process& process) { return !process.DumbTerminal() && process.err.terminal; }
+bool SpinnerWanted(const boundary::Process& process) {
+  // The timing trace writes its lines on standard error while the spinner would turn.
+  if (log::V(kTraceLevel)->Enabled()) return false;
+  return !process.DumbTerminal() && process.err.terminal;
+}
 
 std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::seconds elapsed,
                                const std::string& note) {

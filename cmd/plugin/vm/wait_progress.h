@@ -1,6 +1,7 @@
 // A one-line spinner on standard error while the console request is waited for, so a long wait
 // does not look like a hang. The wait owns it. It shows only when the process's standard error
-// is a terminal and TERM is not "dumb"; otherwise nothing at all is written. While it shows, the
+// is a terminal, TERM is not "dumb" and the timing trace is
+// off; otherwise nothing at all is written. While it shows, the
 // cursor is hidden, and SIGINT, SIGTERM, SIGHUP and SIGQUIT erase the line and show the cursor
 // before they take their course.
 #pragma once
@@ -51,7 +52,8 @@ class WaitSpinner {
   std::unique_ptr<term::EndingSignalGuard> ending_signals_;
 };
 
-// True when the spinner would show: standard error is a terminal and TERM is not "dumb".
+// True when the spinner would show: standard error is a terminal, TERM is not "dumb", and the
+// timing trace is off.
 bool SpinnerWanted(const boundary::Process& process);
 
 // The spinner's note for a retry notice of the client: "the server asked to wait 5s" when the

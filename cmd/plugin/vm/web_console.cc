@@ -135,6 +135,9 @@ errors::Result<ConsolePage> AwaitConsolePage(const RunContext& ctx, const Cluste
 
 errors::Status ConsoleRequestRoad(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name,
                                   crypto::BackgroundRsaKey& key) {
+  // While the key is still being made: the discovery cache (or, the first time, discovery) is then
+  // off the path from the key to the URL.
+  LookUpWatchedResource(cluster);
   auto keys = JoinKeyPair(key);
   if (!keys) {
     log::V(4)->Error(keys.error(), "Failed to generate key pair");

@@ -194,6 +194,13 @@ errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::stri
 }
 
 errors::Result<ResourceMapping> DiscoveryClient::ResourceFor(std::string_view resource) {
+  if (auto known = answers_.find(resource); known != answers_.end()) return known->second;
+  auto answer = LookUp(resource);
+  answers_.emplace(std::string(resource), answer);
+  return answer;
+}
+
+errors::Result<ResourceMapping> DiscoveryClient::LookUp(std::string_view resource) {
   std::string lower = Lower(resource);
   std::vector<errors::Error> failures;
   used_foreign_cache_ = false;

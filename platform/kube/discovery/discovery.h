@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,7 +52,8 @@ class DiscoveryClient {
   // The resource type whose plural equals `resource` without regard to ASCII case. Groups are
   // searched in the server's order, the preferred versions of all groups before the others.
   // When cached documents lack it, they are fetched again once before the answer is
-  // `the server doesn't have a resource type "x"`.
+  // `the server doesn't have a resource type "x"`. The answer, found or not, is kept for the
+  // client's life: a program that asks again early, to have the answer ready, pays once.
   errors::Result<ResourceMapping> ResourceFor(std::string_view resource);
 
   errors::Result<std::vector<APIGroup>> ServerGroups();
@@ -65,6 +67,7 @@ class DiscoveryClient {
   std::optional<std::string> Cached(const std::optional<std::string>& path);
   void Store(const std::optional<std::string>& path, const std::string& content);
   rest::RawResult Fetch(std::string_view path);
+  errors::Result<ResourceMapping> LookUp(std::string_view resource);
   // Fails only when the group list cannot be had; a group version that fails is noted in `failures`.
   errors::Result<std::optional<ResourceMapping>> Search(std::string_view lower, std::vector<errors::Error>& failures);
 
@@ -74,6 +77,7 @@ class DiscoveryClient {
   bool invalidated_ = false;
   bool used_foreign_cache_ = false;
   std::set<std::string> own_files_;
+  std::map<std::string, errors::Result<ResourceMapping>, std::less<>> answers_;  // by the name asked for
   int server_requests_ = 0;
 };
 

@@ -155,6 +155,23 @@ TEST_F(DiscoveryTest, WarmCacheNeedsNoRequest) {
   EXPECT_EQ(api_.Paths().size(), before);
 }
 
+TEST_F(DiscoveryTest, EachAnswerIsFoundOnceForTheClientsLife) {
+  auto client = Client();
+  ASSERT_TRUE(client.ResourceFor("virtualmachinewebconsolerequests"));
+  ASSERT_FALSE(client.ResourceFor("Widgets"));
+  const auto requests = api_.Paths().size();
+  // Neither the server nor the cache is asked again, for a found type or a missing one.
+  std::filesystem::remove_all(HostDir());
+  auto again = client.ResourceFor("virtualmachinewebconsolerequests");
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(again->group, "vm.orx.dev");
+  auto missing = client.ResourceFor("Widgets");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "the server doesn't have a resource type \"Widgets\"");
+  EXPECT_EQ(api_.Paths().size(), requests);
+  EXPECT_FALSE(std::filesystem::exists(HostDir()));
+}
+
 TEST_F(DiscoveryTest, ExpiredOrCorruptFilesAreFetchedAgainAndRewritten) {
   ASSERT_TRUE(Client().ResourceFor("virtualmachines"));
   std::string groups = HostDir() + "/servergroups.json";

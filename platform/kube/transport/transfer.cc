@@ -98,6 +98,7 @@ void Transfer::MarkHeadersDone() {
   curl::Get().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   response.status = static_cast<int>(code);
   headers_done = code >= 200;
+  if (headers_done && !headers_at) headers_at = Clock::now();
 }
 
 void Transfer::InstallCallbacks() {
@@ -109,6 +110,7 @@ void Transfer::InstallCallbacks() {
 
 void Transfer::StartClocks() {
   last_activity = Clock::now();
+  started_at = last_activity;
   if (time_limit.count() > 0 && !give_up_at) give_up_at = last_activity + time_limit;
 }
 

@@ -54,6 +54,8 @@ struct Transfer {
   std::chrono::milliseconds time_limit{0};
   std::optional<Clock::time_point> give_up_at;
   Clock::time_point last_activity;
+  Clock::time_point started_at;
+  std::optional<Clock::time_point> headers_at;  // when the final status and headers were in
   Cut cut = Cut::kNone;
 
   Transfer() = default;

@@ -100,6 +100,7 @@ struct Transport::Impl {
   std::unique_ptr<RequestAuth> auth;
   std::set<Transfer*> active;  // attached to the multi handle
   std::function<void(std::string_view)> retry_notice;
+  std::function<void(const RequestTrace&)> trace;
 
   ~Impl() {
     if (multi) curl::Get().multi_cleanup(multi);
@@ -215,6 +216,14 @@ struct Transport::Impl {
     active.erase(&t);
   }
 
+  // `whole`: the answer's body was awaited too, so it counts.
+  void Trace(const Transfer& t, bool whole) const {
+    if (!trace) return;
+    auto end = !whole && t.headers_at ? *t.headers_at : Clock::now();
+    trace(RequestTrace{t.method, t.display_url, t.headers_done ? t.response.status : 0,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(end - t.started_at)});
+  }
+
   // After an answer: a credential the server refused is not offered again.
   void Settle(Transfer& t) {
     Detach(t);
@@ -314,6 +323,8 @@ void Transport::SetRetryNotice(std::function<void(std::string_view)> notice) {
   impl_->retry_notice = std::move(notice);
 }
 
+void Transport::SetRequestTrace(std::function<void(const RequestTrace&)> trace) { impl_->trace = std::move(trace); }
+
 errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& asked) {
   const HttpRequest request = impl_->Limited(asked);
   Retries retries(request, impl_->retry_notice);
@@ -328,6 +339,7 @@ errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& asked) {
     impl_->Attach(t);
     impl_->Drive(std::nullopt, [&] { return t.done; });
     impl_->Settle(t);
+    impl_->Trace(t, true);
     if (t.result != CURLE_OK) return errors::Fail(TransferError(t));
     if (give_up_at && Clock::now() >= *give_up_at) return std::move(t.response);
     auto wait = retries.Next(t, give_up_at);
@@ -399,6 +411,7 @@ errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequ
     t.hold_at = Clock::time_point::min();
     impl_->Attach(t);
     impl_->Drive(std::nullopt, [&] { return t.done || (t.headers_done && t.success_status()); });
+    impl_->Trace(t, false);
     if (t.done) {
       impl_->Settle(t);
       if (t.result != CURLE_OK && (!t.headers_done || t.cut != Transfer::Cut::kNone))

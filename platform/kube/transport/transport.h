@@ -17,6 +17,7 @@
 
 #include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
+#include "platform/kube/transport/request_trace.h"
 #include "platform/kube/transport/rest_config.h"
 
 namespace orx::kube::transport {
@@ -102,6 +103,10 @@ class Transport : public std::enable_shared_from_this<Transport> {
   // Told, in a sentence, each time the server asks to wait before a request is sent again, and
   // when such a wait is refused; the program decides where that goes.
   void SetRetryNotice(std::function<void(std::string_view)> notice);
+
+  // Told about every attempt of every request once its answer is in, or once it failed; a stream
+  // once its status and headers are in.
+  void SetRequestTrace(std::function<void(const RequestTrace&)> trace);
 
   // New connections opened so far; stays at 1 while every request reuses the first.
   long connections_opened() const { return connections_opened_; }
