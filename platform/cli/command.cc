@@ -2,8 +2,8 @@
 #include "platform/cli/command.h"
 
 #include <algorithm>
-#include <iostream>
 
+#include "platform/boundary/standard_streams.h"
 #include "platform/cli/standard_output.h"
 
 namespace orx::cli {
@@ -187,14 +187,14 @@ std::ostream& Command::ErrOrStderr() const {
   for (const Command* c = this; c != nullptr; c = c->Parent()) {
     if (c->err_ != nullptr) return *c->err_;
   }
-  return std::cerr;
+  return boundary::ProcessStandardError();
 }
 
 std::ostream& Command::OutOrStderr() const {
   for (const Command* c = this; c != nullptr; c = c->Parent()) {
     if (c->out_ != nullptr) return *c->out_;
   }
-  return std::cerr;
+  return boundary::ProcessStandardError();
 }
 
 void Command::Print(const std::string& text) const { OutOrStderr() << text; }

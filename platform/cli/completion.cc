@@ -4,9 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
 
+#include "platform/boundary/standard_streams.h"
 #include "platform/cli/command_search.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/text/quote.h"
@@ -31,10 +30,7 @@ class StdoutToStderr {
   StdoutToStderr& operator=(const StdoutToStderr&) = delete;
 
  private:
-  static void Flush() {
-    std::cout.flush();
-    std::fflush(stdout);
-  }
+  static void Flush() { boundary::FlushStandardStreams(); }
   fs::UniqueFd saved_;
 };
 

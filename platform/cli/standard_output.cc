@@ -2,56 +2,20 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <iostream>
-#include <streambuf>
-#include <string_view>
-
-#include "platform/fs/write_all.h"
+#include "platform/boundary/descriptor_stream.h"
 
 namespace orx::cli {
 namespace {
 
-class DescriptorBuf final : public std::streambuf {
- public:
-  explicit DescriptorBuf(int fd) : fd_(fd) {}
-  int error() const { return error_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    char ch = traits_type::to_char_type(c);
-    return Write({&ch, 1}) ? c : traits_type::eof();
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    return Write({s, static_cast<std::size_t>(n)}) ? n : 0;
-  }
-
- private:
-  bool Write(std::string_view bytes) {
-    if (error_ != 0) return false;
-    std::cout.flush();
-    std::fflush(stdout);
-    error_ = fs::WriteAll(fd_, bytes);
-    return error_ == 0;
-  }
-
-  int fd_;
-  int error_ = 0;
-};
-
-DescriptorBuf& Buf() {
-  static DescriptorBuf buf(STDOUT_FILENO);
-  return buf;
+boundary::DescriptorStream& Stream() {
+  static boundary::DescriptorStream out(STDOUT_FILENO);
+  return out;
 }
 
 }  // namespace
 
-std::ostream& StandardOutput() {
-  static std::ostream out(&Buf());
-  return out;
-}
+std::ostream& StandardOutput() { return Stream(); }
 
-int StandardOutputError() { return Buf().error(); }
+int StandardOutputError() { return Stream().error(); }
 
 }  // namespace orx::cli

@@ -8,7 +8,7 @@ Error Wrap(std::string_view context, const Error& cause) {
   std::string message(context);
   message += ": ";
   message += cause.message();
-  return Error(std::move(message), cause.http_status());
+  return Error(std::move(message), cause.http_status()).WithHint(cause.hint());
 }
 
 Error Join(const std::vector<Error>& errors) {

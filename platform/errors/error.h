@@ -18,10 +18,19 @@ class Error {
   const std::string& message() const { return message_; }
   // The status code of the API server's answer this error reports; 0 when there was none.
   int http_status() const { return http_status_; }
+  // One line on what the user can do about it, printed after the error; empty when there is
+  // nothing to add.
+  const std::string& hint() const { return hint_; }
+  Error WithHint(std::string hint) const {
+    Error out = *this;
+    out.hint_ = std::move(hint);
+    return out;
+  }
 
  private:
   std::string message_;
   int http_status_ = 0;
+  std::string hint_;
 };
 
 // A value or the error that stands in its place. Marked [[nodiscard]] so that a failure cannot be
@@ -42,7 +51,7 @@ using Status = Result<void>;
 inline std::unexpected<Error> Fail(std::string message) { return std::unexpected<Error>(Error(std::move(message))); }
 inline std::unexpected<Error> Fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
-// "context: cause"; the cause's status code is kept.
+// "context: cause"; the cause's status code and hint are kept.
 Error Wrap(std::string_view context, const Error& cause);
 // One error for several faults of one check: their messages joined with "; ".
 Error Join(const std::vector<Error>& errors);

@@ -1,9 +1,8 @@
 #include "platform/term/ask.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
 
+#include "platform/boundary/standard_streams.h"
 #include "platform/term/asker.h"
 #include "platform/term/terminal.h"
 
@@ -56,13 +55,6 @@ errors::Status CheckQuestion(const Question& question) {
   return {};
 }
 
-// Text the program wrote through buffered streams must appear before the question does.
-void FlushStandardStreams() {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-}
-
 int DisplayFd(const Stdio& stdio) {
   if (!IsTerminal(stdio.out) && IsTerminal(stdio.err)) return stdio.err;
   return stdio.out;
@@ -84,7 +76,8 @@ errors::Result<Answer> Ask(const Question& question, const std::vector<AskOpt>& 
   }
   if (auto status = CheckQuestion(question); !status) return errors::Fail(status.error());
 
-  FlushStandardStreams();
+  // Text the program wrote through buffered streams must appear before the question does.
+  boundary::FlushStandardStreams();
   const int display = DisplayFd(options.stdio);
   std::unique_ptr<RawMode> raw;
   std::unique_ptr<Asker> asker;

@@ -13,12 +13,12 @@ namespace orx::component {
 namespace {
 
 // JSON text cannot hold NaN or infinities; the same keys sorted at every level.
-errors::Result<nlohmann::json> sortedJson(const nlohmann::ordered_json& v) {
+errors::Result<nlohmann::json> SortedJson(const nlohmann::ordered_json& v) {
   switch (v.type()) {
     case nlohmann::json::value_t::object: {
       nlohmann::json out = nlohmann::json::object();
       for (auto it = v.begin(); it != v.end(); ++it) {
-        auto item = sortedJson(it.value());
+        auto item = SortedJson(it.value());
         if (!item) return item;
         out[it.key()] = std::move(*item);
       }
@@ -27,7 +27,7 @@ errors::Result<nlohmann::json> sortedJson(const nlohmann::ordered_json& v) {
     case nlohmann::json::value_t::array: {
       nlohmann::json out = nlohmann::json::array();
       for (const auto& element : v) {
-        auto item = sortedJson(element);
+        auto item = SortedJson(element);
         if (!item) return item;
         out.push_back(std::move(*item));
       }
@@ -96,7 +96,7 @@ void outputwriter::Render() {
 }
 
 std::vector<nlohmann::ordered_json> outputwriter::dataStruct() {
-  for (auto& key : keys) key = normalizeKey(key);
+  for (auto& key : keys) key = NormalizeKey(key);
   std::vector<nlohmann::ordered_json> objects;
   objects.reserve(values.size());
   for (const auto& row : values) {
@@ -110,7 +110,7 @@ std::vector<nlohmann::ordered_json> outputwriter::dataStruct() {
 void outputwriter::renderJSON() {
   nlohmann::json list = nlohmann::json::array();
   for (const auto& object : dataStruct()) {
-    auto sorted = sortedJson(object);
+    auto sorted = SortedJson(object);
     if (!sorted) {
       write(*out, sorted.error().message());
       return;
@@ -121,7 +121,7 @@ void outputwriter::renderJSON() {
 }
 
 void outputwriter::renderYAML() {
-  auto doc = encodeYAML(dataStruct());
+  auto doc = EncodeYAML(dataStruct());
   write(*out, doc ? *doc : doc.error().message());
 }
 
@@ -179,7 +179,7 @@ void outputwriter::renderTable() {
   filterDynamicColumns();
   std::vector<std::string> headers;
   headers.reserve(keys.size());
-  for (const auto& key : keys) headers.push_back(titleHeader(key));
+  for (const auto& key : keys) headers.push_back(TitleHeader(key));
   std::vector<std::vector<std::string>> rows;
   rows.reserve(values.size());
   for (const auto& row : values) {
@@ -187,7 +187,7 @@ void outputwriter::renderTable() {
     for (const auto& value : row) cells.push_back(stringify(value));
     rows.push_back(std::move(cells));
   }
-  write(*out, layoutTable(headers, rows));
+  write(*out, LayoutTable(headers, rows));
 }
 
 }  // namespace orx::component

@@ -24,7 +24,7 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 
 using CellLines = std::vector<std::string>;
 
-void appendLine(std::string& out, const std::vector<const CellLines*>& cells, std::size_t line,
+void AppendLine(std::string& out, const std::vector<const CellLines*>& cells, std::size_t line,
                 const std::vector<std::size_t>& widths) {
   out += "  ";
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -42,7 +42,7 @@ void appendLine(std::string& out, const std::vector<const CellLines*>& cells, st
 
 }  // namespace
 
-std::vector<std::string> wrapCell(std::string_view cell, std::size_t max_width) {
+std::vector<std::string> WrapCell(std::string_view cell, std::size_t max_width) {
   std::vector<std::string_view> pieces = split(cell, '\n');
   std::size_t limit = 0;
   std::string joined;
@@ -74,13 +74,13 @@ std::vector<std::string> wrapCell(std::string_view cell, std::size_t max_width) 
   return lines;
 }
 
-std::string layoutTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+std::string LayoutTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
   if (headers.empty()) return "";
   std::vector<std::size_t> widths(headers.size(), 0);
   auto measure = [&](const std::vector<std::string>& cells) {
     std::vector<CellLines> laid_out;
     for (std::size_t i = 0; i < cells.size() && i < headers.size(); ++i) {
-      laid_out.push_back(wrapCell(cells[i]));
+      laid_out.push_back(WrapCell(cells[i]));
       for (const auto& line : laid_out.back()) widths[i] = std::max(widths[i], text::DisplayWidth(line));
     }
     return laid_out;
@@ -101,7 +101,7 @@ std::string layoutTable(const std::vector<std::string>& headers, const std::vect
       height = std::max(height, cell.size());
       cells.push_back(&cell);
     }
-    for (std::size_t line = 0; line < height; ++line) appendLine(out, cells, line, widths);
+    for (std::size_t line = 0; line < height; ++line) AppendLine(out, cells, line, widths);
   }
   return out;
 }

@@ -14,10 +14,10 @@ inline constexpr std::size_t kMaxCellWidth = 80;
 // The lines of one cell: its pieces between line feeds joined with blanks, then wrapped at
 // blanks to the width of the widest piece, at most `max_width` display columns. A word wider
 // than that stays whole on a line of its own.
-std::vector<std::string> wrapCell(std::string_view cell, std::size_t max_width = kMaxCellWidth);
+std::vector<std::string> WrapCell(std::string_view cell, std::size_t max_width = kMaxCellWidth);
 
 // The header line (titles as given) and one or more lines per row. A row with fewer cells than
 // columns ends after its last cell.
-std::string layoutTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
+std::string LayoutTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace orx::component

@@ -10,7 +10,7 @@ namespace orx::component {
 
 namespace {
 
-bool isDigitOrBlank(char c) { return (c >= '0' && c <= '9') || c == ' '; }
+bool IsDigitOrBlank(char c) { return (c >= '0' && c <= '9') || c == ' '; }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ std::string stringify(const nlohmann::ordered_json& value) {
   }
 }
 
-std::string normalizeKey(std::string_view name) {
+std::string NormalizeKey(std::string_view name) {
   std::string spaced(name);
   for (char& c : spaced) {
     if (c == ' ') c = '_';
@@ -45,7 +45,7 @@ std::string normalizeKey(std::string_view name) {
   return text::ToLower(spaced);
 }
 
-std::string titleHeader(std::string_view name) {
+std::string TitleHeader(std::string_view name) {
   std::string title(name);
   for (char& c : title) {
     if (c == '_') c = ' ';
@@ -53,8 +53,8 @@ std::string titleHeader(std::string_view name) {
   const std::string blanked = title;  // "." looks at its neighbours as they were
   for (std::size_t i = 0; i < title.size(); ++i) {
     if (title[i] != '.') continue;
-    bool left = i == 0 || isDigitOrBlank(blanked[i - 1]);
-    bool right = i + 1 == blanked.size() || isDigitOrBlank(blanked[i + 1]);
+    bool left = i == 0 || IsDigitOrBlank(blanked[i - 1]);
+    bool right = i + 1 == blanked.size() || IsDigitOrBlank(blanked[i + 1]);
     if (!(left && right)) title[i] = ' ';
   }
   title = text::TrimSpace(title);

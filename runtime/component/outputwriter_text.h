@@ -12,10 +12,10 @@ namespace orx::component {
 std::string stringify(const nlohmann::ordered_json& value);
 
 // "Last Update" -> "last_update": blanks become "_", then lower case.
-std::string normalizeKey(std::string_view name);
+std::string NormalizeKey(std::string_view name);
 
 // "last_update" -> "LAST UPDATE": "_" and "." become blanks (a "." between digits or blanks
 // stays), surrounding white space is trimmed, then upper case; an empty result is one blank.
-std::string titleHeader(std::string_view name);
+std::string TitleHeader(std::string_view name);
 
 }  // namespace orx::component

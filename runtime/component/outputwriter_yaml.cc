@@ -12,25 +12,25 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The same tree with every mapping's keys in natural order.
-nlohmann::ordered_json sortedKeys(const nlohmann::ordered_json& v) {
+nlohmann::ordered_json SortedKeys(const nlohmann::ordered_json& v) {
   if (v.is_array()) {
     auto out = nlohmann::ordered_json::array();
-    for (const auto& item : v) out.push_back(sortedKeys(item));
+    for (const auto& item : v) out.push_back(SortedKeys(item));
     return out;
   }
   if (!v.is_object()) return v;
   std::vector<std::pair<const std::string*, const nlohmann::ordered_json*>> entries;
   for (auto it = v.begin(); it != v.end(); ++it) entries.emplace_back(&it.key(), &it.value());
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return naturalLess(*a.first, *b.first); });
+                   [](const auto& a, const auto& b) { return NaturalLess(*a.first, *b.first); });
   auto out = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : entries) out[*key] = sortedKeys(*value);
+  for (const auto& [key, value] : entries) out[*key] = SortedKeys(*value);
   return out;
 }
 
 }  // namespace
 
-bool naturalLess(std::string_view a, std::string_view b) {
+bool NaturalLess(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (isDigit(a[i]) && isDigit(b[j])) {
@@ -55,7 +55,7 @@ bool naturalLess(std::string_view a, std::string_view b) {
   return a < b;  // equal up to leading zeros: byte order decides
 }
 
-bool yamlNeedsQuotes(std::string_view s) {
+bool YamlNeedsQuotes(std::string_view s) {
   static constexpr std::array<std::string_view, 34> kWords = {
       "y",    "Y",     "yes",   "Yes",   "YES",  "n",    "N",    "no",   "No",  "NO",  "true", "True",
       "TRUE", "false", "False", "FALSE", "on",   "On",   "ON",   "off",  "Off", "OFF", "null", "Null",
@@ -76,16 +76,16 @@ bool yamlNeedsQuotes(std::string_view s) {
   });
 }
 
-errors::Result<std::string> encodeYAML(const std::vector<nlohmann::ordered_json>& items) {
+errors::Result<std::string> EncodeYAML(const std::vector<nlohmann::ordered_json>& items) {
   if (items.empty()) return std::string("[]\n");
   auto list = nlohmann::ordered_json::array();
-  for (const auto& item : items) list.push_back(sortedKeys(item));
+  for (const auto& item : items) list.push_back(SortedKeys(item));
   yaml::EmitOptions options;
   options.indent = 4;
   options.inline_empty = true;
   options.null_text = "null";
   options.shortest_floats = true;
-  options.must_quote = yamlNeedsQuotes;
+  options.must_quote = YamlNeedsQuotes;
   return yaml::Emit(list, options);
 }
 

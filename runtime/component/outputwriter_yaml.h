@@ -12,12 +12,12 @@
 namespace orx::component {
 
 // Ascending order with runs of digits compared by their numeric value: "item2" < "item10".
-bool naturalLess(std::string_view a, std::string_view b);
+bool NaturalLess(std::string_view a, std::string_view b);
 
 // True for text a YAML 1.1 or 1.2 reader would resolve to a boolean, null or number.
-bool yamlNeedsQuotes(std::string_view s);
+bool YamlNeedsQuotes(std::string_view s);
 
 // A block sequence of the items ending with a line feed; "[]\n" when there are none.
-errors::Result<std::string> encodeYAML(const std::vector<nlohmann::ordered_json>& items);
+errors::Result<std::string> EncodeYAML(const std::vector<nlohmann::ordered_json>& items);
 
 }  // namespace orx::component

@@ -4,11 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/boundary/process.h"
+
 namespace orx::component {
 
-// Whether text styling is on for this process: off when ORX_CLI_NO_COLOR or NO_COLOR is set to
-// a non-empty value or TERM is "dumb" in any letter case; otherwise on exactly when standard
-// output is a terminal. Reads the environment anew on every call.
+// Whether text styling is on for `process`: off when ORX_CLI_NO_COLOR or NO_COLOR is set to a
+// non-empty value or TERM is "dumb" in any letter case; otherwise on exactly when standard
+// output is a terminal.
+bool IsTTYEnabled(const boundary::Process& process);
+// The same for the running process, its environment read anew on every call.
 bool IsTTYEnabled();
 
 class Styler {

@@ -27,8 +27,8 @@ TEST(TableTest, TitleHeaders) {
       {"1. 2", "1. 2"},
       {"naïve_name", "NAÏVE NAME"},
   };
-  for (const auto& c : cases) EXPECT_EQ(titleHeader(c.name), c.want) << c.name;
-  EXPECT_EQ(normalizeKey("Naïve NAME"), "naïve_name");
+  for (const auto& c : cases) EXPECT_EQ(TitleHeader(c.name), c.want) << c.name;
+  EXPECT_EQ(NormalizeKey("Naïve NAME"), "naïve_name");
 }
 
 TEST(TableTest, CellWrapping) {
@@ -50,23 +50,23 @@ TEST(TableTest, CellWrapping) {
       {"over 80 columns wraps at blanks", long_text, {long_text.substr(0, 79), long_text.substr(80)}},
       {"a word wider than 80 stays whole", std::string(90, 'x') + " y", {std::string(90, 'x'), "y"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(wrapCell(c.cell), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(WrapCell(c.cell), c.want) << c.name;
 }
 
 TEST(TableTest, LayoutPadsByDisplayWidthAndStacksWrappedLines) {
   const std::string red = "\x1b[31mred\x1b[0m";
-  EXPECT_EQ(layoutTable({"NAME", "X"}, {{"日本", "1"}, {red, "2"}, {"ab", "3"}}),
+  EXPECT_EQ(LayoutTable({"NAME", "X"}, {{"日本", "1"}, {red, "2"}, {"ab", "3"}}),
             "  NAME  X  \n"
             "  日本  1  \n"
             "  " +
                 red +
                 "   2  \n"
                 "  ab    3  \n");
-  EXPECT_EQ(layoutTable({"A", "B", "C"}, {{"1", "two\nlines", "3"}}),
+  EXPECT_EQ(LayoutTable({"A", "B", "C"}, {{"1", "two\nlines", "3"}}),
             "  A  B      C  \n"
             "  1  two    3  \n"
             "     lines     \n");
-  EXPECT_EQ(layoutTable({}, {{"x"}}), "");
+  EXPECT_EQ(LayoutTable({}, {{"x"}}), "");
 }
 
 TEST(TableTest, LongValueWrapsInsideItsColumn) {

@@ -1,26 +1,14 @@
-#include <strings.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "runtime/component/style.h"
 
 namespace orx::component {
 
-namespace {
-bool IsSetNonEmpty(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0';
-}
-}  // namespace
-
-bool IsTTYEnabled() {
-  if (IsSetNonEmpty("ORX_CLI_NO_COLOR") || IsSetNonEmpty("NO_COLOR")) return false;
-  if (const char* term = std::getenv("TERM"); term != nullptr && ::strcasecmp(term, "dumb") == 0) {
-    return false;
-  }
+bool IsTTYEnabled(const boundary::Process& process) {
+  if (!process.env.Get("ORX_CLI_NO_COLOR").empty() || !process.env.Get("NO_COLOR").empty()) return false;
+  if (process.DumbTerminal()) return false;
   // Only standard output decides: styled text goes there, whatever standard error is.
-  return ::isatty(STDOUT_FILENO) == 1;
+  return process.out.terminal;
 }
+
+bool IsTTYEnabled() { return IsTTYEnabled(boundary::Process::Real()); }
 
 }  // namespace orx::component

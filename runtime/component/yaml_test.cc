@@ -17,10 +17,10 @@ TEST(YamlTest, NaturalKeyOrder) {
                    {"01", "1"},                                         // equal up to leading zeros: byte order
                    {"a1b2", "a1b10"}};
   for (const auto& c : ascending) {
-    EXPECT_TRUE(naturalLess(c.a, c.b)) << c.a << " < " << c.b;
-    EXPECT_FALSE(naturalLess(c.b, c.a)) << c.b << " !< " << c.a;
+    EXPECT_TRUE(NaturalLess(c.a, c.b)) << c.a << " < " << c.b;
+    EXPECT_FALSE(NaturalLess(c.b, c.a)) << c.b << " !< " << c.a;
   }
-  EXPECT_FALSE(naturalLess("same", "same"));
+  EXPECT_FALSE(NaturalLess("same", "same"));
 }
 
 TEST(YamlTest, DocumentShape) {
@@ -33,7 +33,7 @@ TEST(YamlTest, DocumentShape) {
       {"ratio", 0.1},
       {"flag", false},
   };
-  auto doc = encodeYAML({row, nlohmann::ordered_json::object()});
+  auto doc = EncodeYAML({row, nlohmann::ordered_json::object()});
   ASSERT_TRUE(doc.has_value()) << doc.error().message();
   EXPECT_EQ(*doc,
             "-   empty_list: []\n"
@@ -48,7 +48,7 @@ TEST(YamlTest, DocumentShape) {
             "    nothing: null\n"
             "    ratio: 0.1\n"
             "-   {}\n");
-  EXPECT_EQ(encodeYAML({}).value(), "[]\n");
+  EXPECT_EQ(EncodeYAML({}).value(), "[]\n");
 }
 
 TEST(YamlTest, TextThatWouldReadAsAnotherTypeIsQuoted) {
@@ -62,7 +62,7 @@ TEST(YamlTest, TextThatWouldReadAsAnotherTypeIsQuoted) {
   for (std::size_t i = 0; i < plain.size(); ++i) row["p" + std::to_string(i)] = plain[i];
   row["number"] = 123;
   row["nan"] = std::numeric_limits<double>::quiet_NaN();
-  auto doc = encodeYAML({row});
+  auto doc = EncodeYAML({row});
   ASSERT_TRUE(doc.has_value());
   // Read back: every text is still the same text and is not a plain scalar a reader would type.
   auto parsed = yaml::Parse(*doc);
@@ -90,7 +90,7 @@ TEST(YamlTest, TextThatWouldReadAsAnotherTypeIsQuoted) {
 }
 
 TEST(YamlTest, InvalidUtf8BecomesReplacementCharacter) {
-  auto doc = encodeYAML({nlohmann::ordered_json{{"k", "a\xff"}}});
+  auto doc = EncodeYAML({nlohmann::ordered_json{{"k", "a\xff"}}});
   ASSERT_TRUE(doc.has_value());
   EXPECT_EQ(*doc, "-   k:  a\xef\xbf\xbd\n");
 }

@@ -13,16 +13,16 @@ namespace {
 constexpr std::size_t kMaxConfigBytes = yaml::Limits{}.max_bytes;
 
 // A FIFO without a writer must not stall us.
-std::expected<std::string, fs::ReadError> readBounded(const std::string& path) {
+std::expected<std::string, fs::ReadError> ReadBounded(const std::string& path) {
   return fs::Read(path, kMaxConfigBytes, fs::Fifo::kNoWait);
 }
 
 }  // namespace
 
-errors::Result<std::string> readConfigFile(const std::string& path) {
+errors::Result<std::string> ReadConfigFile(const std::string& path) {
   if (path.empty()) return std::string();
   // A file that cannot be read counts as no file; ClientConfigReadProblem tells why.
-  auto data = readBounded(path);
+  auto data = ReadBounded(path);
   if (data) return std::move(*data);
   // Bounded, so that a huge file or an endless device cannot exhaust memory.
   if (data.error().too_large()) {
@@ -31,10 +31,10 @@ errors::Result<std::string> readConfigFile(const std::string& path) {
   return std::string();
 }
 
-std::optional<errors::Error> ClientConfigReadProblem() {
-  auto path = ClientConfigPath();
+std::optional<errors::Error> ClientConfigReadProblem(const boundary::Environment& env) {
+  auto path = ClientConfigPath(env);
   if (!path || path->empty()) return std::nullopt;
-  auto data = readBounded(*path);
+  auto data = ReadBounded(*path);
   // Too large is an error of its own, not an empty configuration.
   if (data || data.error().not_found() || data.error().too_large()) return std::nullopt;
   return errors::Error(data.error());
@@ -42,10 +42,14 @@ std::optional<errors::Error> ClientConfigReadProblem() {
 
 errors::Result<yaml::Document> newClientConfigNode() { return convertObjectToNode(types::ClientConfig{}); }
 
-errors::Result<yaml::Document> getConfigNodeNoLock() {
-  auto path = ClientConfigPath();
+std::optional<errors::Error> ClientConfigReadProblem() {
+  return ClientConfigReadProblem(boundary::Environment::Process());
+}
+
+errors::Result<yaml::Document> getConfigNodeNoLock(const boundary::Environment& env) {
+  auto path = ClientConfigPath(env);
   if (!path) return errors::Fail(errors::Wrap("failed getting client config path", path.error()));
-  auto bytes = readConfigFile(*path);
+  auto bytes = ReadConfigFile(*path);
   if (!bytes) return errors::Fail(errors::Wrap("failed to construct struct from config data", bytes.error()));
   if (bytes->empty()) {
     auto empty = newClientConfigNode();
@@ -68,8 +72,8 @@ errors::Result<yaml::Document> prepareClientConfigNode(const yaml::Document& doc
   return prepared;
 }
 
-errors::Result<yaml::Document> getClientConfigNodeNoLock() {
-  auto document = getConfigNodeNoLock();
+errors::Result<yaml::Document> getClientConfigNodeNoLock(const boundary::Environment& env) {
+  auto document = getConfigNodeNoLock(env);
   if (!document) return document;
   return prepareClientConfigNode(*document);
 }
@@ -87,10 +91,14 @@ errors::Result<types::ActiveContextMap> getAllActiveContextsMap(const yaml::Docu
   return config->GetAllActiveContextsMap();
 }
 
-errors::Result<types::ActiveContextMap> GetAllActiveContextsMap() {
-  auto document = getClientConfigNodeNoLock();
+errors::Result<types::ActiveContextMap> GetAllActiveContextsMap(const boundary::Environment& env) {
+  auto document = getClientConfigNodeNoLock(env);
   if (!document) return errors::Fail(document.error());
   return getAllActiveContextsMap(*document);
+}
+
+errors::Result<types::ActiveContextMap> GetAllActiveContextsMap() {
+  return GetAllActiveContextsMap(boundary::Environment::Process());
 }
 
 }  // namespace orx::config

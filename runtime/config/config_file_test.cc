@@ -103,7 +103,7 @@ TEST_F(ConfigFileTest, JoinPathCleansLikeAPathLibrary) {
       {"", "x//y", "x/y"},
       {"/a", "", "/a"},
   };
-  for (const auto& c : cases) EXPECT_EQ(joinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
+  for (const auto& c : cases) EXPECT_EQ(JoinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
 }
 
 TEST_F(ConfigFileTest, ReadsTheActiveContextFromTheFile) {

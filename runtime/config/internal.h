@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/yaml/node.h"
 #include "platform/yaml/parse.h"
@@ -15,20 +16,23 @@ namespace orx::config {
 
 using LocalDirLookup = std::function<errors::Result<std::string>()>;
 
-errors::Result<std::string> clientConfigPath(const LocalDirLookup& local_dir);
-errors::Result<std::string> localDirPath(std::string_view dir_name);
+errors::Result<std::string> clientConfigPath(const LocalDirLookup& local_dir,
+                                             const boundary::Environment& env = boundary::Environment::Process());
+errors::Result<std::string> localDirPath(std::string_view dir_name,
+                                         const boundary::Environment& env = boundary::Environment::Process());
 // Joins the parts with "/" and cleans the result: no doubled separators or "." elements, ".."
 // resolved lexically, "." for nothing.
-std::string joinPath(std::string_view a, std::string_view b);
+std::string JoinPath(std::string_view a, std::string_view b);
 
 // The file's bytes; "" when it cannot be read at all (missing, no permission, a directory, an
 // empty path). A file larger than kMaxConfigBytes is an error rather than a silent empty read.
-errors::Result<std::string> readConfigFile(const std::string& path);
+errors::Result<std::string> ReadConfigFile(const std::string& path);
 
 // The document as read from the file, or the empty configuration when there is nothing to read.
-errors::Result<yaml::Document> getConfigNodeNoLock();
+errors::Result<yaml::Document> getConfigNodeNoLock(const boundary::Environment& env = boundary::Environment::Process());
 errors::Result<yaml::Document> newClientConfigNode();
-errors::Result<yaml::Document> getClientConfigNodeNoLock();
+errors::Result<yaml::Document> getClientConfigNodeNoLock(
+    const boundary::Environment& env = boundary::Environment::Process());
 // A fresh mapping root carrying the document root's keys and values. A scalar root, or none,
 // gives an empty configuration; a sequence root is kept so that decoding rejects it.
 errors::Result<yaml::Document> prepareClientConfigNode(const yaml::Document& document);

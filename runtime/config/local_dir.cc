@@ -1,5 +1,4 @@
 // Where the client configuration file lies.
-#include <cstdlib>
 #include <vector>
 
 #include "platform/path/clean.h"
@@ -10,7 +9,7 @@ namespace orx::config {
 
 std::string LocalDirName = ".config/orx";
 
-std::string joinPath(std::string_view a, std::string_view b) {
+std::string JoinPath(std::string_view a, std::string_view b) {
   if (a.empty()) return b.empty() ? "" : path::Clean(b);
   if (b.empty()) return path::Clean(a);
   std::string joined(a);
@@ -19,24 +18,28 @@ std::string joinPath(std::string_view a, std::string_view b) {
   return path::Clean(joined);
 }
 
-errors::Result<std::string> localDirPath(std::string_view dir_name) {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
+errors::Result<std::string> localDirPath(std::string_view dir_name, const boundary::Environment& env) {
+  const std::string home = env.Get("HOME");
+  if (home.empty()) {
     return errors::Fail(errors::Wrap("could not locate local orx dir", errors::Error("$HOME is not defined")));
   }
-  return joinPath(home, dir_name);
+  return JoinPath(home, dir_name);
 }
 
-errors::Result<std::string> LocalDir() { return localDirPath(LocalDirName); }
+errors::Result<std::string> LocalDir(const boundary::Environment& env) { return localDirPath(LocalDirName, env); }
+errors::Result<std::string> LocalDir() { return LocalDir(boundary::Environment::Process()); }
 
-errors::Result<std::string> clientConfigPath(const LocalDirLookup& local_dir) {
+errors::Result<std::string> clientConfigPath(const LocalDirLookup& local_dir, const boundary::Environment& env) {
   // The home directory is required even when ORX_CONFIG names the file.
   auto dir = local_dir();
   if (!dir) return dir;
-  if (const char* path = std::getenv("ORX_CONFIG"); path != nullptr) return std::string(path);
-  return joinPath(*dir, "config.yaml");
+  if (env.IsSet("ORX_CONFIG")) return env.Get("ORX_CONFIG");
+  return JoinPath(*dir, "config.yaml");
 }
 
-errors::Result<std::string> ClientConfigPath() { return clientConfigPath(LocalDir); }
+errors::Result<std::string> ClientConfigPath(const boundary::Environment& env) {
+  return clientConfigPath([&env] { return LocalDir(env); }, env);
+}
+errors::Result<std::string> ClientConfigPath() { return ClientConfigPath(boundary::Environment::Process()); }
 
 }  // namespace orx::config

@@ -14,7 +14,7 @@
 
 namespace orx::log {
 
-std::pair<std::string, std::string> splitLogPath(std::string_view path) {
+std::pair<std::string, std::string> SplitLogPath(std::string_view path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return {".", std::string(path)};
   return {path::Clean(path.substr(0, slash + 1)), std::string(path.substr(slash + 1))};
@@ -23,25 +23,25 @@ std::pair<std::string, std::string> splitLogPath(std::string_view path) {
 namespace {
 
 // mkdir -p with owner-only permissions; directories that exist are left as they are.
-bool makeDirectories(const std::string& dir) {
+bool MakeDirectories(const std::string& dir) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   std::size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !makeDirectories(dir.substr(0, slash))) return false;
+  if (slash != std::string::npos && slash > 0 && !MakeDirectories(dir.substr(0, slash))) return false;
   if (::mkdir(dir.c_str(), 0700) == 0) return true;
   return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 [[noreturn]] void fail(const std::function<void(std::string_view)>& report, std::string_view message) {
   report(message);
-  exitNow(1);
+  ExitNow(1);
 }
 
 }  // namespace
 
 void fileWriter(std::string_view path, std::string_view bytes, const std::function<void(std::string_view)>& report) {
-  auto [dir, base] = splitLogPath(path);
-  if (!makeDirectories(dir)) fail(report, "Unable to create log directory: " + dir);
+  auto [dir, base] = SplitLogPath(path);
+  if (!MakeDirectories(dir)) fail(report, "Unable to create log directory: " + dir);
   std::string file = dir == "/" ? "/" + base : dir + "/" + base;
   fs::UniqueFd fd;
   do {

@@ -8,7 +8,7 @@
 namespace orx::log {
 
 // "dir/name" -> the lexically cleaned directory ("." when there is no "/") and the base name.
-std::pair<std::string, std::string> splitLogPath(std::string_view path);
+std::pair<std::string, std::string> SplitLogPath(std::string_view path);
 
 // Creates missing directories owner-only (0700), opens the file for appending (created 0600)
 // and writes the bytes in one write. On failure the message goes to `report` (no line feed)

@@ -8,7 +8,7 @@ namespace orx::log {
 
 errors::Result<std::string> flatten(std::string_view prefix, const KeyValues& items) {
   if (items.size() % 2 != 0) {
-    return errors::Fail("log entry cannot have odd number off keyAndValues");
+    return errors::Fail("log entry cannot have odd number off KeyAndValues");
   }
   std::string msg;
   std::optional<errors::Error> error;

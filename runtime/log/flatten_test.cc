@@ -56,7 +56,7 @@ TEST(FlattenTest, MalformedItemsGiveTheWarningText) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const FlattenCase cases[] = {
-      {"odd count", "", {"a", 1, "b"}, "log entry cannot have odd number off keyAndValues"},
+      {"odd count", "", {"a", 1, "b"}, "log entry cannot have odd number off KeyAndValues"},
       {"number key", "", {3, "x", "msg", "m"}, "WARNING: key is not a string: 3"},
       {"list key", "", {Value::List{1, "a"}, "x"}, "WARNING: key is not a string: [1 a]"},
       {"msg not text", "", {"msg", 42}, "WARNING: the msg value is not of type string: 42"},

@@ -19,7 +19,7 @@ LoggerImpl& PackageLogger() {
 namespace {
 // Every program that logs links this file, so this makes both at start-up: the threshold
 // is read, and a bad ORX_CLI_LOG_LEVEL reported, before main even when nothing is logged.
-[[maybe_unused]] const bool packageReady = (PackageLogger(), true);
+[[maybe_unused]] const bool PackageReady = (PackageLogger(), true);
 }  // namespace
 
 void Info(std::string_view msg, KeyValues kv, std::source_location loc) {
@@ -32,7 +32,7 @@ void Error(std::optional<errors::Error> err, std::string_view msg, KeyValues kv,
 
 void Fatal(std::optional<errors::Error> err, std::string_view msg, KeyValues kv, std::source_location loc) {
   PackageLogger().Fatal(std::move(err), msg, std::move(kv), loc);
-  exitNow(1);  // a virtual call does not carry [[noreturn]]
+  ExitNow(1);  // a virtual call does not carry [[noreturn]]
 }
 
 std::unique_ptr<LoggerImpl> V(std::int32_t level) { return PackageLogger().CloneWithLevel(level); }

@@ -48,7 +48,7 @@ void logger::Error(std::optional<errors::Error> err, std::string_view msg, KeyVa
 
 void logger::Fatal(std::optional<errors::Error> err, std::string_view msg, KeyValues kv, Location loc) {
   Print(msg, std::move(err), kLogTypeError, std::move(kv), loc);
-  exitNow(1);
+  ExitNow(1);
 }
 
 void logger::Info(std::string_view msg, KeyValues kv, Location loc) {

@@ -68,28 +68,28 @@ class LoggerImpl {
   // orx::text::Quote of the argument. They attach no key/values.
   template <class... Args>
   void Errorf(Format<Args...> f, Args&&... args) {
-    printFormatted(kLogTypeError, f, std::forward<Args>(args)...);
+    PrintFormatted(kLogTypeError, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   void Infof(Format<Args...> f, Args&&... args) {
-    printFormatted(kLogTypeInfo, f, std::forward<Args>(args)...);
+    PrintFormatted(kLogTypeInfo, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   void Outputf(Format<Args...> f, Args&&... args) {
-    printFormatted(kLogTypeOutput, f, std::forward<Args>(args)...);
+    PrintFormatted(kLogTypeOutput, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   void Successf(Format<Args...> f, Args&&... args) {
-    printFormatted(kLogTypeSuccess, f, std::forward<Args>(args)...);
+    PrintFormatted(kLogTypeSuccess, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   void Warningf(Format<Args...> f, Args&&... args) {
-    printFormatted(kLogTypeWarn, f, std::forward<Args>(args)...);
+    PrintFormatted(kLogTypeWarn, f, std::forward<Args>(args)...);
   }
 
  private:
   template <class... Args>
-  void printFormatted(std::string_view log_type, const Format<Args...>& f, Args&&... args) {
+  void PrintFormatted(std::string_view log_type, const Format<Args...>& f, Args&&... args) {
     Print(fmt::format(f.format, std::forward<Args>(args)...), std::nullopt, log_type, {}, f.location);
   }
 };

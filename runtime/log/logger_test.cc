@@ -84,7 +84,7 @@ TEST_F(LoggerTest, ExactLinesOfEveryType) {
 
 TEST_F(LoggerTest, MalformedItemsWriteTheWarningThenAnEmptyBody) {
   Info("Ready", {"a", 1, "b"});
-  EXPECT_EQ(TakeErr(), "log entry cannot have odd number off keyAndValues");
+  EXPECT_EQ(TakeErr(), "log entry cannot have odd number off KeyAndValues");
   Info("Ready", {7, "x"});
   EXPECT_EQ(TakeErr(), "WARNING: key is not a string: 7");
   Outputf("result");  // the next line is whole again

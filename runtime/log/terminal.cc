@@ -1,42 +1,31 @@
 #include "runtime/log/terminal.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
+#include "platform/boundary/standard_streams.h"
 #include "platform/errors/error.h"
 #include "platform/fs/write_all.h"
 #include "runtime/log/logtype.h"
 
 namespace orx::log {
 
-namespace {
-void flushStreams() {
-  // Other packages may log from their own static initialisers, before this file's turn.
-  static std::ios_base::Init streams_ready;
-  std::cout.flush();
-  std::clog.flush();
-  std::fflush(nullptr);
-}
-}  // namespace
-
-int writeTerminal(int fd, std::string_view bytes) {
-  flushStreams();
+int WriteTerminal(int fd, std::string_view bytes) {
+  boundary::FlushStandardStreams();
   return fs::WriteAll(fd, bytes);
 }
 
-std::string stdoutFailureLine(int err) {
+std::string StdoutFailureLine(int err) {
   return std::string(GetLogTypeIndicator(kLogTypeError)) +
          errors::FromErrno("Failed to write to standard output", err).message() + "\n";
 }
 
-void failStdout(int err) {
-  (void)writeTerminal(kStderr, stdoutFailureLine(err));
-  exitNow(1);
+void FailStdout(int err) {
+  (void)WriteTerminal(kStderr, StdoutFailureLine(err));
+  ExitNow(1);
 }
 
-void exitNow(int status) {
-  flushStreams();
+void ExitNow(int status) {
+  boundary::FlushStandardStreams();
   std::_Exit(status);
 }
 

@@ -13,18 +13,18 @@ inline constexpr int kStderr = 2;
 // they were produced whichever way they were written, then writes the bytes with write(2),
 // waiting while a non-blocking descriptor is full. Returns 0, or the errno of the write that
 // failed (EIO for one that wrote nothing); the caller decides whether that matters.
-int writeTerminal(int fd, std::string_view bytes);
+int WriteTerminal(int fd, std::string_view bytes);
 
 // The error line for output that could not be delivered, whichever way it was written:
 // "[x] Failed to write to standard output: <cause>" and a line feed.
-std::string stdoutFailureLine(int err);
+std::string StdoutFailureLine(int err);
 
 // Writes that line on standard error and ends the process with status 1: a result that did not
 // reach its reader must not look like success.
-[[noreturn]] void failStdout(int err);
+[[noreturn]] void FailStdout(int err);
 
 // Flushes the C and C++ output streams and ends the process at once with the status, without
 // running destructors that another thread may still depend on.
-[[noreturn]] void exitNow(int status);
+[[noreturn]] void ExitNow(int status);
 
 }  // namespace orx::log

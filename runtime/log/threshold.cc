@@ -1,6 +1,5 @@
 #include "runtime/log/threshold.h"
 
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -9,7 +8,7 @@
 
 namespace orx::log {
 
-std::optional<std::int32_t> parseLogThreshold(std::string_view text) {
+std::optional<std::int32_t> ParseLogThreshold(std::string_view text) {
   if (text.empty() || text.size() > 10) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
@@ -21,12 +20,14 @@ std::optional<std::int32_t> parseLogThreshold(std::string_view text) {
   return static_cast<std::int32_t>(value > kMax ? kMax : value);
 }
 
-std::int32_t getLogThreshold() {
-  const char* env = std::getenv(std::string(kLogLevelEnv).c_str());
-  if (env == nullptr || *env == '\0') return defaultLogThreshold;
-  if (auto threshold = parseLogThreshold(env)) return *threshold;
-  writeTerminal(kStderr, "invalid value " + text::Quote(env) + " for " + std::string(kLogLevelEnv) + "\n");
+std::int32_t getLogThreshold(const boundary::Environment& env) {
+  const std::string value = env.Get(kLogLevelEnv);
+  if (value.empty()) return defaultLogThreshold;
+  if (auto threshold = ParseLogThreshold(value)) return *threshold;
+  WriteTerminal(kStderr, "invalid value " + text::Quote(value) + " for " + std::string(kLogLevelEnv) + "\n");
   return defaultLogThreshold;
 }
+
+std::int32_t getLogThreshold() { return getLogThreshold(boundary::Environment::Process()); }
 
 }  // namespace orx::log

@@ -30,7 +30,7 @@ TEST(ThresholdTest, ParsesUnsignedDecimalsOnly) {
       {"", std::nullopt},
       {"0x10", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseLogThreshold(c.text), c.want) << '"' << c.text << '"';
+  for (const auto& c : cases) EXPECT_EQ(ParseLogThreshold(c.text), c.want) << '"' << c.text << '"';
 }
 
 }  // namespace

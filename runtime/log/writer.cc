@@ -22,6 +22,10 @@ class writer final : public Writer {
   void SetFile(std::string path) override { logFile_ = std::move(path); }
   void SetStderr(std::ostream* stream) override { stderr_ = stream; }
   void SetStdout(std::ostream* stream) override { stdout_ = stream; }
+  void SetDescriptors(int out_fd, int err_fd) override {
+    stdout_fd_ = out_fd;
+    stderr_fd_ = err_fd;
+  }
   void SetVerbosity(std::int32_t verbosity) override {
     verbosity_ = verbosity;
     if (verbosity > defaultVerbosity) defaultVerbosity = verbosity;
@@ -46,8 +50,8 @@ class writer final : public Writer {
         // Output is the program's result: one that cannot be delivered (a full disk, a closed
         // pipe or descriptor) must not end in success.
         if (int err = stdoutWriter(terminal)) {
-          stderrWriter(stdoutFailureLine(err));
-          exitNow(1);
+          stderrWriter(StdoutFailureLine(err));
+          ExitNow(1);
         }
       } else {
         stderrWriter(terminal);
@@ -57,12 +61,12 @@ class writer final : public Writer {
   }
 
  private:
-  int stdoutWriter(std::string_view bytes) { return streamWrite(stdout_, kStdout, bytes); }
-  int stderrWriter(std::string_view bytes) { return streamWrite(stderr_, kStderr, bytes); }
+  int stdoutWriter(std::string_view bytes) { return StreamWrite(stdout_, stdout_fd_, bytes); }
+  int stderrWriter(std::string_view bytes) { return StreamWrite(stderr_, stderr_fd_, bytes); }
 
   // The errno of a failed write to the process's descriptor, else 0.
-  static int streamWrite(std::ostream* stream, int fd, std::string_view bytes) {
-    if (stream == nullptr) return writeTerminal(fd, bytes);
+  static int StreamWrite(std::ostream* stream, int fd, std::string_view bytes) {
+    if (stream == nullptr) return WriteTerminal(fd, bytes);
     stream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     stream->flush();
     stream->clear();  // write errors are ignored, and must not stick to later lines
@@ -76,6 +80,8 @@ class writer final : public Writer {
   bool showTimestamp_ = false;
   std::ostream* stdout_ = nullptr;
   std::ostream* stderr_ = nullptr;
+  int stdout_fd_ = kStdout;
+  int stderr_fd_ = kStderr;
 };
 
 }  // namespace

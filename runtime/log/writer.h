@@ -23,6 +23,9 @@ class Writer {
   // own. The stream is not owned and must outlive its use by the writer.
   virtual void SetStderr(std::ostream* stream) = 0;
   virtual void SetStdout(std::ostream* stream) = 0;
+  // The descriptors that stand for standard output and error when no stream replaces them: 1
+  // and 2 unless set.
+  virtual void SetDescriptors(int out_fd, int err_fd) = 0;
   // Records the value and raises the file verbosity of every writer to it when it is higher.
   virtual void SetVerbosity(std::int32_t verbosity) = 0;
   virtual void ShowTimestamp(bool show) = 0;

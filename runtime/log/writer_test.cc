@@ -160,7 +160,7 @@ TEST(FilePathTest, SplitsAndCleans) {
       {"./l.log", ".", "l.log"},        {"a/", "a", ""},
   };
   for (const auto& c : cases) {
-    auto [dir, base] = splitLogPath(c.path);
+    auto [dir, base] = SplitLogPath(c.path);
     EXPECT_EQ(dir, c.dir) << c.path;
     EXPECT_EQ(base, c.base) << c.path;
   }

@@ -51,10 +51,11 @@ cli::RunFunc getGenDocFn(PluginDescriptor* descriptor) {
     cli::CommandPtr plugin_root = parent->shared_from_this();
 
     // The pages document the plugin under the tool that runs it: orx, or kubectl for its plugin.
-    const std::string host = HostToolName();
+    const std::string host = HostToolName(cmd);
     auto host_root = cli::Command::New(host);
     host_root->short_help = host == "orx" ? "The main ORX CLI" : "The " + host + " command-line tool";
     host_root->disable_auto_gen_tag = true;
+    host_root->annotations[kHostToolAnnotation] = host;
     rebuildOrxCommandTree(*host_root, plugin_root, descriptor);
     auto generated = cli::GenMarkdownTreeCustom(
         *host_root, docsDir, [](const std::string&) { return std::string(); },

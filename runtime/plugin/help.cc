@@ -81,11 +81,11 @@ std::string formatUsageHelpSection(cli::Command& command) {
   const auto context = GetInvocationContext();
   std::string out = component::Bold("Usage:") + "\n";
   if (command.Runnable()) {
-    out += buildInvocationString({"  " + HostToolName(), useLineEx(command, context)}) + "\n";
+    out += buildInvocationString({"  " + HostToolName(command), useLineEx(command, context)}) + "\n";
   }
   if (command.HasAvailableSubCommands()) {
     if (command.Runnable()) out += "\n";
-    out += buildInvocationString({"  " + HostToolName(), commandPathEx(command, context), "[command]"}) + "\n";
+    out += buildInvocationString({"  " + HostToolName(command), commandPathEx(command, context), "[command]"}) + "\n";
   }
   return out;
 }
@@ -97,7 +97,7 @@ std::string formatHelpFooter(cli::Command& command) {
   if (component::BeginsWith(command.CommandPath(), "orx ")) {
     line = "Use \"" + path;
   } else {
-    line = buildInvocationString({"Use \"" + HostToolName(), path});
+    line = buildInvocationString({"Use \"" + HostToolName(command), path});
   }
   return "\n" + line + " [command] --help\" for more information about a command.\n";
 }

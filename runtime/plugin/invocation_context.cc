@@ -1,7 +1,6 @@
 #include "runtime/plugin/invocation_context.h"
 
-#include <cstdlib>
-
+#include "platform/cli/command.h"
 #include "platform/text/unicode.h"
 #include "platform/text/words.h"
 #include "runtime/plugin/command_path.h"
@@ -9,24 +8,24 @@
 namespace orx::plugin {
 namespace {
 
-std::string Getenv(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string& StandaloneHostTool() {
-  static std::string name;
-  return name;
-}
+constexpr const char* kOrx = "orx";
 
 }  // namespace
 
-void SetStandaloneHostTool(std::string name) { StandaloneHostTool() = std::move(name); }
-
-std::string HostToolName() {
-  if (StandaloneHostTool().empty() || GetInvocationContext()) return "orx";
-  return StandaloneHostTool();
+std::string HostToolName(const boundary::Process& process) {
+  if (GetInvocationContext(process.env)) return kOrx;
+  return process.host_tool;
 }
+
+std::string HostToolName(const cli::Command& command) {
+  const cli::Command* root = &command;
+  while (root->Parent() != nullptr) root = root->Parent();
+  auto it = root->annotations.find(kHostToolAnnotation);
+  if (it == root->annotations.end() || GetInvocationContext()) return kOrx;
+  return it->second;
+}
+
+std::string HostToolName() { return HostToolName(boundary::Process::Real()); }
 
 std::string buildInvocationString(const std::vector<std::string>& pieces) {
   std::string out;
@@ -50,11 +49,15 @@ std::string InvocationContext::CLIInvocationStringForCommand(cli::Command& comma
   return buildInvocationString({invokedGroup, invokedCommand, text::Join(*words, " ")});
 }
 
-std::optional<InvocationContext> GetInvocationContext() {
-  std::string group = Getenv(kInvokedGroupEnv);
-  std::string command = Getenv(kInvokedCommandEnv);
+std::optional<InvocationContext> GetInvocationContext(const boundary::Environment& env) {
+  std::string group = env.Get(kInvokedGroupEnv);
+  std::string command = env.Get(kInvokedCommandEnv);
   if (group.empty() && command.empty()) return std::nullopt;
-  return InvocationContext(std::move(group), std::move(command), Getenv(kCommandMappedFromEnv));
+  return InvocationContext(std::move(group), std::move(command), env.Get(kCommandMappedFromEnv));
+}
+
+std::optional<InvocationContext> GetInvocationContext() {
+  return GetInvocationContext(boundary::Environment::Process());
 }
 
 }  // namespace orx::plugin

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/boundary/process.h"
+
 namespace orx::cli {
 class Command;
 }
@@ -37,13 +39,22 @@ class InvocationContext {
   std::string sourceCommandPath;
 };
 
-// Read from the environment at every call; none when both group and command are empty.
+// Read from `env` at every call; none when both group and command are empty.
+std::optional<InvocationContext> GetInvocationContext(const boundary::Environment& env);
+// The same, read from the running process.
 std::optional<InvocationContext> GetInvocationContext();
 
 // The command that help, usage and hints put before the plugin's name: "orx", unless the program
-// was started as another tool's plugin (kubectl-vm) and the invocation variables are unset.
-void SetStandaloneHostTool(std::string name);
+// was started as another tool's plugin (process.host_tool is then kubectl) and the invocation
+// variables are unset.
+std::string HostToolName(const boundary::Process& process);
+// The same for the tree of `command`: the name its root carries under kHostToolAnnotation.
+std::string HostToolName(const cli::Command& command);
+// The same for the running process, which was started by orx.
 std::string HostToolName();
+
+// The root annotation that carries the host tool's name when it is not "orx".
+inline constexpr const char* kHostToolAnnotation = "plugin.orx.dev/host-tool";
 
 // Joins the pieces that are not blank with one blank, each piece kept as it is.
 std::string buildInvocationString(const std::vector<std::string>& pieces);

@@ -60,7 +60,7 @@ errors::Status Plugin::Execute(const cli::Args& args) {
   auto status = Cmd->Execute(args);
   // Help, the built-in commands and completion write their results straight to standard
   // output; one that did not arrive is a failure whatever the command returned.
-  if (int err = cli::StandardOutputError()) log::failStdout(err);
+  if (int err = cli::StandardOutputError()) log::FailStdout(err);
   return status;
 }
 

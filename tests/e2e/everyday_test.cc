@@ -104,7 +104,7 @@ TEST(OpenFlag, BrowserCommandsFollowTheBrowserConvention) {
       {"w3m:lynx %s:", {{"w3m", url}, {"lynx", url}}},  // each in turn
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(vm::browserCommands(c.browser, url), c.commands) << (c.browser ? c.browser : "(unset)");
+    EXPECT_EQ(vm::BrowserCommands(c.browser, url), c.commands) << (c.browser ? c.browser : "(unset)");
   }
 }
 

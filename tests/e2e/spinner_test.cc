@@ -111,7 +111,7 @@ TEST(WaitSpinner, RetryNoticesBecomeAShortNoteOnlyWhenTheRequestIsSentAgain) {
        "retries and 28s of waiting",
        ""},
   };
-  for (const auto& [notice, note] : cases) EXPECT_EQ(vm::retryWaitNote(notice), note) << notice;
+  for (const auto& [notice, note] : cases) EXPECT_EQ(vm::RetryWaitNote(notice), note) << notice;
 }
 
 }  // namespace

@@ -26,12 +26,12 @@ class DevClusterTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(cluster_.Start()) << cluster_.ServerLog(); }
 
   // The environment a user of this cluster has: its kubeconfig, cache directory and home.
-  loading::Environment Env() const {
+  boundary::Environment Env() const {
     std::map<std::string, std::string> vars = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
     for (const auto& [name, value] : cluster_.ClientEnv()) {
       if (value) vars[name] = *value;
     }
-    return loading::Environment::FromMap(vars);
+    return boundary::Environment::FromMap(vars);
   }
   testsupport::RunResult Kubectl(std::vector<std::string> args) {
     args.insert(args.begin(), "kubectl");

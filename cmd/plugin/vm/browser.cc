@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/fs/unique_fd.h"
 #include "platform/text/words.h"
@@ -38,7 +37,7 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 }  // namespace
 
-std::vector<std::vector<std::string>> browserCommands(const char* browser_env, const std::string& url) {
+std::vector<std::vector<std::string>> BrowserCommands(const char* browser_env, const std::string& url) {
   std::vector<std::vector<std::string>> commands;
   std::string list = browser_env ? browser_env : "";
   for (std::size_t start = 0; start <= list.size();) {
@@ -59,7 +58,7 @@ std::vector<std::vector<std::string>> browserCommands(const char* browser_env, c
   return commands;
 }
 
-errors::Status startDetached(const std::vector<std::string>& argv) {
+errors::Status StartDetached(const std::vector<std::string>& argv) {
   if (argv.empty()) return errors::Fail("no browser command");
   // The grandchild reports a failed exec through this pipe; a successful exec closes it.
   auto report = fs::MakePipe(O_CLOEXEC);
@@ -99,10 +98,11 @@ errors::Status startDetached(const std::vector<std::string>& argv) {
   return {};
 }
 
-void openInBrowser(const std::string& url) {
+void OpenInBrowser(const boundary::Environment& env, const std::string& url) {
   std::vector<std::string> failures;
-  for (const auto& argv : browserCommands(std::getenv("BROWSER"), url)) {
-    auto started = startDetached(argv);
+  const std::string browser = env.Get("BROWSER");
+  for (const auto& argv : BrowserCommands(env.IsSet("BROWSER") ? browser.c_str() : nullptr, url)) {
+    auto started = StartDetached(argv);
     if (started) return;
     failures.push_back(started.error().message());
   }

@@ -4,7 +4,7 @@
 
 namespace orx::vm {
 
-void addConnectionFlags(cli::FlagSet& flags, RunContext& ctx) {
+void AddConnectionFlags(cli::FlagSet& flags, RunContext& ctx) {
   auto& o = ctx.overrides;
   flags.StringVar(&o.kubeconfig, "kubeconfig", "", "",
                   "Path to the kubeconfig file to use, instead of $KUBECONFIG or ~/.kube/config");
@@ -29,13 +29,13 @@ void addConnectionFlags(cli::FlagSet& flags, RunContext& ctx) {
   flags.StringVar(&o.request_timeout, "request-timeout", "", "0",
                   "How long a single request to the server may take, with a unit (1s, 2m, 3h); 0: no limit");
   auto names = [&ctx](KubeconfigEntry entry) {
-    return [&ctx, entry](const std::string&) { return completeKubeconfigNames(ctx.loader(), entry); };
+    return [&ctx, entry](const std::string&) { return CompleteKubeconfigNames(ctx.loader(), entry); };
   };
   flags.Lookup("context")->complete_value = names(KubeconfigEntry::kContext);
   flags.Lookup("cluster")->complete_value = names(KubeconfigEntry::kCluster);
   flags.Lookup("user")->complete_value = names(KubeconfigEntry::kUser);
   flags.Lookup("namespace")->complete_value = [&ctx](const std::string&) {
-    return completeNamespaces(ctx.loader(), ctx.limits.completion);
+    return CompleteNamespaces(ctx.loader(), ctx.limits.completion);
   };
 }
 

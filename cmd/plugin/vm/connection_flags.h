@@ -11,6 +11,6 @@ namespace orx::vm {
 // Defines the flags on `flags` (the root's persistent flags, so that they stand before or after
 // the command name), storing into ctx.overrides; -n, --context, --cluster and --user complete
 // from the kubeconfig (and -n from the cluster too).
-void addConnectionFlags(cli::FlagSet& flags, RunContext& ctx);
+void AddConnectionFlags(cli::FlagSet& flags, RunContext& ctx);
 
 }  // namespace orx::vm

@@ -15,11 +15,11 @@ namespace orx::vm {
 
 namespace v1alpha2 = api::v1alpha2;
 
-std::unique_ptr<crypto::BackgroundRsaKey> startKeyPair() {
+std::unique_ptr<crypto::BackgroundRsaKey> StartKeyPair() {
   return std::make_unique<crypto::BackgroundRsaKey>(kKeyBits);
 }
 
-errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {
+errors::Result<KeyPair> JoinKeyPair(crypto::BackgroundRsaKey& pending) {
   auto key = pending.Take();
   errors::Result<std::string> pem = errors::Fail(errors::Error());
   if (key) {
@@ -38,21 +38,22 @@ errors::Result<KeyPair> joinKeyPair(crypto::BackgroundRsaKey& pending) {
   return KeyPair{std::move(*key), std::move(*pem)};
 }
 
-errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(RunContext& ctx,
+errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleRequest(const RunContext& ctx,
+                                                                                  const ClusterConnection& cluster,
                                                                                   const std::string& name,
                                                                                   const std::string& public_key) {
   v1alpha2::VirtualMachineWebConsoleRequest request;
   request.metadata.generate_name = name + "-";
-  request.metadata.namespace_ = ctx.cluster.namespace_name;
+  request.metadata.namespace_ = cluster.namespace_name;
   request.spec.name = name;
   request.spec.public_key = public_key;
   // Encoding these records cannot fail, so there is no marshal error to report here.
   auto body = v1alpha2::Encode(request);
 
-  auto result = ctx.cluster.clientset->rest()
+  auto result = cluster.clientset->rest()
                     .Post()
                     .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
-                    .Namespace(ctx.cluster.namespace_name)
+                    .Namespace(cluster.namespace_name)
                     .Resource("VirtualMachineWebConsoleRequests")
                     .Body(std::move(body))
                     .Do();
@@ -64,8 +65,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequest> createWebConsoleReques
       chosen = errors::Error("Edit/Owner permission to the VM's namespace is required");
     }
     log::V(4)->Error(chosen, "Error in creating WebConsoleRequest.", {"Response from API-Server:%s", result.body});
-    ctx.failure_hint = requestFailureHint(ctx, result);
-    return errors::Fail(chosen);
+    return errors::Fail(chosen.WithHint(RequestFailureHint(ctx, cluster, result)));
   }
   log::Outputf("Successfully posted a new WebConsoleRequest resource in K8s cluster");
   auto created = v1alpha2::Decode<v1alpha2::VirtualMachineWebConsoleRequest>(result.body);

@@ -40,7 +40,7 @@ nlohmann::ordered_json NameAndNamespace(const std::string& name, const std::stri
 
 }  // namespace
 
-void addOutputFlag(cli::FlagSet& flags, RunContext& ctx) {
+void AddOutputFlag(cli::FlagSet& flags, RunContext& ctx) {
   auto flag = std::make_shared<cli::Flag>();
   flag->name = "output";
   flag->shorthand = "o";
@@ -52,7 +52,7 @@ void addOutputFlag(cli::FlagSet& flags, RunContext& ctx) {
   flags.AddFlag(std::move(flag));
 }
 
-std::string formatConsoleResult(const ConsoleResult& r, const std::string& format) {
+std::string FormatConsoleResult(const ConsoleResult& r, const std::string& format) {
   if (format == "url") return r.url + "\n";
   nlohmann::ordered_json object = {
       {"url", r.url},
@@ -68,13 +68,13 @@ std::string formatConsoleResult(const ConsoleResult& r, const std::string& forma
   // A reader must get texts back as texts: the expiry would read as a timestamp, and a name
   // of digits as a number.
   options.must_quote = [](std::string_view s) {
-    return component::yamlNeedsQuotes(s) || (!s.empty() && s.front() >= '0' && s.front() <= '9');
+    return component::YamlNeedsQuotes(s) || (!s.empty() && s.front() >= '0' && s.front() <= '9');
   };
   return yaml::Emit(object, options);
 }
 
-errors::Status writeConsoleResult(const RunContext& ctx) {
-  if (int err = log::writeTerminal(log::kStdout, formatConsoleResult(ctx.result, ctx.output))) {
+errors::Status WriteConsoleResult(const RunContext& ctx, const ConsoleResult& result) {
+  if (int err = log::WriteTerminal(ctx.process.out.fd, FormatConsoleResult(result, ctx.output))) {
     return errors::Fail(errors::FromErrno("Failed to write to standard output", err));
   }
   return {};

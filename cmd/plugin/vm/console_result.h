@@ -20,12 +20,13 @@ namespace orx::vm {
 
 // Defines -o/--output on `flags`, storing into ctx.output; any value but url, json and yaml is
 // refused while the flags are parsed.
-void addOutputFlag(cli::FlagSet& flags, RunContext& ctx);
+void AddOutputFlag(cli::FlagSet& flags, RunContext& ctx);
 
 // The result in the format ("url", "json" or "yaml"), ending with a line feed.
-std::string formatConsoleResult(const ConsoleResult& result, const std::string& format);
+std::string FormatConsoleResult(const ConsoleResult& result, const std::string& format);
 
-// Writes ctx.result on standard output in ctx.output's format; fails when it cannot be written.
-errors::Status writeConsoleResult(const RunContext& ctx);
+// Writes `result` on the process's standard output in ctx.output's format; fails when it cannot
+// be written.
+errors::Status WriteConsoleResult(const RunContext& ctx, const ConsoleResult& result);
 
 }  // namespace orx::vm

@@ -4,7 +4,6 @@
 
 #include "cmd/plugin/vm/browser.h"
 #include "cmd/plugin/vm/console_result.h"
-#include "cmd/plugin/vm/wait_progress.h"
 #include "platform/net/dial.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
@@ -12,7 +11,7 @@
 
 namespace orx::vm {
 
-std::string lastPathElement(const std::string& path) {
+std::string LastPathElement(const std::string& path) {
   if (path.empty()) return ".";
   auto end = path.find_last_not_of('/');
   if (end == std::string::npos) return "/";
@@ -21,7 +20,7 @@ std::string lastPathElement(const std::string& path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-errors::Result<std::string> webConsolePageURL(const ClusterConnection& cluster, const std::string& uid,
+errors::Result<std::string> WebConsolePageURL(const ClusterConnection& cluster, const std::string& uid,
                                               const net::Url& console_url, const std::string& proxy_addr,
                                               bool via_proxy) {
   std::string host;
@@ -41,14 +40,15 @@ errors::Result<std::string> webConsolePageURL(const ClusterConnection& cluster, 
       {"uuid", uid},
       {"host", console_url.Hostname()},
       {"port", console_url.Port()},
-      {"ticket", lastPathElement(console_url.path)},
+      {"ticket", LastPathElement(console_url.path)},
   };
   if (via_proxy) query.emplace_back("via", "proxy");
   return fmt::format("https://{}/vm/web-console?{}", host, net::EncodeQuery(std::move(query)));
 }
 
-errors::Status printWebConsoleURL(RunContext& ctx, const std::string& uid, const net::Url& console_url,
-                                  const api::v1alpha2::VirtualMachineWebConsoleRequestStatus& status) {
+errors::Result<std::string> ConsolePageURL(const ClusterConnection& cluster, const std::string& uid,
+                                           const net::Url& console_url,
+                                           const api::v1alpha2::VirtualMachineWebConsoleRequestStatus& status) {
   bool via_proxy = false;
   if (auto probe = net::ProbeTcp(console_url.Hostname(), console_url.Port(), dialHVXHostTimeout); !probe) {
     log::V(4)->Error(probe.error(), "Failed to connect to the HVX host, adding proxy query in the returned URL");
@@ -59,27 +59,25 @@ errors::Status printWebConsoleURL(RunContext& ctx, const std::string& uid, const
   } else {
     log::V(5)->Outputf("Using apiServerAddr set in the current kubeconfig context");
   }
-  auto url = webConsolePageURL(ctx.cluster, uid, console_url, status.proxy_addr, via_proxy);
-  if (!url) return errors::Fail(url.error());
-  if (ctx.spinner != nullptr) ctx.spinner->Stop();
-  ctx.result.url = *url;
-  ctx.result.expiry = status.expiry_time;
-  ctx.result.road = kRoadConsoleRequest;
+  return WebConsolePageURL(cluster, uid, console_url, status.proxy_addr, via_proxy);
+}
+
+errors::Status printWebConsoleURL(const RunContext& ctx, const ConsoleResult& result) {
   if (ctx.output.empty()) {
-    log::Outputf("WebConsole URL: {}", *url);
-  } else if (auto written = writeConsoleResult(ctx); !written) {
+    log::Outputf("WebConsole URL: {}", result.url);
+  } else if (auto written = WriteConsoleResult(ctx, result); !written) {
     return written;
   }
-  auto now = text::TimePoint::Now();
-  if (!ctx.short_output && status.expiry_time) {
+  const text::TimePoint now(ctx.process.now());
+  if (!ctx.short_output && result.expiry) {
     log::Outputf("This URL is for one-time use and will expire at {} (in about {})\n",
-                 text::FormatRFC3339Local(*status.expiry_time),
-                 text::FormatSeconds(text::RoundedSecondsBetween(now, *status.expiry_time)));
+                 text::FormatRFC3339Local(*result.expiry),
+                 text::FormatSeconds(text::RoundedSecondsBetween(now, *result.expiry)));
   }
-  if (status.expiry_time && *status.expiry_time <= now) {
+  if (result.expiry && *result.expiry <= now) {
     log::PackageLogger().Warning("The URL has already expired: the cluster's clock may be off; run the command again");
   }
-  if (ctx.open_url) openInBrowser(*url);
+  if (ctx.open_url) OpenInBrowser(ctx.process.env, result.url);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/v1alpha2/web_console_request.h"
+#include "cmd/plugin/vm/console_result_data.h"
 #include "cmd/plugin/vm/kube_setup.h"
 #include "cmd/plugin/vm/run_context.h"
 #include "platform/errors/error.h"
@@ -15,7 +16,7 @@ namespace orx::vm {
 
 // The last element of a decoded path: trailing slashes dropped, then what follows the last
 // slash; "" gives "." and a path of slashes only gives "/".
-std::string lastPathElement(const std::string& path);
+std::string LastPathElement(const std::string& path);
 
 // How long the probe of the console host may take.
 inline constexpr std::chrono::seconds dialHVXHostTimeout{5};
@@ -23,14 +24,19 @@ inline constexpr std::chrono::seconds dialHVXHostTimeout{5};
 // "https://HOST/vm/web-console?host=..&namespace=..&port=..&ticket=..&uuid=..[&via=proxy]".
 // HOST is proxy_addr when set, which must be a plain host or host:port, else the API server's
 // host of `cluster` (bracketed when it is an IPv6 literal); the namespace is the cluster's.
-errors::Result<std::string> webConsolePageURL(const ClusterConnection& cluster, const std::string& uid,
+errors::Result<std::string> WebConsolePageURL(const ClusterConnection& cluster, const std::string& uid,
                                               const net::Url& console_url, const std::string& proxy_addr,
                                               bool via_proxy);
 
-// Probes the console host, stops the wait's spinner, prints "WebConsole URL: ..." and, unless
-// --short, the expiry line. Fails only when the cluster's proxy address is not a plain host or
-// host:port.
-errors::Status printWebConsoleURL(RunContext& ctx, const std::string& uid, const net::Url& console_url,
-                                  const api::v1alpha2::VirtualMachineWebConsoleRequestStatus& status);
+// The page URL for the answer `status` to request `uid`: probes the console host, and adds
+// via=proxy when it cannot be reached. Fails only when the answer's proxy address is not a plain
+// host or host:port.
+errors::Result<std::string> ConsolePageURL(const ClusterConnection& cluster, const std::string& uid,
+                                           const net::Url& console_url,
+                                           const api::v1alpha2::VirtualMachineWebConsoleRequestStatus& status);
+
+// Prints "WebConsole URL: ..." (or the result in -o's format) and, unless --short, the expiry
+// line, reckoned by the process's clock; opens the URL for --open.
+errors::Status printWebConsoleURL(const RunContext& ctx, const ConsoleResult& result);
 
 }  // namespace orx::vm

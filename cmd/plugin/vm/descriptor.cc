@@ -4,7 +4,7 @@
 
 namespace orx::vm {
 
-plugin::PluginDescriptor newDescriptor() {
+plugin::PluginDescriptor NewDescriptor() {
   plugin::PluginDescriptor d;
   d.Name = "vm";
   d.Description = "VM Plugin for ORX Workload CLI";

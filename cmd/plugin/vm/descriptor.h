@@ -7,6 +7,6 @@ namespace orx::vm {
 
 // The descriptor, with the version and commit id of this build. The entry owns it for the whole
 // process; info and generate-docs change its command map in place.
-plugin::PluginDescriptor newDescriptor();
+plugin::PluginDescriptor NewDescriptor();
 
 }  // namespace orx::vm

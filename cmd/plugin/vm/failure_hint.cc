@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -18,15 +17,15 @@ namespace orx::vm {
 namespace {
 
 // The file named, and how it was chosen, so the user knows which one to edit.
-std::string ConfigFileWords() {
-  auto path = config::ClientConfigPath();
+std::string ConfigFileWords(const boundary::Environment& env) {
+  auto path = config::ClientConfigPath(env);
   if (!path) return "the client configuration file ($ORX_CONFIG, else ~/.config/orx/config.yaml)";
-  if (std::getenv("ORX_CONFIG") != nullptr)
+  if (env.IsSet("ORX_CONFIG"))
     return fmt::format("the client configuration file {} (from ORX_CONFIG)", text::Printable(*path));
   return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", text::Printable(*path));
 }
 
-bool ProxyInUse(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
+bool ProxyInUse(const kube::transport::RESTConfig& config, const boundary::Environment& env) {
   return !config.proxy_url.empty() ||
          !env.GetAny({"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}).empty();
 }
@@ -40,16 +39,16 @@ std::string Word(const std::string& s) {
 
 }  // namespace
 
-std::string clientConfigHint() {
-  if (!config::ClientConfigPath()) return "";
-  return fmt::format("Fix {}: it does not read as a client configuration", ConfigFileWords());
+std::string ClientConfigHint(const boundary::Environment& env) {
+  if (!config::ClientConfigPath(env)) return "";
+  return fmt::format("Fix {}: it does not read as a client configuration", ConfigFileWords(env));
 }
 
-std::string missingNameHint() {
-  return fmt::format("A virtual machine name is needed: {} vm web-console <VM_NAME>", plugin::HostToolName());
+std::string MissingNameHint(const boundary::Process& process) {
+  return fmt::format("A virtual machine name is needed: {} vm web-console <VM_NAME>", plugin::HostToolName(process));
 }
 
-std::string unauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader) {
+std::string UnauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader) {
   std::string who = "the pod's service account";
   if (auto selected = loader.Selection()) {
     who =
@@ -68,7 +67,7 @@ std::string unauthorizedHint(const kube::transport::RESTConfig& config, kube::cl
                      text::Quote(kube::transport::ServerBaseURL(config)), who, fix);
 }
 
-std::string forbiddenHint(const std::string& body, const std::string& namespace_name) {
+std::string ForbiddenHint(const std::string& body, const std::string& namespace_name) {
   std::string message;
   if (auto status = text::DecodeJson(body); status && status->is_object()) {
     if (auto m = status->find("message"); m != status->end() && m->is_string()) message = m->get<std::string>();
@@ -88,19 +87,20 @@ std::string forbiddenHint(const std::string& body, const std::string& namespace_
       text::Quote(m[1].str()), Word(m[2].str()), Word(what), text::Quote(namespace_name));
 }
 
-std::string activeContextsHint(std::size_t found, const std::optional<errors::Error>& read_problem) {
+std::string ActiveContextsHint(const boundary::Environment& env, std::size_t found,
+                               const std::optional<errors::Error>& read_problem) {
   std::string hint = fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
-                                 ConfigFileWords(), found);
+                                 ConfigFileWords(env), found);
   if (read_problem) hint += fmt::format(", as the file cannot be read: {}", text::Printable(read_problem->message()));
   return hint;
 }
 
-std::string projectNameHint(const std::string& context_name) {
+std::string ProjectNameHint(const boundary::Environment& env, const std::string& context_name) {
   return fmt::format("No terminal to ask on: set additionalMetadata.projectName of the context \"{}\" in {}",
-                     text::Printable(context_name), ConfigFileWords());
+                     text::Printable(context_name), ConfigFileWords(env));
 }
 
-std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::loading::Environment& env) {
+std::string UnreachableServerHint(const kube::transport::RESTConfig& config, const boundary::Environment& env) {
   if (ProxyInUse(config, env)) return "";  // a direct probe says nothing behind a proxy
   const std::string server = kube::transport::ServerBaseURL(config);
   auto url = net::ParseUrl(server);
@@ -114,16 +114,17 @@ std::string unreachableServerHint(const kube::transport::RESTConfig& config, con
       text::Printable(server));
 }
 
-std::string requestFailureHint(RunContext& ctx, const kube::rest::RawResult& result) {
-  const auto& config = ctx.cluster.clientset->config();
+std::string RequestFailureHint(const RunContext& ctx, const ClusterConnection& cluster,
+                               const kube::rest::RawResult& result) {
+  const auto& config = cluster.clientset->config();
   switch (result.status_code) {
     case 0:
       // No answer at all: the usual cause is a cluster that is down or a wrong server address.
-      return unreachableServerHint(config, ctx.env);
+      return UnreachableServerHint(config, ctx.process.env);
     case 401:
-      return unauthorizedHint(config, ctx.loader());
+      return UnauthorizedHint(config, ctx.loader());
     case 403:
-      return forbiddenHint(result.body, ctx.cluster.namespace_name);
+      return ForbiddenHint(result.body, cluster.namespace_name);
     default:
       return "";
   }

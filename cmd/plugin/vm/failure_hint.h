@@ -1,16 +1,17 @@
 // One line that tells the user what to do about the failure that ends the run. The failing
-// step knows the cause and keeps the line in the run context; the entry prints it after the
-// framework's "Error:" line.
+// step knows the cause and puts the line on its error (errors::Error::WithHint); the entry
+// prints it after the framework's "Error:" line.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
+#include "cmd/plugin/vm/kube_setup.h"
 #include "cmd/plugin/vm/run_context.h"
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
-#include "platform/kube/loading/environment.h"
 #include "platform/kube/rest/rest_client.h"
 #include "platform/kube/transport/rest_config.h"
 
@@ -18,28 +19,30 @@ namespace orx::vm {
 
 // "no, zero or several active contexts": which file was read and what it must hold, and why it
 // read as empty when it could not be read.
-std::string activeContextsHint(std::size_t found, const std::optional<errors::Error>& read_problem = std::nullopt);
+std::string ActiveContextsHint(const boundary::Environment& env, std::size_t found,
+                               const std::optional<errors::Error>& read_problem = std::nullopt);
 // The portal road could not ask for a project name.
-std::string projectNameHint(const std::string& context_name);
+std::string ProjectNameHint(const boundary::Environment& env, const std::string& context_name);
 // Empty unless the API server of `config` refuses or ignores a TCP connection; a proxy in
 // `config` or in `env` hides the server, so it gives no hint either.
-std::string unreachableServerHint(const kube::transport::RESTConfig& config, const kube::loading::Environment& env);
+std::string UnreachableServerHint(const kube::transport::RESTConfig& config, const boundary::Environment& env);
 
 // The client configuration file could not be read: which file to fix. Empty when its path is
 // not known (HOME unset), since the error already says so.
-std::string clientConfigHint();
+std::string ClientConfigHint(const boundary::Environment& env);
 // web-console was given no machine name: the usage line with the name in it.
-std::string missingNameHint();
+std::string MissingNameHint(const boundary::Process& process);
 // The API server answered 401: who was refused where, and how credentials are renewed. `config`
 // is the configuration the request went out with; `loader` names its context and user.
-std::string unauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader);
+std::string UnauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader);
 // The API server answered 403 with `body`: the user, verb and resource it refused, as its message
 // gives them, and the namespace. Empty for a refusal that does not name them (an admission
 // webhook's, which says what it means already).
-std::string forbiddenHint(const std::string& body, const std::string& namespace_name);
+std::string ForbiddenHint(const std::string& body, const std::string& namespace_name);
 
 // The hint for a request of the run that failed with `result`: a server that gave no answer,
 // 401 or 403; empty for other failures.
-std::string requestFailureHint(RunContext& ctx, const kube::rest::RawResult& result);
+std::string RequestFailureHint(const RunContext& ctx, const ClusterConnection& cluster,
+                               const kube::rest::RawResult& result);
 
 }  // namespace orx::vm

@@ -7,6 +7,7 @@
 #include "cmd/plugin/vm/descriptor.h"
 #include "cmd/plugin/vm/man_pages.h"
 #include "cmd/plugin/vm/root.h"
+#include "platform/boundary/process.h"
 #include "platform/cli/completion.h"
 
 int main(int argc, char** argv) {
@@ -14,14 +15,15 @@ int main(int argc, char** argv) {
     std::cerr << "usage: vm_install_files MAN_DIR KUBECTL_BASH_COMPLETION_FILE DATE\n";
     return 2;
   }
-  auto descriptor = orx::vm::newDescriptor();
-  orx::vm::RunContext ctx;
-  auto plugin = orx::vm::newVmPlugin(descriptor, ctx);
+  auto descriptor = orx::vm::NewDescriptor();
+  const auto process = orx::boundary::Process::Real();
+  orx::vm::RunContext ctx(process);
+  auto plugin = orx::vm::NewVmPlugin(descriptor, ctx);
   if (!plugin) {
     std::cerr << "vm_install_files: " << plugin.error().message() << "\n";
     return 1;
   }
-  if (auto written = orx::cli::GenManTree(*plugin->Cmd, orx::vm::manOptions(argv[3]), argv[1]); !written) {
+  if (auto written = orx::cli::GenManTree(*plugin->Cmd, orx::vm::ManOptions(argv[3]), argv[1]); !written) {
     std::cerr << "vm_install_files: " << written.error().message() << "\n";
     return 1;
   }

@@ -16,7 +16,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
     return errors::Fail(config.error());
   }
   config->stall_timeout = stall;
-  config->user_agent = userAgent();
+  config->user_agent = UserAgent();
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");

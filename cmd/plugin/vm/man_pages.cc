@@ -4,7 +4,7 @@
 
 namespace orx::vm {
 
-cli::ManOptions manOptions(const std::string& date) {
+cli::ManOptions ManOptions(const std::string& date) {
   cli::ManOptions o;
   o.date = date;
   o.source = "vm " + buildinfo::Version;

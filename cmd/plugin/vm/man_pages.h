@@ -9,6 +9,6 @@
 namespace orx::vm {
 
 // The options for the pages of a build from `date` (YYYY-MM-DD).
-cli::ManOptions manOptions(const std::string& date);
+cli::ManOptions ManOptions(const std::string& date);
 
 }  // namespace orx::vm

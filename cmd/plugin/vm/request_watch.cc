@@ -19,30 +19,27 @@ constexpr const char* kWatchedResource = "VirtualMachineWebConsoleRequests";
 
 }  // namespace
 
-void lookUpWatchedResource(RunContext& ctx) { (void)ctx.cluster.clientset->discovery().ResourceFor(kWatchedResource); }
+void LookUpWatchedResource(const ClusterConnection& cluster) {
+  (void)cluster.clientset->discovery().ResourceFor(kWatchedResource);
+}
 
-errors::Result<kube::rest::Watch*> initKubeWatcher(RunContext& ctx, const std::string& name,
-                                                   const std::string& resource_version) {
-  if (ctx.watcher) {
-    log::V(5)->Outputf("Watcher is already initialized, returning early");
-    return ctx.watcher.get();
-  }
-  kube::client::ResourceQuery query(*ctx.cluster.clientset);
-  query.Namespace(ctx.cluster.namespace_name).ResourceType(kWatchedResource).Name(name);
+errors::Result<std::unique_ptr<kube::rest::Watch>> initKubeWatcher(const ClusterConnection& cluster,
+                                                                   const std::string& name,
+                                                                   const std::string& resource_version) {
+  kube::client::ResourceQuery query(*cluster.clientset);
+  query.Namespace(cluster.namespace_name).ResourceType(kWatchedResource).Name(name);
   if (auto mapping = query.Mapping(); !mapping) {
     log::V(4)->Error(mapping.error(), "Failed to initialize the watcher");
     return errors::Fail(mapping.error());
   }
   log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, text::Printable(resource_version));
-  auto started = query.Watch(resource_version);
-  if (!started) return errors::Fail(started.error());
-  ctx.watcher = std::move(*started);
-  return ctx.watcher.get();
+  return query.Watch(resource_version);
 }
 
 errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatusChange(
-    RunContext& ctx, const std::string& name, const std::string& resource_version) {
-  auto watch = initKubeWatcher(ctx, name, resource_version);
+    const ClusterConnection& cluster, std::chrono::milliseconds limit, const std::string& name,
+    const std::string& resource_version) {
+  auto watch = initKubeWatcher(cluster, name, resource_version);
   if (!watch) {
     log::V(4)->Error(watch.error(), "Failed to initialize watcher");
     return errors::Fail(watch.error());
@@ -50,9 +47,9 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
   struct StopOnExit {
     kube::rest::Watch* w;
     ~StopOnExit() { w->Stop(); }
-  } stop_on_exit{*watch};
+  } stop_on_exit{watch->get()};
 
-  auto deadline = kube::rest::Watch::Clock::now() + ctx.limits.watch;
+  auto deadline = kube::rest::Watch::Clock::now() + limit;
   for (;;) {
     auto next = (*watch)->Next(deadline);
     if (next.outcome == kube::rest::Watch::Outcome::kTimeout) {

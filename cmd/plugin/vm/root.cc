@@ -2,35 +2,57 @@
 
 #include "cmd/plugin/vm/connection_flags.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
+#include "platform/boundary/descriptor_stream.h"
 #include "platform/cli/completion.h"
 #include "runtime/log/log.h"
+#include "runtime/log/terminal.h"
 #include "runtime/plugin/invocation_context.h"
 
 namespace orx::vm {
+namespace {
 
-errors::Status applyVerbosity(cli::Command& cmd, const cli::Args&) {
+bool IsKubectlName(const std::string& name) { return name == "kubectl-vm" || name == "kubectl_complete-vm"; }
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// For as long as the run lasts, the package logger writes to the run's standard streams.
+class LogToProcess {
+ public:
+  explicit LogToProcess(const boundary::Process& process) {
+    log::PackageWriter().SetDescriptors(process.out.fd, process.err.fd);
+  }
+  ~LogToProcess() { log::PackageWriter().SetDescriptors(log::kStdout, log::kStderr); }
+  LogToProcess(const LogToProcess&) = delete;
+  LogToProcess& operator=(const LogToProcess&) = delete;
+};
+
+}  // namespace
+
+errors::Status ApplyVerbosity(cli::Command& cmd, const cli::Args&) {
   auto level = cmd.Flags().GetInt32("verbose");
   if (!level) return errors::Fail(level.error());
   if (*level > 0) log::SetVerbosity(*level);
   return {};
 }
 
-errors::Result<plugin::Plugin> newVmPlugin(plugin::PluginDescriptor& descriptor, RunContext& ctx) {
+errors::Result<plugin::Plugin> NewVmPlugin(plugin::PluginDescriptor& descriptor, RunContext& ctx) {
   auto p = plugin::NewPlugin(descriptor);
   if (!p) return p;
-  p->AddCommands({newWebConsoleCmd(ctx)});
-  p->Cmd->persistent_pre_run = applyVerbosity;
+  p->Cmd->annotations[plugin::kHostToolAnnotation] = ctx.process.host_tool;
+  p->AddCommands({NewWebConsoleCmd(ctx)});
+  p->Cmd->persistent_pre_run = ApplyVerbosity;
   if (ctx.kubectl_mode) {
-    addConnectionFlags(p->Cmd->PersistentFlags(), ctx);
+    AddConnectionFlags(p->Cmd->PersistentFlags(), ctx);
     p->Cmd->annotations[cli::kProgramNameAnnotation] = ctx.program_name;
   }
   return p;
 }
 
-cli::Args adoptProgramName(const std::string& argv0, cli::Args args, RunContext& ctx) {
-  const std::string name = argv0.substr(argv0.rfind('/') + 1);
-  if (name == "kubectl-vm" || name == "kubectl_complete-vm") {
-    plugin::SetStandaloneHostTool("kubectl");
+std::string HostToolOf(const std::string& argv0) { return IsKubectlName(BaseName(argv0)) ? "kubectl" : "orx"; }
+
+cli::Args AdoptProgramName(const std::string& argv0, cli::Args args, RunContext& ctx) {
+  const std::string name = BaseName(argv0);
+  if (IsKubectlName(name)) {
     ctx.kubectl_mode = true;
     ctx.program_name = name;
   }
@@ -39,17 +61,23 @@ cli::Args adoptProgramName(const std::string& argv0, cli::Args args, RunContext&
   return args;
 }
 
-int runVm(plugin::PluginDescriptor& descriptor, const cli::Args& args) {
-  RunContext ctx;
-  return runVm(descriptor, args, ctx);
+int RunVm(plugin::PluginDescriptor& descriptor, const cli::Args& args) {
+  auto process = boundary::Process::Real();
+  RunContext ctx(process);
+  return RunVm(descriptor, args, ctx);
 }
 
-int runVm(plugin::PluginDescriptor& descriptor, const cli::Args& args, RunContext& ctx) {
-  auto p = newVmPlugin(descriptor, ctx);
+int RunVm(plugin::PluginDescriptor& descriptor, const cli::Args& args, RunContext& ctx) {
+  LogToProcess log_to_process(ctx.process);
+  auto p = NewVmPlugin(descriptor, ctx);
   if (!p) log::Fatal(p.error(), "Failed creating plugin descriptor");
-  if (!p->Execute(args)) {
-    if (!ctx.failure_hint.empty()) log::Info(ctx.failure_hint);
-    log::Info("Run '" + plugin::HostToolName() + " vm --help' for usage");
+  boundary::DescriptorStream err(ctx.process.err.fd);
+  p->Cmd->SetErr(&err);
+  auto status = p->Execute(args);
+  p->Cmd->SetErr(nullptr);
+  if (!status) {
+    if (!status.error().hint().empty()) log::Info(status.error().hint());
+    log::Info("Run '" + plugin::HostToolName(ctx.process) + " vm --help' for usage");
     return 1;
   }
   return 0;

@@ -2,11 +2,11 @@
 
 namespace orx::vm {
 
-RunContext::RunContext(kube::loading::Environment environment)
-    : env(std::move(environment)), limits(ParseLimits(env.Get("ORX_VM_TEST_LIMITS"))) {}
+RunContext::RunContext(const boundary::Process& process)
+    : process(process), limits(ParseLimits(process.env.Get("ORX_VM_TEST_LIMITS"))) {}
 
-kube::client::ClientConfigLoader& RunContext::loader() {
-  if (!loader_) loader_.emplace(env, overrides);
+kube::client::ClientConfigLoader& RunContext::loader() const {
+  if (!loader_) loader_.emplace(process.env, overrides);
   return *loader_;
 }
 

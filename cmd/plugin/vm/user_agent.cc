@@ -6,6 +6,6 @@
 
 namespace orx::vm {
 
-std::string userAgent() { return fmt::format("vm/{} (linux/{})", buildinfo::Version, buildinfo::BinaryArch()); }
+std::string UserAgent() { return fmt::format("vm/{} (linux/{})", buildinfo::Version, buildinfo::BinaryArch()); }
 
 }  // namespace orx::vm

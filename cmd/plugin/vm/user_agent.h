@@ -6,6 +6,6 @@
 namespace orx::vm {
 
 // "vm/v8.0.3 (linux/amd64)": the plugin, its version and the platform it was built for.
-std::string userAgent();
+std::string UserAgent();
 
 }  // namespace orx::vm

@@ -34,7 +34,7 @@ std::vector<std::string> ListNames(kube::client::ClientConfigLoader& loader, std
                                    bool (*valid)(const std::string&)) {
   auto config = loader.ClientConfig();
   if (!config) return {};
-  config->user_agent = userAgent();
+  config->user_agent = UserAgent();
   // A shell waits for this answer on every Tab: a slow cluster gets nothing offered, not a
   // frozen prompt.
   config->stall_timeout = std::min(config->stall_timeout, limit);
@@ -55,7 +55,7 @@ std::vector<std::string> ListNames(kube::client::ClientConfigLoader& loader, std
 
 }  // namespace
 
-std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
+std::vector<std::string> CompleteVMNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
                                          const cli::Args& args, const std::string& to_complete) {
   if (!args.empty()) return {};  // web-console takes one name
   auto ns = loader.Namespace();
@@ -73,7 +73,7 @@ std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loade
   return names;
 }
 
-std::vector<std::string> completeNamespaces(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit) {
+std::vector<std::string> CompleteNamespaces(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit) {
   std::set<std::string> names;
   if (auto raw = loader.RawConfig()) {
     for (const auto& [name, context] : raw->contexts) {
@@ -92,7 +92,7 @@ std::vector<std::string> completeNamespaces(kube::client::ClientConfigLoader& lo
   return {names.begin(), names.end()};
 }
 
-std::vector<std::string> completeKubeconfigNames(kube::client::ClientConfigLoader& loader, KubeconfigEntry entry) {
+std::vector<std::string> CompleteKubeconfigNames(kube::client::ClientConfigLoader& loader, KubeconfigEntry entry) {
   auto raw = loader.RawConfig();
   if (!raw) return {};
   std::vector<std::string> names;

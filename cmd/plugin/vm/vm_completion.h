@@ -15,15 +15,15 @@ namespace orx::vm {
 // `to_complete`, asked of the cluster for at most `limit`; names that are not object names are
 // left out. Any failure (no kubeconfig, no cluster, no rights, too slow) offers nothing, and
 // nothing is printed: the shell is asking, not the user.
-std::vector<std::string> completeVMNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
+std::vector<std::string> CompleteVMNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
                                          const cli::Args& args, const std::string& to_complete);
 
 // The namespaces the kubeconfig's contexts name, and those the cluster lists within `limit`,
 // sorted and without repeats; only valid namespace names.
-std::vector<std::string> completeNamespaces(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit);
+std::vector<std::string> CompleteNamespaces(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit);
 
 // The names of the kubeconfig's contexts, clusters or users.
 enum class KubeconfigEntry { kContext, kCluster, kUser };
-std::vector<std::string> completeKubeconfigNames(kube::client::ClientConfigLoader& loader, KubeconfigEntry entry);
+std::vector<std::string> CompleteKubeconfigNames(kube::client::ClientConfigLoader& loader, KubeconfigEntry entry);
 
 }  // namespace orx::vm

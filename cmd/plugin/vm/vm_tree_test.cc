@@ -16,7 +16,7 @@ namespace orx::vm {
 namespace {
 
 TEST(VmDescriptorTest, CarriesTheBuildAndLeavesTheRestEmpty) {
-  const plugin::PluginDescriptor d = newDescriptor();
+  const plugin::PluginDescriptor d = NewDescriptor();
   EXPECT_EQ(d.Version, buildinfo::Version);
   EXPECT_EQ(d.BuildSHA, buildinfo::SHA);
   EXPECT_TRUE(d.Digest.empty() && d.DocURL.empty() && d.CompletionCommand.empty());
@@ -27,29 +27,29 @@ TEST(VmDescriptorTest, CarriesTheBuildAndLeavesTheRestEmpty) {
 }
 
 TEST(VmDescriptorTest, UserAgentNamesThePluginItsVersionAndPlatform) {
-  const std::string agent = userAgent();
+  const std::string agent = UserAgent();
   EXPECT_TRUE(agent.starts_with("vm/" + std::string(buildinfo::Version) + " (linux/")) << agent;
   EXPECT_TRUE(std::regex_match(agent, std::regex(R"(vm/v\d+\.\d+\.\d+ \(linux/[a-z0-9_]+\))"))) << agent;
 }
 
 TEST(VmTreeTest, VerboseAboveZeroReplacesTheThreshold) {
   if (std::getenv("ORX_CLI_LOG_LEVEL") != nullptr) GTEST_SKIP() << "threshold set from outside";
-  plugin::PluginDescriptor d = newDescriptor();
+  plugin::PluginDescriptor d = NewDescriptor();
   EXPECT_FALSE(log::V(4)->Enabled()) << "default threshold 3";
   for (const char* level : {"--verbose=0", "--verbose=-2"}) {
-    EXPECT_EQ(runVm(d, {"post-install", level}), 0);
+    EXPECT_EQ(RunVm(d, {"post-install", level}), 0);
     EXPECT_FALSE(log::V(4)->Enabled()) << level << " leaves the threshold alone";
   }
-  EXPECT_EQ(runVm(d, {"post-install", "--verbose", "5"}), 0);
+  EXPECT_EQ(RunVm(d, {"post-install", "--verbose", "5"}), 0);
   EXPECT_TRUE(log::V(4)->Enabled());
   EXPECT_TRUE(log::V(5)->Enabled());
   EXPECT_FALSE(log::V(6)->Enabled());
 }
 
 TEST(VmTreeTest, InvalidDescriptorEndsTheProcess) {
-  plugin::PluginDescriptor d = newDescriptor();
+  plugin::PluginDescriptor d = NewDescriptor();
   d.Version = "8.0.3";
-  EXPECT_EXIT(runVm(d, {"version"}), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(RunVm(d, {"version"}), ::testing::ExitedWithCode(1),
               "\\[x\\] Failed creating plugin descriptor: invalid PluginDescriptor specified: "
               "plugin \"vm\": version \"8.0.3\" is not a valid semantic version");
 }

@@ -1,11 +1,9 @@
 #include "cmd/plugin/vm/wait_progress.h"
 
 #include <fmt/format.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 
 #include "cmd/plugin/vm/console_request.h"
 #include "platform/fs/write_all.h"
@@ -15,9 +13,9 @@
 namespace orx::vm {
 namespace {
 
-void WriteAll(const std::string& s) {
+void WriteAll(int fd, const std::string& s) {
   // A terminal that went away: the spinner is only decoration.
-  (void)fs::WriteAll(STDERR_FILENO, s);
+  (void)fs::WriteAll(fd, s);
 }
 
 constexpr const char* kErase = "\r\033[K";
@@ -27,20 +25,20 @@ constexpr char kEraseAndShowCursor[] = "\r\033[K\033[?25h";
 // A signal that ends the run while the spinner shows must not leave its line and a hidden cursor
 // behind; whoever clears this first (the signal's clean-up or Stop) erases the line.
 std::atomic<bool> g_showing{false};
+std::atomic<int> g_showing_fd{2};
 
 void EraseOnSignal() {
   if (g_showing.exchange(false)) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kEraseAndShowCursor, sizeof kEraseAndShowCursor - 1);
+    [[maybe_unused]] ssize_t ignored = ::write(g_showing_fd, kEraseAndShowCursor, sizeof kEraseAndShowCursor - 1);
   }
 }
 
 }  // namespace
 
-bool spinnerWanted() {
+bool SpinnerWanted(const boundary::Process& process) {
   // The timing trace writes its lines on standard error while the spinner would turn.
   if (log::V(kTraceLevel)->Enabled()) return false;
-  if (const char* term = std::getenv("TERM"); term != nullptr && ::strcasecmp(term, "dumb") == 0) return false;
-  return ::isatty(STDERR_FILENO) == 1;
+  return !process.DumbTerminal() && process.err.terminal;
 }
 
 std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::seconds elapsed,
@@ -51,19 +49,19 @@ std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::s
   return out;
 }
 
-WaitSpinner::WaitSpinner(std::string what, WaitSpinner*& slot) : what_(std::move(what)), slot_(slot) {
-  if (!spinnerWanted()) return;
+WaitSpinner::WaitSpinner(const boundary::Process& process, std::string what)
+    : fd_(process.err.fd), what_(std::move(what)) {
+  if (!SpinnerWanted(process)) return;
+  g_showing_fd = fd_;
   g_showing = true;
   ending_signals_ = std::make_unique<term::EndingSignalGuard>(EraseOnSignal);
-  WriteAll(kHideCursor);
+  WriteAll(fd_, kHideCursor);
   thread_ = std::thread([this] { Run(); });
-  slot_ = this;
 }
 
 WaitSpinner::~WaitSpinner() { Stop(); }
 
 void WaitSpinner::Stop() {
-  if (slot_ == this) slot_ = nullptr;
   if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mu_);
@@ -71,7 +69,7 @@ void WaitSpinner::Stop() {
   }
   wake_.notify_all();
   thread_.join();
-  if (g_showing.exchange(false)) WriteAll(kEraseAndShowCursor);
+  if (g_showing.exchange(false)) WriteAll(fd_, kEraseAndShowCursor);
   ending_signals_.reset();
 }
 
@@ -89,12 +87,12 @@ void WaitSpinner::Run() {
     if (!g_showing) break;
     // The cursor goes back to the line's start, so a log line written meanwhile replaces the
     // spinner instead of running on after it.
-    WriteAll(kErase + Frame(what_, tick, elapsed, note_) + "\r");
+    WriteAll(fd_, kErase + Frame(what_, tick, elapsed, note_) + "\r");
     wake_.wait_for(lock, std::chrono::milliseconds(150), [this] { return stop_; });
   }
 }
 
-std::string retryWaitNote(std::string_view notice) {
+std::string RetryWaitNote(std::string_view notice) {
   constexpr std::string_view kAsked = "asked to wait ";
   auto at = notice.find(kAsked);
   if (at == std::string_view::npos || notice.find("(retry ") == std::string_view::npos) return {};

@@ -1,7 +1,9 @@
 // A one-line spinner on standard error while the console request is waited for, so a long wait
-// does not look like a hang. It shows only when spinnerWanted(); otherwise nothing at all is
-// written. While it shows, the cursor is hidden, and SIGINT, SIGTERM, SIGHUP and SIGQUIT erase
-// the line and show the cursor before they take their course.
+// does not look like a hang. The wait owns it. It shows only when the process's standard error
+// is a terminal, TERM is not "dumb" and the timing trace is
+// off; otherwise nothing at all is written. While it shows, the
+// cursor is hidden, and SIGINT, SIGTERM, SIGHUP and SIGQUIT erase the line and show the cursor
+// before they take their course.
 #pragma once
 
 #include <chrono>
@@ -12,6 +14,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/boundary/process.h"
+
 namespace orx::term {
 class EndingSignalGuard;
 }
@@ -20,9 +24,8 @@ namespace orx::vm {
 
 class WaitSpinner {
  public:
-  // While it shows, `slot` points at it, so that the steps that know more (the result is ready,
-  // the server asked to wait) reach it; the slot must outlive the spinner.
-  WaitSpinner(std::string what, WaitSpinner*& slot);
+  // Shows on the standard error of `process`, which must outlive the spinner.
+  WaitSpinner(const boundary::Process& process, std::string what);
   ~WaitSpinner();  // stops and erases the line
   WaitSpinner(const WaitSpinner&) = delete;
   WaitSpinner& operator=(const WaitSpinner&) = delete;
@@ -39,8 +42,8 @@ class WaitSpinner {
  private:
   void Run();
 
+  int fd_;
   std::string what_;
-  WaitSpinner*& slot_;
   std::string note_;
   bool stop_ = false;
   std::mutex mu_;
@@ -51,10 +54,10 @@ class WaitSpinner {
 
 // True when the spinner would show: standard error is a terminal, TERM is not "dumb", and the
 // timing trace is off.
-bool spinnerWanted();
+bool SpinnerWanted(const boundary::Process& process);
 
 // The spinner's note for a retry notice of the client: "the server asked to wait 5s" when the
 // request is sent again after a wait, else empty.
-std::string retryWaitNote(std::string_view notice);
+std::string RetryWaitNote(std::string_view notice);
 
 }  // namespace orx::vm

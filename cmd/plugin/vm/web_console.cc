@@ -1,7 +1,6 @@
 #include "cmd/plugin/vm/web_console.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
@@ -32,129 +31,187 @@ namespace v1alpha2 = api::v1alpha2;
 
 // One segment of the portal's page path. Percent-escaping keeps a name from adding segments, a
 // query or a fragment; a whole "." or ".." is escaped too, so that it cannot climb a level.
-std::string portalSegment(const std::string& value) {
+std::string PortalSegment(const std::string& value) {
   if (value == "." || value == "..") return value == "." ? "%2E" : "%2E%2E";
   return net::PathEscape(value);
 }
 
-errors::Status portalRoad(RunContext& ctx, const std::string& name, const config::types::Context& context) {
-  // A projectName that is not text is treated as absent, so the user is asked for one.
+// What -o reports of the machine, before a road adds its own.
+ConsoleResult MachineResult(const ClusterConnection& cluster, const std::string& name) {
+  ConsoleResult result;
+  result.machine_name = name;
+  result.machine_namespace = cluster.namespace_name;
+  return result;
+}
+
+// The portal road's project name: the context's metadata, else asked for. A projectName that is
+// not text is treated as absent, so the user is asked for one.
+errors::Result<std::string> ProjectName(const RunContext& ctx, const config::types::Context& context) {
   if (auto it = context.additional_metadata.find("projectName");
-      it != context.additional_metadata.end() && it->second.is_string()) {
-    ctx.project = it->second.get<std::string>();
+      it != context.additional_metadata.end() && it->second.is_string() && !it->second.get<std::string>().empty()) {
+    return it->second.get<std::string>();
   }
-  if (ctx.project.empty()) {
-    auto answer = promptField("Provide the project name of the namespace", "");
-    if (!answer) {
-      log::V(4)->Error(answer.error(), "No project name provided for the namespace of the VM");
-      if (::isatty(STDIN_FILENO) != 1) ctx.failure_hint = projectNameHint(context.name);
-      return errors::Fail(answer.error());
-    }
-    if (answer->empty()) {
-      log::V(4)->Errorf("No project name provided for the namespace of the VM");
-      return errors::Fail("no project name provided for the namespace of the VM");
-    }
-    ctx.project = *answer;
+  auto answer = promptField(ctx.process, "Provide the project name of the namespace", "");
+  if (!answer) {
+    log::V(4)->Error(answer.error(), "No project name provided for the namespace of the VM");
+    if (ctx.process.in.terminal) return errors::Fail(answer.error());
+    return errors::Fail(answer.error().WithHint(ProjectNameHint(ctx.process.env, context.name)));
   }
+  if (answer->empty()) {
+    log::V(4)->Errorf("No project name provided for the namespace of the VM");
+    return errors::Fail("no project name provided for the namespace of the VM");
+  }
+  return *answer;
+}
+
+errors::Status PortalRoad(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name,
+                          const config::types::Context& context) {
+  auto project = ProjectName(ctx, context);
+  if (!project) return errors::Fail(project.error());
   auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n",
-                         net::BracketIPv6(ctx.cluster.api_server_addr), portalSegment(ctx.project),
-                         portalSegment(ctx.cluster.namespace_name), portalSegment(name));
-  ctx.result.url = url.substr(0, url.size() - 1);
-  ctx.result.road = kRoadPortal;
+                         net::BracketIPv6(cluster.api_server_addr), PortalSegment(*project),
+                         PortalSegment(cluster.namespace_name), PortalSegment(name));
+  ConsoleResult result = MachineResult(cluster, name);
+  result.url = url.substr(0, url.size() - 1);
+  result.road = kRoadPortal;
   if (ctx.output.empty()) {
     log::Outputf("WebConsole URL: {}", url);
-  } else if (auto written = writeConsoleResult(ctx); !written) {
+  } else if (auto written = WriteConsoleResult(ctx, result); !written) {
     return written;
   }
-  if (ctx.open_url) openInBrowser(ctx.result.url);
+  if (ctx.open_url) OpenInBrowser(ctx.process.env, result.url);
   return {};
 }
 
-errors::Status consoleRequestRoad(RunContext& ctx, const std::string& name, crypto::BackgroundRsaKey& key) {
-  // While the key is still being made: the discovery cache (or, the first time, discovery) is then
-  // off the path from the key to the URL.
-  lookUpWatchedResource(ctx);
-  auto keys = joinKeyPair(key);
-  if (!keys) {
-    log::V(4)->Error(keys.error(), "Failed to generate key pair");
-    return errors::Fail(keys.error());
+// The warning for a wait the server asks for, the one pause the user would otherwise not
+// understand; while the spinner shows, it is also the spinner's note.
+void WarnRetry(std::string_view message) { log::PackageLogger().Warning(message); }
+
+class RetryNotesOnSpinner {
+ public:
+  RetryNotesOnSpinner(const ClusterConnection& cluster, WaitSpinner& spinner) : cluster_(cluster) {
+    cluster_.clientset->rest().transport()->SetRetryNotice([&spinner](std::string_view message) {
+      WarnRetry(message);
+      spinner.SetNote(RetryWaitNote(message));
+    });
   }
-  auto created = createWebConsoleRequest(ctx, name, keys->public_key_pem);
-  if (!created) {
-    log::V(4)->Error(created.error(), "Failed to create web console request");
-    return errors::Fail(created.error());
-  }
-  ctx.result.request_name = created->metadata.name;
-  ctx.result.request_namespace = ctx.cluster.namespace_name;
-  if (!ctx.short_output) {
-    log::Outputf("Successfully created a new WebConsoleRequest '{}' in namespace '{}'\n", created->metadata.name,
-                 text::Printable(ctx.cluster.namespace_name));
-    log::Outputf("Waiting for the above WebConsoleRequest to be processed...");
-  }
-  WaitSpinner spinner("Waiting for the console URL", ctx.spinner);
-  auto status = waitForWcrStatusChange(ctx, created->metadata.name, created->metadata.resource_version);
+  ~RetryNotesOnSpinner() { cluster_.clientset->rest().transport()->SetRetryNotice(WarnRetry); }
+  RetryNotesOnSpinner(const RetryNotesOnSpinner&) = delete;
+  RetryNotesOnSpinner& operator=(const RetryNotesOnSpinner&) = delete;
+
+ private:
+  const ClusterConnection& cluster_;
+};
+
+struct ConsolePage {
+  v1alpha2::VirtualMachineWebConsoleRequestStatus status;
+  std::string url;
+};
+
+// The wait for the cluster's answer, up to the page URL made from it, with the spinner showing;
+// the spinner is gone when this returns, before anything is printed.
+errors::Result<ConsolePage> AwaitConsolePage(const RunContext& ctx, const ClusterConnection& cluster,
+                                             const v1alpha2::VirtualMachineWebConsoleRequest& created,
+                                             const crypto::PrivateKey& private_key) {
+  WaitSpinner spinner(ctx.process, "Waiting for the console URL");
+  RetryNotesOnSpinner notes(cluster, spinner);
+  auto status =
+      waitForWcrStatusChange(cluster, ctx.limits.watch, created.metadata.name, created.metadata.resource_version);
   if (!status) {
     spinner.Stop();
     log::V(4)->Error(status.error(), "Failed waiting at Wcr status change");
     return errors::Fail(status.error());
   }
-  auto url = decryptWebConsoleResponse(status->response, keys->private_key);
-  if (!url) {
+  auto console_url = decryptWebConsoleResponse(status->response, private_key);
+  if (!console_url) {
     spinner.Stop();
-    log::V(4)->Error(url.error(), "Failed while decrypting web console response");
-    return errors::Fail(url.error());
+    log::V(4)->Error(console_url.error(), "Failed while decrypting web console response");
+    return errors::Fail(console_url.error());
   }
-  return printWebConsoleURL(ctx, created->metadata.uid, *url, *status);
+  auto page = ConsolePageURL(cluster, created.metadata.uid, *console_url, *status);
+  if (!page) return errors::Fail(page.error());
+  return ConsolePage{std::move(*status), std::move(*page)};
+}
+
+errors::Status ConsoleRequestRoad(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name,
+                                  crypto::BackgroundRsaKey& key) {
+  // While the key is still being made: the discovery cache (or, the first time, discovery) is then
+  // off the path from the key to the URL.
+  LookUpWatchedResource(cluster);
+  auto keys = JoinKeyPair(key);
+  if (!keys) {
+    log::V(4)->Error(keys.error(), "Failed to generate key pair");
+    return errors::Fail(keys.error());
+  }
+  auto created = createWebConsoleRequest(ctx, cluster, name, keys->public_key_pem);
+  if (!created) {
+    log::V(4)->Error(created.error(), "Failed to create web console request");
+    return errors::Fail(created.error());
+  }
+  if (!ctx.short_output) {
+    log::Outputf("Successfully created a new WebConsoleRequest '{}' in namespace '{}'\n", created->metadata.name,
+                 text::Printable(cluster.namespace_name));
+    log::Outputf("Waiting for the above WebConsoleRequest to be processed...");
+  }
+  auto page = AwaitConsolePage(ctx, cluster, *created, keys->private_key);
+  if (!page) return errors::Fail(page.error());
+  ConsoleResult result = MachineResult(cluster, name);
+  result.request_name = created->metadata.name;
+  result.request_namespace = cluster.namespace_name;
+  result.url = page->url;
+  result.expiry = page->status.expiry_time;
+  result.road = kRoadConsoleRequest;
+  return printWebConsoleURL(ctx, result);
 }
 
 }  // namespace
 
-errors::Status execVMSubcommands(RunContext& ctx, const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
-  return execWebConsole(ctx, args, key);
+errors::Status execVMSubcommands(const RunContext& ctx, const ClusterConnection& cluster,
+                                 const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
+  cluster.clientset->rest().transport()->SetRetryNotice(WarnRetry);
+  return execWebConsole(ctx, cluster, args, key);
 }
 
-errors::Status execWebConsole(RunContext& ctx, const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
+errors::Status execWebConsole(const RunContext& ctx, const ClusterConnection& cluster,
+                              const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
   if (args.size() != 1) return errors::Fail("only one VM name must be specified");
   const std::string& name = args[0];
   log::V(5)->Outputf("Executing web console request for VM {}", text::Quote(name));
-  ctx.result.machine_name = name;
-  ctx.result.machine_namespace = ctx.cluster.namespace_name;
 
-  if (auto checked = checkVM(ctx, name); !checked) {
+  if (auto checked = checkVM(ctx, cluster, name); !checked) {
     log::V(4)->Error(checked.error(), fmt::format("Failed to check VM {}", text::Quote(name)));
     return checked;
   }
   // kubectl's plugin asks for the console of the cluster its flags chose: no client
   // configuration file is involved.
-  if (ctx.kubectl_mode) return consoleRequestRoad(ctx, name, key);
-  auto contexts = config::GetAllActiveContextsMap();
+  if (ctx.kubectl_mode) return ConsoleRequestRoad(ctx, cluster, name, key);
+  const auto& env = ctx.process.env;
+  auto contexts = config::GetAllActiveContextsMap(env);
   if (!contexts) {
     log::V(4)->Error(contexts.error(), "Failed to get active context");
-    ctx.failure_hint = clientConfigHint();
-    return errors::Fail(contexts.error());
+    return errors::Fail(contexts.error().WithHint(ClientConfigHint(env)));
   }
   if (contexts->size() != 1) {
     log::V(4)->Error(std::nullopt,
                      fmt::format("Failed to get active context. Length of active context map: {}", contexts->size()));
-    ctx.failure_hint =
-        activeContextsHint(contexts->size(), contexts->empty() ? config::ClientConfigReadProblem() : std::nullopt);
-    return errors::Fail("failed to get active context");
+    auto hint = ActiveContextsHint(env, contexts->size(),
+                                   contexts->empty() ? config::ClientConfigReadProblem(env) : std::nullopt);
+    return errors::Fail(errors::Error("failed to get active context").WithHint(std::move(hint)));
   }
   const auto& [type, context] = *contexts->begin();
   if (type == config::types::kContextTypeBrevant) {
     // This road needs no key, and its prompt may wait on the user: free the processors now.
     key.Stop();
-    return portalRoad(ctx, name, *context);
+    return PortalRoad(ctx, cluster, name, *context);
   }
-  return consoleRequestRoad(ctx, name, key);
+  return ConsoleRequestRoad(ctx, cluster, name, key);
 }
 
-errors::Status checkVM(RunContext& ctx, const std::string& name) {
-  auto& clientset = *ctx.cluster.clientset;
-  auto result = clientset.rest()
+errors::Status checkVM(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name) {
+  auto result = cluster.clientset->rest()
                     .Get()
                     .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
-                    .Namespace(ctx.cluster.namespace_name)
+                    .Namespace(cluster.namespace_name)
                     .Resource(v1alpha2::kResourceVirtualMachines)
                     .Name(name)
                     .Do();
@@ -163,13 +220,12 @@ errors::Status checkVM(RunContext& ctx, const std::string& name) {
     if (kube::rest::IsForbidden(err)) {
       err = errors::Error("Edit/Owner permission to the VM's namespace is required");
     } else if (kube::rest::IsNotFound(err)) {
-      err = errors::Error(fmt::format("requested target VM not found: {}/{}",
-                                      text::Printable(ctx.cluster.namespace_name), text::Printable(name)));
+      err = errors::Error(fmt::format("requested target VM not found: {}/{}", text::Printable(cluster.namespace_name),
+                                      text::Printable(name)));
     }
     log::V(4)->Error(
         err, fmt::format("Error checking target VM. Response from API-Server {}", text::Printable(result.body)));
-    ctx.failure_hint = requestFailureHint(ctx, result);
-    return errors::Fail(err);
+    return errors::Fail(err.WithHint(RequestFailureHint(ctx, cluster, result)));
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
   if (!vm) {
@@ -183,11 +239,13 @@ errors::Status checkVM(RunContext& ctx, const std::string& name) {
   return {};
 }
 
-errors::Result<std::string> promptField(const std::string& message, const std::string& def) {
+errors::Result<std::string> promptField(const boundary::Process& process, const std::string& message,
+                                        const std::string& def) {
   std::string answer;
   auto status = component::Prompt(component::PromptSpec{.Message = message, .Default = def}, &answer,
                                   component::WithValidator(component::Required),
-                                  component::WithValidator(component::NoOnlySpaces));
+                                  component::WithValidator(component::NoOnlySpaces),
+                                  component::WithStdio({process.in.fd, process.out.fd, process.err.fd}));
   if (!status) return errors::Fail(status.error());
   return text::TrimSpace(answer);
 }

@@ -9,28 +9,28 @@
 
 namespace orx::vm {
 
-cli::CommandPtr newWebConsoleCmd(RunContext& ctx) {
+cli::CommandPtr NewWebConsoleCmd(RunContext& ctx) {
   auto cmd = cli::Command::New("web-console");
   cmd->short_help = "Access a VM's web console.";
   cmd->long_help = "Request a URL which can be opened in a web browser to access a VM's web console.";
-  cmd->example = plugin::HostToolName() + " vm web-console <VM_NAME>";
+  cmd->example = plugin::HostToolName(ctx.process) + " vm web-console <VM_NAME>";
   cmd->args = [&ctx, at_least_one = cli::MinimumNArgs(1)](cli::Command& c, const cli::Args& args) {
     auto ok = at_least_one(c, args);
-    if (!ok) ctx.failure_hint = missingNameHint();
+    if (!ok) return errors::Status(errors::Fail(ok.error().WithHint(MissingNameHint(ctx.process))));
     return ok;
   };
   // A failing run explains itself; the usage text would bury the reason.
   cmd->silence_usage = true;
-  cmd->run = [&ctx](cli::Command&, const cli::Args& args) { return runWebConsole(ctx, args); };
+  cmd->run = [&ctx](cli::Command&, const cli::Args& args) { return RunWebConsole(ctx, args); };
   cmd->valid_args_function = [&ctx](cli::Command&, const cli::Args& args, const std::string& to_complete) {
-    return completeVMNames(ctx.loader(), ctx.limits.completion, args, to_complete);
+    return CompleteVMNames(ctx.loader(), ctx.limits.completion, args, to_complete);
   };
   cmd->Flags().BoolVar(&ctx.short_output, "short", "", false, "Output the result in a shorter message");
   auto& open = cmd->Flags().BoolVar(&ctx.open_url, "open", "", false,
                                     "Open the URL in the web browser ($BROWSER, else xdg-open)");
   // The lint's findings for this plugin are a fixed list that scripts compare; a later flag stays out.
   open.annotations[plugin::lint::kNoLintAnnotation] = {"true"};
-  addOutputFlag(cmd->Flags(), ctx);
+  AddOutputFlag(cmd->Flags(), ctx);
   return cmd;
 }
 

@@ -8,6 +8,6 @@ namespace orx::vm {
 
 // Its flags are stored in `ctx`, and its run and completion work on `ctx`, which must outlive
 // the command.
-cli::CommandPtr newWebConsoleCmd(RunContext& ctx);
+cli::CommandPtr NewWebConsoleCmd(RunContext& ctx);
 
 }  // namespace orx::vm

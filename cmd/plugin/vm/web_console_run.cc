@@ -1,31 +1,22 @@
 #include "cmd/plugin/vm/web_console_run.h"
 
-#include <iostream>
-
 #include "cmd/plugin/vm/console_request.h"
 #include "cmd/plugin/vm/kube_setup.h"
-#include "cmd/plugin/vm/wait_progress.h"
 #include "cmd/plugin/vm/web_console.h"
+#include "platform/boundary/descriptor_stream.h"
+#include "platform/kube/transport/request_trace.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
 
 namespace {
 
-// A wait the server asks for is the one pause the user would otherwise not understand.
-void announceRetries(RunContext& ctx) {
-  ctx.cluster.clientset->rest().transport()->SetRetryNotice([&ctx](std::string_view message) {
-    log::PackageLogger().Warning(message);
-    if (ctx.spinner != nullptr) ctx.spinner->SetNote(retryWaitNote(message));
-  });
-}
-
 // At verbosity 6, one line per HTTP request with its status and time, as the standard client
 // writes them at -v=6. A diagnostic, so it goes where the other diagnostics go: standard error.
-void traceRequests(RunContext& ctx) {
+void TraceRequests(const ClusterConnection& cluster) {
   auto trace = log::V(kTraceLevel);
   if (!trace->Enabled()) return;
-  ctx.cluster.clientset->rest().transport()->SetRequestTrace(
+  cluster.clientset->rest().transport()->SetRequestTrace(
       [trace = std::shared_ptr<log::LoggerImpl>(std::move(trace))](const kube::transport::RequestTrace& request) {
         trace->Info(kube::transport::FormatRequestTrace(request));
       });
@@ -35,8 +26,8 @@ void traceRequests(RunContext& ctx) {
 // detail traces alike, goes to standard error for as long as the run lasts.
 class OutputLinesToStderr {
  public:
-  explicit OutputLinesToStderr(bool active) : active_(active) {
-    if (active_) log::PackageWriter().SetStdout(&std::cerr);
+  OutputLinesToStderr(const boundary::Process& process, bool active) : active_(active), err_(process.err.fd) {
+    if (active_) log::PackageWriter().SetStdout(&err_);
   }
   ~OutputLinesToStderr() {
     if (active_) log::PackageWriter().SetStdout(nullptr);
@@ -46,24 +37,23 @@ class OutputLinesToStderr {
 
  private:
   bool active_;
+  boundary::DescriptorStream err_;
 };
 
 }  // namespace
 
-errors::Status runWebConsole(RunContext& ctx, const cli::Args& args) {
-  OutputLinesToStderr result_alone(!ctx.output.empty());
+errors::Status RunWebConsole(const RunContext& ctx, const cli::Args& args) {
+  OutputLinesToStderr result_alone(ctx.process, !ctx.output.empty());
   // The key pair takes longer than everything up to the POST, so it is made meanwhile; leaving
   // this function on any road stops what is left of it.
-  auto key = startKeyPair();
+  auto key = StartKeyPair();
   auto cluster = setupKubeConfig(ctx.loader(), ctx.limits.stall);
   if (!cluster) {
     log::Error(cluster.error(), "Failed to set up required kube config before executing the command");
     return errors::Fail(cluster.error());
   }
-  ctx.cluster = std::move(*cluster);
-  announceRetries(ctx);
-  traceRequests(ctx);
-  if (auto ok = execVMSubcommands(ctx, args, *key); !ok) {
+  TraceRequests(*cluster);
+  if (auto ok = execVMSubcommands(ctx, *cluster, args, *key); !ok) {
     log::Error(ok.error(), "Failed to execute VM sub commands");
     return ok;
   }

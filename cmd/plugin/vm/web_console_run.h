@@ -8,6 +8,6 @@
 namespace orx::vm {
 
 // Connects to the cluster, then runs the flow with `args`, the positional arguments.
-errors::Status runWebConsole(RunContext& ctx, const cli::Args& args);
+errors::Status RunWebConsole(const RunContext& ctx, const cli::Args& args);
 
 }  // namespace orx::vm

@@ -149,7 +149,7 @@ errors::Result<std::chrono::milliseconds> ParseRequestTimeout(const std::string&
   return std::chrono::ceil<std::chrono::milliseconds>(d);
 }
 
-ClientConfigLoader::ClientConfigLoader(loading::Environment env, Overrides overrides)
+ClientConfigLoader::ClientConfigLoader(boundary::Environment env, Overrides overrides)
     : env_(std::move(env)), overrides_(std::move(overrides)) {}
 
 const errors::Result<loading::LoadedConfig>& ClientConfigLoader::Load() {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/context_selection.h"
 #include "platform/kube/client/overrides.h"
-#include "platform/kube/loading/environment.h"
 #include "platform/kube/loading/loading_rules.h"
 #include "platform/kube/transport/rest_config.h"
 
@@ -18,7 +18,7 @@ namespace orx::kube::client {
 
 class ClientConfigLoader {
  public:
-  explicit ClientConfigLoader(loading::Environment env = loading::Environment::Process(), Overrides overrides = {});
+  explicit ClientConfigLoader(boundary::Environment env = boundary::Environment::Process(), Overrides overrides = {});
 
   // The REST configuration of the current context, with certificates read and checked. With no
   // current context at all, inside a pod, the pod's service account is used instead.
@@ -36,14 +36,14 @@ class ClientConfigLoader {
   // The merged kubeconfig of all files.
   errors::Result<loading::Config> RawConfig();
 
-  const loading::Environment& environment() const { return env_; }
+  const boundary::Environment& environment() const { return env_; }
   const Overrides& overrides() const { return overrides_; }
 
  private:
   // The files are read on the first question; the result, good or bad, is kept.
   const errors::Result<loading::LoadedConfig>& Load();
 
-  loading::Environment env_;
+  boundary::Environment env_;
   Overrides overrides_;
   std::optional<errors::Result<loading::LoadedConfig>> loaded_;
 };

@@ -67,12 +67,12 @@ std::string EncryptedKey() {
 class ClientConfigTest : public ::testing::Test {
  protected:
   // An environment whose KUBECONFIG names the given files of the temporary directory.
-  loading::Environment Env(std::vector<std::string> files, std::map<std::string, std::string> extra = {}) {
+  boundary::Environment Env(std::vector<std::string> files, std::map<std::string, std::string> extra = {}) {
     std::string list;
     for (const auto& f : files) list += (list.empty() ? "" : ":") + dir_.Join(f);
     extra["HOME"] = dir_.Join("home");
     if (!files.empty()) extra["KUBECONFIG"] = list;
-    return loading::Environment::FromMap(extra, dir_.Join("sa"));
+    return boundary::Environment::FromMap(extra, dir_.Join("sa"));
   }
   void Write(const std::string& name, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(dir_.Join(name)).parent_path());
@@ -95,7 +95,7 @@ class ClientConfigTest : public ::testing::Test {
 
 TEST_F(ClientConfigTest, KubeconfigPathsFollowKUBECONFIGOrHome) {
   auto paths = [](std::map<std::string, std::string> vars) {
-    return loading::KubeconfigPaths(loading::Environment::FromMap(vars));
+    return loading::KubeconfigPaths(boundary::Environment::FromMap(vars));
   };
   EXPECT_EQ(paths({{"HOME", "/h"}}), (std::vector<std::string>{"/h/.kube/config"}));
   EXPECT_EQ(paths({{"HOME", "/h"}, {"KUBECONFIG", ""}}), (std::vector<std::string>{"/h/.kube/config"}));
@@ -366,7 +366,7 @@ TEST_F(ClientConfigTest, NamespaceRules) {
 
 TEST_F(ClientConfigTest, InClusterConfigurationFromTheServiceAccount) {
   auto vars = Pod("");
-  loading::Environment env = Env({}, vars);
+  boundary::Environment env = Env({}, vars);
   ASSERT_TRUE(InClusterPossible(env));
   auto config = ClientConfigLoader(env).ClientConfig();
   ASSERT_TRUE(config) << config.error().message();

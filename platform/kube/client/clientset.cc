@@ -5,7 +5,7 @@
 namespace orx::kube::client {
 
 errors::Result<std::shared_ptr<Clientset>> Clientset::New(const transport::RESTConfig& config,
-                                                          const loading::Environment& env) {
+                                                          const boundary::Environment& env) {
   auto transport = transport::SharedTransport(config, env);
   if (!transport) return errors::Fail(transport.error());
   rest::RESTClient rest(*transport);

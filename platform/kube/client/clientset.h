@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/discovery/discovery.h"
-#include "platform/kube/loading/environment.h"
 #include "platform/kube/rest/rest_client.h"
 #include "platform/kube/transport/rest_config.h"
 
@@ -17,7 +17,7 @@ class Clientset {
   // `env` gives credential plugins their environment and the discovery cache its directory
   // ($KUBECACHEDIR, else $HOME/.kube/cache). Fails on a configuration that cannot be used.
   static errors::Result<std::shared_ptr<Clientset>> New(
-      const transport::RESTConfig& config, const loading::Environment& env = loading::Environment::Process());
+      const transport::RESTConfig& config, const boundary::Environment& env = boundary::Environment::Process());
 
   // Rooted at the API server with no group or version prefix; takes absolute paths.
   rest::RESTClient& rest() { return rest_; }

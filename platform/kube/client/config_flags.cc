@@ -2,7 +2,7 @@
 
 namespace orx::kube::client {
 
-ConfigFlags::ConfigFlags(loading::Environment env) : env_(std::move(env)) {}
+ConfigFlags::ConfigFlags(boundary::Environment env) : env_(std::move(env)) {}
 
 ClientConfigLoader& ConfigFlags::ToRawKubeConfigLoader() {
   if (!loader_) loader_ = std::make_unique<ClientConfigLoader>(env_);

@@ -5,16 +5,16 @@
 
 #include <memory>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
 #include "platform/kube/client/clientset.h"
-#include "platform/kube/loading/environment.h"
 
 namespace orx::kube::client {
 
 class ConfigFlags {
  public:
-  explicit ConfigFlags(loading::Environment env = loading::Environment::Process());
+  explicit ConfigFlags(boundary::Environment env = boundary::Environment::Process());
 
   // The non-interactive kubeconfig loader; the same object on every call.
   ClientConfigLoader& ToRawKubeConfigLoader();
@@ -23,10 +23,10 @@ class ConfigFlags {
   // A client set for the loader's configuration; the same one on every call once made.
   errors::Result<std::shared_ptr<Clientset>> ToClientset();
 
-  const loading::Environment& environment() const { return env_; }
+  const boundary::Environment& environment() const { return env_; }
 
  private:
-  loading::Environment env_;
+  boundary::Environment env_;
   std::unique_ptr<ClientConfigLoader> loader_;
   std::shared_ptr<Clientset> clientset_;
 };

@@ -109,7 +109,7 @@ void CheckUser(std::vector<errors::Error>& faults, const std::string& user_name,
   }
 }
 
-std::string EmptyConfigMessage(const loading::LoadedConfig& loaded, const loading::Environment& env) {
+std::string EmptyConfigMessage(const loading::LoadedConfig& loaded, const boundary::Environment& env) {
   if (!loaded.files.empty()) {
     return fmt::format("invalid configuration: no current context is set in {}",
                        Printable(text::Join(loaded.files, ", ")));
@@ -151,7 +151,7 @@ void ApplyUserOverrides(const Overrides& o, loading::AuthInfo& u) {
 
 std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loading::LoadedConfig& loaded,
                                                                     const Overrides& o,
-                                                                    const loading::Environment& env) {
+                                                                    const boundary::Environment& env) {
   const loading::Config& config = loaded.config;
   auto alone = [](std::string message) {
     return std::unexpected(SelectionError{errors::Error(std::move(message)), false});

@@ -33,6 +33,6 @@ struct SelectionError {
 // alone, as kubectl does ("context \"x\" does not exist").
 std::expected<SelectedContext, SelectionError> SelectCurrentContext(const loading::LoadedConfig& loaded,
                                                                     const Overrides& overrides,
-                                                                    const loading::Environment& env);
+                                                                    const boundary::Environment& env);
 
 }  // namespace orx::kube::client

@@ -13,17 +13,17 @@ namespace {
 
 constexpr std::size_t kMaxSecretFileBytes = 1 << 20;
 
-std::string TokenPath(const loading::Environment& env) { return env.service_account_dir() + "/token"; }
+std::string TokenPath(const boundary::Environment& env) { return env.service_account_dir() + "/token"; }
 
 }  // namespace
 
-bool InClusterPossible(const loading::Environment& env) {
+bool InClusterPossible(const boundary::Environment& env) {
   struct stat st {};
   return !env.Get("KUBERNETES_SERVICE_HOST").empty() && !env.Get("KUBERNETES_SERVICE_PORT").empty() &&
          ::stat(TokenPath(env).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-errors::Result<transport::RESTConfig> InClusterConfig(const loading::Environment& env) {
+errors::Result<transport::RESTConfig> InClusterConfig(const boundary::Environment& env) {
   std::string host = env.Get("KUBERNETES_SERVICE_HOST");
   std::string port = env.Get("KUBERNETES_SERVICE_PORT");
   if (host.empty() || port.empty()) {
@@ -44,7 +44,7 @@ errors::Result<transport::RESTConfig> InClusterConfig(const loading::Environment
   return config;
 }
 
-std::string InClusterNamespace(const loading::Environment& env) {
+std::string InClusterNamespace(const boundary::Environment& env) {
   if (auto ns = env.Get("POD_NAMESPACE"); !ns.empty()) return ns;
   if (auto data = fs::Read(env.service_account_dir() + "/namespace", kMaxSecretFileBytes)) {
     if (auto ns = text::TrimSpace(*data); !ns.empty()) return ns;

@@ -54,7 +54,7 @@ class OverridesTest : public ::testing::Test {
   ClientConfigLoader Loader(Overrides o, const std::string& file = "config") {
     std::map<std::string, std::string> vars = {{"HOME", dir_.Join("home")}};
     if (!file.empty()) vars["KUBECONFIG"] = dir_.Join(file);
-    return ClientConfigLoader(loading::Environment::FromMap(vars, dir_.Join("no-pod")), std::move(o));
+    return ClientConfigLoader(boundary::Environment::FromMap(vars, dir_.Join("no-pod")), std::move(o));
   }
 
   TempDir dir_{"overrides-test"};

@@ -25,7 +25,7 @@ bool SafeSegment(std::string_view s) {
 DiscoveryCache::DiscoveryCache(const std::string& root, std::string_view server, std::chrono::seconds ttl)
     : dir_((std::filesystem::path(root) / "discovery" / HostDirName(server)).string()), ttl_(ttl) {}
 
-std::string DiscoveryCache::DefaultRoot(const loading::Environment& env) {
+std::string DiscoveryCache::DefaultRoot(const boundary::Environment& env) {
   if (auto dir = env.Get("KUBECACHEDIR"); !dir.empty()) return dir;
   auto home = env.HomeDir();
   if (home.empty()) return {};

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/loading/environment.h"
 
 namespace orx::kube::discovery {
 
@@ -25,7 +25,7 @@ class DiscoveryCache {
   DiscoveryCache(const std::string& root, std::string_view server, std::chrono::seconds ttl = kDefaultTTL);
 
   // $KUBECACHEDIR, else $HOME/.kube/cache; empty when there is no home directory either.
-  static std::string DefaultRoot(const loading::Environment& env);
+  static std::string DefaultRoot(const boundary::Environment& env);
   // The server address without "https://" or "http://", every character other than a letter, a
   // digit or '.' replaced by '_': "https://10.0.0.1:6443" -> "10.0.0.1_6443".
   static std::string HostDirName(std::string_view server);

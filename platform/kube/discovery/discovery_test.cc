@@ -81,7 +81,7 @@ class DiscoveryTest : public ::testing::Test {
  protected:
   DiscoveryClient Client() {
     transport::RESTConfig config = kubetest::ConfigFor(api_.server());
-    return DiscoveryClient(rest::RESTClient(*transport::Transport::New(config, loading::Environment::FromMap({}))),
+    return DiscoveryClient(rest::RESTClient(*transport::Transport::New(config, boundary::Environment::FromMap({}))),
                            DiscoveryCache(cache_.path(), config.host));
   }
   std::string HostDir() { return cache_.Join("discovery/127.0.0.1_" + std::to_string(api_.server().port())); }
@@ -103,8 +103,9 @@ TEST(DiscoveryCacheLayout, DirectoryNamesAndPaths) {
   for (const char* bad : {"../../etc/v1", "/abs/v1", "a/b/c", "..", "g/..", "", "g/v\n"}) {
     EXPECT_FALSE(cache.ResourcesPath(bad)) << bad;
   }
-  EXPECT_EQ(DiscoveryCache::DefaultRoot(loading::Environment::FromMap({{"HOME", "/h"}})), "/h/.kube/cache");
-  EXPECT_EQ(DiscoveryCache::DefaultRoot(loading::Environment::FromMap({{"HOME", "/h"}, {"KUBECACHEDIR", "/k"}})), "/k");
+  EXPECT_EQ(DiscoveryCache::DefaultRoot(boundary::Environment::FromMap({{"HOME", "/h"}})), "/h/.kube/cache");
+  EXPECT_EQ(DiscoveryCache::DefaultRoot(boundary::Environment::FromMap({{"HOME", "/h"}, {"KUBECACHEDIR", "/k"}})),
+            "/k");
 }
 
 TEST_F(DiscoveryTest, ColdLookupFillsTheCacheInTheSharedLayout) {
@@ -281,7 +282,7 @@ TEST_F(DiscoveryTest, ResourceQueryWatchesTheNamedObjectOnTheSameConnection) {
                                                "application/json");
                              });
   transport::RESTConfig config = kubetest::ConfigFor(api_.server());
-  auto clientset = client::Clientset::New(config, loading::Environment::FromMap({{"KUBECACHEDIR", cache_.path()}}));
+  auto clientset = client::Clientset::New(config, boundary::Environment::FromMap({{"KUBECACHEDIR", cache_.path()}}));
   ASSERT_TRUE(clientset);
   client::ResourceQuery query(**clientset);
   query.Namespace("team").ResourceType("VirtualMachineWebConsoleRequests").Name("vm-1-abcde");

@@ -22,7 +22,7 @@ void Resolve(std::string& path, const std::string& dir) {
 
 }  // namespace
 
-std::vector<std::string> KubeconfigPaths(const Environment& env) {
+std::vector<std::string> KubeconfigPaths(const boundary::Environment& env) {
   std::vector<std::string> paths;
   std::string list = env.Get("KUBECONFIG");
   if (list.empty()) {
@@ -41,7 +41,7 @@ std::vector<std::string> KubeconfigPaths(const Environment& env) {
   return paths;
 }
 
-errors::Result<LoadedConfig> LoadKubeconfigs(const Environment& env, const std::string& explicit_path) {
+errors::Result<LoadedConfig> LoadKubeconfigs(const boundary::Environment& env, const std::string& explicit_path) {
   LoadedConfig loaded;
   loaded.candidates = explicit_path.empty() ? KubeconfigPaths(env) : std::vector<std::string>{explicit_path};
   std::vector<Config> configs;

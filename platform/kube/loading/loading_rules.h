@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/loading/environment.h"
 #include "platform/kube/loading/kubeconfig.h"
 
 namespace orx::kube::loading {
@@ -18,13 +18,13 @@ struct LoadedConfig {
 
 // KUBECONFIG as a ':'-separated list (empty entries skipped, repeats dropped), else
 // $HOME/.kube/config.
-std::vector<std::string> KubeconfigPaths(const Environment& env);
+std::vector<std::string> KubeconfigPaths(const boundary::Environment& env);
 
 // Reads the files of KubeconfigPaths. A missing file is skipped; a file that cannot be read or
 // decoded is an error naming the file. Relative paths inside each file are resolved against that
 // file's directory before merging. An `explicit_path` (kubectl's --kubeconfig) is read alone
 // instead, and must exist.
-errors::Result<LoadedConfig> LoadKubeconfigs(const Environment& env, const std::string& explicit_path = "");
+errors::Result<LoadedConfig> LoadKubeconfigs(const boundary::Environment& env, const std::string& explicit_path = "");
 
 // Merges configs given highest precedence first: for clusters, users and contexts the first
 // config that names an entry wins (entries are never mixed), and current-context comes from the

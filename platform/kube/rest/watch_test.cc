@@ -48,7 +48,7 @@ class WatchTest : public ::testing::Test {
   std::unique_ptr<Watch> Open(bool gzip = false) {
     transport::RESTConfig config = kubetest::ConfigFor(server_);
     config.disable_compression = !gzip;
-    transport_ = *transport::Transport::New(config, loading::Environment::FromMap({}));
+    transport_ = *transport::Transport::New(config, boundary::Environment::FromMap({}));
     transport::HttpRequest request;
     request.path = "/watch";
     auto watch = Watch::Start(transport_, request);
@@ -205,7 +205,7 @@ TEST_F(WatchTest, RefusedWatchIsTheAPIError) {
     res.set_content(R"({"kind":"Status","message":"watch is forbidden","code":403})", "application/json");
   });
   server_.Start();
-  auto transport = *transport::Transport::New(kubetest::ConfigFor(server_), loading::Environment::FromMap({}));
+  auto transport = *transport::Transport::New(kubetest::ConfigFor(server_), boundary::Environment::FromMap({}));
   transport::HttpRequest request;
   request.path = "/watch";
   auto watch = Watch::Start(transport, request);

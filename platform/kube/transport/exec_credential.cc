@@ -103,7 +103,7 @@ errors::Result<ExecCredential> ParseExecCredential(std::string_view output, cons
   return cred;
 }
 
-errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const loading::Environment& env) {
+errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const boundary::Environment& env) {
   process::Spec spec;
   spec.program = provider.command;
   spec.args = provider.args;
@@ -154,7 +154,7 @@ errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const
   return cred;
 }
 
-ExecAuthenticator::ExecAuthenticator(ExecProvider provider, loading::Environment env)
+ExecAuthenticator::ExecAuthenticator(ExecProvider provider, boundary::Environment env)
     : provider_(std::move(provider)), env_(std::move(env)) {}
 
 errors::Result<ExecCredential> ExecAuthenticator::Get() {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/loading/environment.h"
 #include "platform/kube/transport/rest_config.h"
 #include "platform/text/time.h"
 
@@ -24,7 +24,7 @@ struct ExecCredential {
 // has no time limit, since a person is typing; otherwise its input is /dev/null and it must end
 // within its time limit. Always without a terminal fails before the plugin runs. The error never
 // includes what the plugin wrote on standard output.
-errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const loading::Environment& env);
+errors::Result<ExecCredential> RunExecPlugin(const ExecProvider& provider, const boundary::Environment& env);
 
 // Decodes and checks the plugin's standard output against the API version it was asked for.
 errors::Result<ExecCredential> ParseExecCredential(std::string_view output, const std::string& api_version);
@@ -32,7 +32,7 @@ errors::Result<ExecCredential> ParseExecCredential(std::string_view output, cons
 // Keeps the plugin's answer until it expires or the server refuses it.
 class ExecAuthenticator {
  public:
-  ExecAuthenticator(ExecProvider provider, loading::Environment env);
+  ExecAuthenticator(ExecProvider provider, boundary::Environment env);
 
   errors::Result<ExecCredential> Get();
   // The server answered 401 to a request made with the credential: ask the plugin again next time.
@@ -40,7 +40,7 @@ class ExecAuthenticator {
 
  private:
   ExecProvider provider_;
-  loading::Environment env_;
+  boundary::Environment env_;
   std::optional<ExecCredential> cached_;
 };
 

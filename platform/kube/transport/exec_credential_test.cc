@@ -41,7 +41,7 @@ class ExecPluginTest : public ::testing::Test {
   std::string Credential(const nlohmann::json& status, const std::string& api_version = kV1) {
     return nlohmann::json{{"apiVersion", api_version}, {"kind", "ExecCredential"}, {"status", status}}.dump();
   }
-  loading::Environment env_ = loading::Environment::FromMap({{"PATH", "/usr/bin:/bin"}, {"HOME", "/nowhere"}});
+  boundary::Environment env_ = boundary::Environment::FromMap({{"PATH", "/usr/bin:/bin"}, {"HOME", "/nowhere"}});
   TempDir dir_{"kube-exec-test"};
 };
 
@@ -59,7 +59,7 @@ cat {0}/answer
   p.env = {{"PLUGIN_MODE", "fast"}};
   p.cluster = {{"server", "https://h:1"}};
   // The plugin's variables and its request replace what the process has under those names.
-  auto env = loading::Environment::FromMap(
+  auto env = boundary::Environment::FromMap(
       {{"PATH", "/usr/bin:/bin"}, {"PLUGIN_MODE", "slow"}, {"KUBERNETES_EXEC_INFO", "stale"}});
   auto cred = RunExecPlugin(p, env);
   ASSERT_TRUE(cred) << cred.error().message();

@@ -149,7 +149,7 @@ errors::Result<std::string> FromEnvironmentValue(const std::string& value) {
 
 }  // namespace
 
-ProxyEnvironment ProxyEnvironment::From(const loading::Environment& env) {
+ProxyEnvironment ProxyEnvironment::From(const boundary::Environment& env) {
   return {env.GetAny({"HTTPS_PROXY", "https_proxy"}), env.GetAny({"HTTP_PROXY", "http_proxy"}),
           env.GetAny({"NO_PROXY", "no_proxy"})};
 }

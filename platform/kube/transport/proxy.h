@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/loading/environment.h"
 
 namespace orx::kube::transport {
 
@@ -16,7 +16,7 @@ struct ProxyEnvironment {
   std::string http_proxy;
   std::string no_proxy;
 
-  static ProxyEnvironment From(const loading::Environment& env);
+  static ProxyEnvironment From(const boundary::Environment& env);
   bool operator==(const ProxyEnvironment&) const = default;
 };
 

@@ -58,10 +58,10 @@ TEST(SelectProxy, EnvironmentRules) {
 }
 
 TEST(SelectProxy, EnvironmentVariablesUpperCaseFirst) {
-  auto env = ProxyEnvironment::From(loading::Environment::FromMap({{"HTTPS_PROXY", "http://upper:1"},
-                                                                   {"https_proxy", "http://lower:1"},
-                                                                   {"http_proxy", "http://lower:2"},
-                                                                   {"no_proxy", "x"}}));
+  auto env = ProxyEnvironment::From(boundary::Environment::FromMap({{"HTTPS_PROXY", "http://upper:1"},
+                                                                    {"https_proxy", "http://lower:1"},
+                                                                    {"http_proxy", "http://lower:2"},
+                                                                    {"no_proxy", "x"}}));
   EXPECT_EQ(env.https_proxy, "http://upper:1");
   EXPECT_EQ(env.http_proxy, "http://lower:2");
   EXPECT_EQ(env.no_proxy, "x");

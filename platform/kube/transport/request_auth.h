@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/loading/environment.h"
 #include "platform/kube/transport/exec_credential.h"
 #include "platform/kube/transport/rest_config.h"
 
@@ -22,7 +22,7 @@ struct RequestCredentials {
 
 class RequestAuth {
  public:
-  RequestAuth(const RESTConfig& config, const loading::Environment& env);
+  RequestAuth(const RESTConfig& config, const boundary::Environment& env);
 
   // What the next request sends. Fails when the token file became unreadable with no earlier
   // token to fall back on, or when the plugin fails.

@@ -273,7 +273,7 @@ Transport::Transport() : impl_(std::make_unique<Impl>()) {}
 
 Transport::~Transport() = default;
 
-errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& config, const loading::Environment& env) {
+errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& config, const boundary::Environment& env) {
   if (auto loaded = curl::Load(); !loaded) return errors::Fail(loaded.error());
   std::shared_ptr<Transport> t(new Transport());
   Impl& impl = *t->impl_;

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/loading/environment.h"
 #include "platform/kube/transport/request_trace.h"
 #include "platform/kube/transport/rest_config.h"
 
@@ -80,7 +80,7 @@ class ResponseStream {
 class Transport : public std::enable_shared_from_this<Transport> {
  public:
   // Fails on a configuration that cannot be used (a bad proxy URL).
-  static errors::Result<std::shared_ptr<Transport>> New(const RESTConfig& config, const loading::Environment& env);
+  static errors::Result<std::shared_ptr<Transport>> New(const RESTConfig& config, const boundary::Environment& env);
   ~Transport();
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;

@@ -36,7 +36,7 @@ class FieldWriter {
 };
 
 // A digest of everything that shapes a Transport; the secrets in it are not kept in the clear.
-std::string Fingerprint(const RESTConfig& c, const loading::Environment& env) {
+std::string Fingerprint(const RESTConfig& c, const boundary::Environment& env) {
   FieldWriter f;
   f.Add(c.host).Add(c.tls.insecure).Add(c.tls.server_name).Add(c.tls.ca_data).Add(c.tls.cert_data).Add(c.tls.key_data);
   f.Add(c.bearer_token).Add(c.bearer_token_file).Add(c.username).Add(c.password);
@@ -69,7 +69,7 @@ std::map<std::string, std::weak_ptr<Transport>>& Live() {
 
 }  // namespace
 
-errors::Result<std::shared_ptr<Transport>> SharedTransport(const RESTConfig& config, const loading::Environment& env) {
+errors::Result<std::shared_ptr<Transport>> SharedTransport(const RESTConfig& config, const boundary::Environment& env) {
   auto& live = Live();
   std::erase_if(live, [](const auto& entry) { return entry.second.expired(); });
   std::string key = Fingerprint(config, env);

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/loading/environment.h"
 #include "platform/kube/transport/rest_config.h"
 #include "platform/kube/transport/transport.h"
 
@@ -13,6 +13,6 @@ namespace orx::kube::transport {
 
 // The live Transport of an equal configuration and environment, else a new one. A Transport
 // lives while a client holds it. Not thread-safe, like everything here.
-errors::Result<std::shared_ptr<Transport>> SharedTransport(const RESTConfig& config, const loading::Environment& env);
+errors::Result<std::shared_ptr<Transport>> SharedTransport(const RESTConfig& config, const boundary::Environment& env);
 
 }  // namespace orx::kube::transport

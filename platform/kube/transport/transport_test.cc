@@ -27,8 +27,8 @@ using kubetest::ConfigFor;
 using kubetest::HttpsServer;
 using kubetest::TestPki;
 
-rest::RESTClient ClientFor(const RESTConfig& config, const loading::Environment& env =
-                                                         loading::Environment::FromMap({{"PATH", "/usr/bin:/bin"}})) {
+rest::RESTClient ClientFor(const RESTConfig& config, const boundary::Environment& env =
+                                                         boundary::Environment::FromMap({{"PATH", "/usr/bin:/bin"}})) {
   auto transport = Transport::New(config, env);
   EXPECT_TRUE(transport) << transport.error().message();
   return rest::RESTClient(*transport);
@@ -167,7 +167,7 @@ echo '{{"apiVersion":"client.authentication.k8s.io/v1","kind":"ExecCredential","
 }
 
 TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
-  auto transport = *Transport::New(ConfigFor(server_), loading::Environment::FromMap({}));
+  auto transport = *Transport::New(ConfigFor(server_), boundary::Environment::FromMap({}));
   rest::RESTClient client(transport);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Get().AbsPath({"/ok"}).Do().ok());
   ASSERT_TRUE(client.Post()
@@ -183,13 +183,13 @@ TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
   for (const auto& r : requests) EXPECT_EQ(r.remote_port, requests.front().remote_port) << r.target;
   EXPECT_EQ(transport->connections_opened(), 1);
   // Clients made from an equal configuration share the Transport, and so the connection.
-  auto a = *client::Clientset::New(ConfigFor(server_), loading::Environment::FromMap({}));
-  auto b = *client::Clientset::New(ConfigFor(server_), loading::Environment::FromMap({}));
+  auto a = *client::Clientset::New(ConfigFor(server_), boundary::Environment::FromMap({}));
+  auto b = *client::Clientset::New(ConfigFor(server_), boundary::Environment::FromMap({}));
   EXPECT_EQ(a->rest().transport(), b->rest().transport());
 }
 
 TEST(TransportCache, ConfigurationsThatDifferOnlyInBinaryBytesGetTheirOwnTransport) {
-  const auto env = loading::Environment::FromMap({});
+  const auto env = boundary::Environment::FromMap({});
   RESTConfig a;
   a.host = "https://127.0.0.1:1";
   a.tls.ca_data = "\xff\x01";  // not UTF-8, like the bytes of a DER certificate
@@ -328,9 +328,9 @@ TEST(TransportFaults, ConnectionRefusedNamesMethodURLAndCause) {
 TEST(TransportFaults, UnusableServerAddressesAreErrors) {
   RESTConfig config;
   config.host = "ftp://h:21";
-  EXPECT_FALSE(Transport::New(config, loading::Environment::FromMap({})));
+  EXPECT_FALSE(Transport::New(config, boundary::Environment::FromMap({})));
   config.host = "https://";
-  EXPECT_FALSE(Transport::New(config, loading::Environment::FromMap({})));
+  EXPECT_FALSE(Transport::New(config, boundary::Environment::FromMap({})));
 }
 
 // Refusals with Retry-After: which are sent again, and how often. Every answer here refuses, so

@@ -53,7 +53,7 @@ struct ClientConfig {
   errors::Result<bool> IsConfigFeatureActivated(std::string_view path) const;
 
  private:
-  const FeatureMap* featureMapOf(std::string_view plugin) const;
+  const FeatureMap* FeatureMapOf(std::string_view plugin) const;
 };
 
 }  // namespace orx::config::types

@@ -44,7 +44,7 @@ errors::Result<std::pair<std::string, std::string>> ClientConfig::SplitFeaturePa
   return std::pair<std::string, std::string>(parts[1], parts[2]);
 }
 
-const FeatureMap* ClientConfig::featureMapOf(std::string_view plugin) const {
+const FeatureMap* ClientConfig::FeatureMapOf(std::string_view plugin) const {
   if (!client_options || !client_options->features) return nullptr;
   auto it = client_options->features->find(std::string(plugin));
   return it == client_options->features->end() ? nullptr : &it->second;
@@ -56,7 +56,7 @@ errors::Result<std::map<std::string, FeatureMap>> ClientConfig::GetAllFeatureFla
 }
 
 bool ClientConfig::IsFeatureFlagSet(std::string_view plugin, std::string_view feature) const {
-  const FeatureMap* flags = featureMapOf(plugin);
+  const FeatureMap* flags = FeatureMapOf(plugin);
   if (flags == nullptr) return false;
   auto it = flags->find(std::string(feature));
   return it != flags->end() && !it->second.empty();
@@ -65,7 +65,7 @@ bool ClientConfig::IsFeatureFlagSet(std::string_view plugin, std::string_view fe
 errors::Result<bool> ClientConfig::IsConfigFeatureActivated(std::string_view path) const {
   auto names = SplitFeaturePath(path);
   if (!names) return errors::Fail(names.error());
-  const FeatureMap* flags = featureMapOf(names->first);
+  const FeatureMap* flags = FeatureMapOf(names->first);
   if (flags == nullptr) return false;
   auto it = flags->find(names->second);
   if (it == flags->end() || it->second.empty()) return false;

@@ -1,4 +1,4 @@
-#include "platform/kube/loading/environment.h"
+#include "platform/boundary/environment.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 extern char** environ;
 
-namespace orx::kube::loading {
+namespace orx::boundary {
 
 Environment Environment::Process() { return Environment(); }
 
@@ -25,6 +25,11 @@ std::string Environment::Get(std::string_view name) const {
   }
   const char* value = std::getenv(std::string(name).c_str());
   return value ? std::string(value) : std::string();
+}
+
+bool Environment::IsSet(std::string_view name) const {
+  if (vars_) return vars_->contains(std::string(name));
+  return std::getenv(std::string(name).c_str()) != nullptr;
 }
 
 std::string Environment::GetAny(std::initializer_list<std::string_view> names) const {
@@ -56,4 +61,4 @@ std::vector<std::string> Environment::All() const {
   return out;
 }
 
-}  // namespace orx::kube::loading
+}  // namespace orx::boundary

@@ -1,5 +1,5 @@
-// The parts of the process environment that decide how a cluster is reached: variables, the home
-// directory and the pod's service-account files. Tests replace it with fixed values.
+// The process environment: variables, the home directory and the pod's service-account files,
+// which decide how a cluster is reached. Tests replace it with fixed values.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orx::kube::loading {
+namespace orx::boundary {
 
 class Environment {
  public:
@@ -22,6 +22,8 @@ class Environment {
 
   // The variable's value; empty when unset.
   std::string Get(std::string_view name) const;
+  // Whether the variable is set, perhaps to the empty text.
+  bool IsSet(std::string_view name) const;
   // The first of the names that is set and not empty; empty when none is.
   std::string GetAny(std::initializer_list<std::string_view> names) const;
   std::string HomeDir() const;
@@ -36,4 +38,4 @@ class Environment {
   std::string service_account_dir_ = kServiceAccountDir;
 };
 
-}  // namespace orx::kube::loading
+}  // namespace orx::boundary

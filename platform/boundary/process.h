@@ -1,0 +1,39 @@
+// What a run gets from outside the program: the environment, the three standard streams, the
+// clock and the name of the tool the user typed. The entry builds it once from the running
+// process and passes it down; tests build one of their own (files for streams, a fixed clock).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/boundary/environment.h"
+
+namespace orx::boundary {
+
+// A standard stream: its descriptor, and whether a person reads or types there.
+struct Stream {
+  int fd = -1;
+  bool terminal = false;
+};
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+struct Process {
+  // The running process: its variables, descriptors 0, 1 and 2 as they are, the system clock,
+  // and "orx" as the host tool.
+  static Process Real();
+
+  // TERM says the terminal takes no control sequences ("dumb"): nothing is styled or animated.
+  bool DumbTerminal() const;
+
+  Environment env = Environment::Process();
+  Stream in{0, false};
+  Stream out{1, false};
+  Stream err{2, false};
+  Clock now = [] { return std::chrono::system_clock::now(); };
+  // The tool the user runs the plugin from, as help and hints name it ("orx vm --help").
+  std::string host_tool = "orx";
+};
+
+}  // namespace orx::boundary
