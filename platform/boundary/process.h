@@ -1,6 +1,6 @@
 // What a run gets from outside the program: the environment, the three standard streams, the
-// clock and the name of the tool the user typed. The entry builds it once from the running
-// process and passes it down; tests build one of their own (files for streams, a fixed clock).
+// clocks and the name of the tool the user typed. The entry builds it once from the running
+// process and passes it down; tests build one of their own (files for streams, fixed clocks).
 #pragma once
 
 #include <chrono>
@@ -18,10 +18,12 @@ struct Stream {
 };
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
+// For how long something took: the wall clock can be set back or jump while a run waits.
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct Process {
-  // The running process: its variables, descriptors 0, 1 and 2 as they are, the system clock,
-  // and "orx" as the host tool.
+  // The running process: its variables, descriptors 0, 1 and 2 as they are, the system and
+  // steady clocks, and "orx" as the host tool.
   static Process Real();
 
   // TERM says the terminal takes no control sequences ("dumb"): nothing is styled or animated.
@@ -32,6 +34,7 @@ struct Process {
   Stream out{1, false};
   Stream err{2, false};
   Clock now = [] { return std::chrono::system_clock::now(); };
+  MonotonicClock monotonic = [] { return std::chrono::steady_clock::now(); };
   // The tool the user runs the plugin from, as help and hints name it ("orx vm --help").
   std::string host_tool = "orx";
 };

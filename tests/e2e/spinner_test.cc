@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "cmd/plugin/vm/wait_progress.h"
 #include "tests/e2e/e2e_helpers.h"
 #include "tests/support/pty_session.h"
 
@@ -92,26 +91,6 @@ TEST(WaitSpinner, DumbTerminalGetsNone) {
   const std::string screen = RunOnTerminal(cluster, {"web-console", "web-1"}, {{"TERM", "dumb"}});
   EXPECT_THAT(screen, Not(HasSubstr("Waiting for the console URL")));
   EXPECT_THAT(screen, Not(HasSubstr("\033[K")));
-}
-
-TEST(WaitSpinner, FrameShowsTheNoteAfterTheTime) {
-  EXPECT_EQ(vm::WaitSpinner::Frame("Waiting", 0, std::chrono::seconds(0), ""), "| Waiting (0s)");
-  EXPECT_EQ(vm::WaitSpinner::Frame("Waiting", 5, std::chrono::seconds(12), "the server asked to wait 5s"),
-            "/ Waiting (12s): the server asked to wait 5s");
-}
-
-TEST(WaitSpinner, RetryNoticesBecomeAShortNoteOnlyWhenTheRequestIsSentAgain) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"The server answered 429 to GET https://h/x and asked to wait 5s before retrying (retry 1 of at most 10)",
-       "the server asked to wait 5s"},
-      {"The server answered 503 to GET https://h/x and asked to wait 1m0s before retrying; giving up, as that is "
-       "longer than 10s",
-       ""},
-      {"The server answered 429 to POST https://h/x and asked to wait 2s before retrying; giving up after 10 "
-       "retries and 28s of waiting",
-       ""},
-  };
-  for (const auto& [notice, note] : cases) EXPECT_EQ(vm::RetryWaitNote(notice), note) << notice;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::s
 }
 
 WaitSpinner::WaitSpinner(const boundary::Process& process, std::string what)
-    : fd_(process.err.fd), what_(std::move(what)) {
+    : fd_(process.err.fd), monotonic_(process.monotonic), what_(std::move(what)) {
   if (!SpinnerWanted(process)) return;
   g_showing_fd = fd_;
   g_showing = true;
@@ -79,10 +79,10 @@ void WaitSpinner::SetNote(std::string note) {
 }
 
 void WaitSpinner::Run() {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = monotonic_();
   std::unique_lock lock(mu_);
   for (int tick = 0; !stop_; ++tick) {
-    auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(monotonic_() - start);
     // A signal handler has erased the line: the process is ending.
     if (!g_showing) break;
     // The cursor goes back to the line's start, so a log line written meanwhile replaces the

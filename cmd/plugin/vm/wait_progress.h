@@ -43,6 +43,7 @@ class WaitSpinner {
   void Run();
 
   int fd_;
+  boundary::MonotonicClock monotonic_;
   std::string what_;
   std::string note_;
   bool stop_ = false;
