@@ -1,7 +1,7 @@
 // Renders a small result set (named columns, rows of values) as an aligned table, a list table,
 // JSON or YAML.
 //
-//   auto w = NewOutputWriterWithOptions(std::cout, OutputType("table"), {}, "command", "lint");
+//   auto w = NewOutputWriterWithOptions(command.OutOrStdout(), OutputType("table"), {}, "command", "lint");
 //   w->AddRow("vm web-console", "unknown flag");
 //   w->Render();
 #pragma once

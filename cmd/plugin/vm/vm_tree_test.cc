@@ -3,13 +3,14 @@
 // shows.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 
 #include "cmd/plugin/vm/descriptor.h"
 #include "cmd/plugin/vm/root.h"
 #include "cmd/plugin/vm/user_agent.h"
+#include "platform/boundary/environment.h"
 #include "runtime/log/log.h"
+#include "runtime/log/threshold.h"
 #include "runtime/plugin/buildinfo/buildinfo.h"
 
 namespace orx::vm {
@@ -33,7 +34,7 @@ TEST(VmDescriptorTest, UserAgentNamesThePluginItsVersionAndPlatform) {
 }
 
 TEST(VmTreeTest, VerboseAboveZeroReplacesTheThreshold) {
-  if (std::getenv("ORX_CLI_LOG_LEVEL") != nullptr) GTEST_SKIP() << "threshold set from outside";
+  if (boundary::Environment::Process().IsSet(log::kLogLevelEnv)) GTEST_SKIP() << "threshold set from outside";
   plugin::PluginDescriptor d = NewDescriptor();
   EXPECT_FALSE(log::V(4)->Enabled()) << "default threshold 3";
   for (const char* level : {"--verbose=0", "--verbose=-2"}) {
