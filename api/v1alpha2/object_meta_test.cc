@@ -8,7 +8,7 @@
 namespace orx::api::v1alpha2 {
 namespace {
 
-errors::Result<ObjectMeta> decode(const char* text) {
+errors::Result<ObjectMeta> DecodeMeta(const char* text) {
   ObjectMeta meta;
   auto ok = FromJson(Json::parse(text), "metadata", &meta);
   if (!ok) return errors::Fail(ok.error());
@@ -17,7 +17,7 @@ errors::Result<ObjectMeta> decode(const char* text) {
 
 TEST(ObjectMeta, StandardMembersRoundTripInTheStandardOrder) {
   // Given out of order, with members outside the standard set and empty forms that are dropped.
-  auto meta = decode(R"({"managedFields":[{"manager":"m"}],"finalizers":["f"],"labels":{"app":"web"},
+  auto meta = DecodeMeta(R"({"managedFields":[{"manager":"m"}],"finalizers":["f"],"labels":{"app":"web"},
       "annotations":{},"ownerReferences":[{"kind":"X","name":"o"}],"deletionGracePeriodSeconds":0,
       "deletionTimestamp":"2025-01-01T01:00:00+01:00","generation":0,"selfLink":"/s","unknown":1,
       "creationTimestamp":"2024-12-31T23:00:00Z","resourceVersion":"7","uid":"u","namespace":"ns",
@@ -47,7 +47,7 @@ TEST(ObjectMeta, StandardMembersAreTypeChecked) {
       {R"({"selfLink":{}})", "metadata.selfLink: expected a string, found an object"},
   };
   for (const auto& c : cases) {
-    auto meta = decode(c.body);
+    auto meta = DecodeMeta(c.body);
     ASSERT_FALSE(meta.has_value()) << c.body;
     EXPECT_NE(meta.error().message().find(c.want), std::string::npos) << meta.error().message();
   }

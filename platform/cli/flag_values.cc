@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/text/boolean.h"
 #include "platform/text/unicode.h"
 
 namespace orx::cli {
@@ -71,23 +72,13 @@ std::string QuoteField(const std::string& field) {
 
 }  // namespace
 
-errors::Result<bool> ParseBool(const std::string& text) {
-  for (const char* t : {"1", "t", "T", "true", "TRUE", "True"}) {
-    if (text == t) return true;
-  }
-  for (const char* f : {"0", "f", "F", "false", "FALSE", "False"}) {
-    if (text == f) return false;
-  }
-  return errors::Fail("not a boolean");
-}
-
 BoolValue::BoolValue(bool* target, bool def) : target_(OwnOr(target, own_)) { *target_ = def; }
 
 std::string BoolValue::String() const { return *target_ ? "true" : "false"; }
 
 errors::Status BoolValue::Set(const std::string& text) {
-  auto v = ParseBool(text);
-  if (!v) return errors::Fail(v.error());
+  auto v = text::ParseBool(text);
+  if (!v) return errors::Fail("not a boolean");
   *target_ = *v;
   return {};
 }

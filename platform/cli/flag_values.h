@@ -81,8 +81,4 @@ class StringArrayValue : public FlagValue {
   bool set_once_ = false;
 };
 
-// Parses "true"/"false" and the other spellings people use on command lines (1, t, T, TRUE,
-// True and their negatives).
-errors::Result<bool> ParseBool(const std::string& text);
-
 }  // namespace orx::cli

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii.h"
 #include "platform/text/quote.h"
 
 namespace orx::net {
@@ -54,9 +55,7 @@ std::pair<std::string_view, std::string_view> SplitHostPort(std::string_view hos
   return {host.substr(0, colon), host.substr(colon + 1)};
 }
 
-bool AllDigits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool AllDigits(std::string_view s) { return std::all_of(s.begin(), s.end(), text::IsDigit); }
 
 bool IsIPv6Literal(std::string_view s) {
   std::string text(s);

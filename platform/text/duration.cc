@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "platform/text/ascii.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 
@@ -23,8 +24,6 @@ constexpr Unit kUnits[] = {{"ns", 1},
                            {"s", 1'000'000'000},
                            {"m", 60'000'000'000},
                            {"h", 3'600'000'000'000}};
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 

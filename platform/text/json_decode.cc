@@ -39,17 +39,17 @@ class BoundedBuilder {
 
   explicit BoundedBuilder(Json& root) : root_(root) {}
 
-  bool null() { return put(nullptr) != nullptr; }
-  bool boolean(bool v) { return put(v) != nullptr; }
-  bool number_integer(number_integer_t v) { return put(v) != nullptr; }
-  bool number_unsigned(number_unsigned_t v) { return put(v) != nullptr; }
-  bool number_float(number_float_t v, const string_t&) { return put(v) != nullptr; }
-  bool string(string_t& v) { return put(std::move(v)) != nullptr; }
-  bool binary(binary_t& v) { return put(Json::binary(std::move(v))) != nullptr; }
-  bool start_object(std::size_t) { return open(nlohmann::json::value_t::object); }
-  bool start_array(std::size_t) { return open(nlohmann::json::value_t::array); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
+  bool null() { return Put(nullptr) != nullptr; }
+  bool boolean(bool v) { return Put(v) != nullptr; }
+  bool number_integer(number_integer_t v) { return Put(v) != nullptr; }
+  bool number_unsigned(number_unsigned_t v) { return Put(v) != nullptr; }
+  bool number_float(number_float_t v, const string_t&) { return Put(v) != nullptr; }
+  bool string(string_t& v) { return Put(std::move(v)) != nullptr; }
+  bool binary(binary_t& v) { return Put(Json::binary(std::move(v))) != nullptr; }
+  bool start_object(std::size_t) { return Open(nlohmann::json::value_t::object); }
+  bool start_array(std::size_t) { return Open(nlohmann::json::value_t::array); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
   bool key(string_t& k) {
     // A repeated key keeps its first place and takes the later value, as the library does.
     slot_ = &(*open_.back())[k];
@@ -64,7 +64,7 @@ class BoundedBuilder {
 
  private:
   template <class V>
-  Json* put(V&& v) {
+  Json* Put(V&& v) {
     if (open_.empty()) {
       root_ = Json(std::forward<V>(v));
       return &root_;
@@ -77,15 +77,15 @@ class BoundedBuilder {
     *slot_ = Json(std::forward<V>(v));
     return slot_;
   }
-  bool open(nlohmann::json::value_t type) {
+  bool Open(nlohmann::json::value_t type) {
     if (open_.size() >= kMaxJsonDepth) {
       error_ = TooDeep();
       return false;
     }
-    open_.push_back(put(type));
+    open_.push_back(Put(type));
     return true;
   }
-  bool close() {
+  bool Close() {
     open_.pop_back();
     return true;
   }

@@ -94,7 +94,7 @@ class Writer {
  public:
   explicit Writer(const EmitOptions& options) : o_(options) {}
 
-  std::string document(const Json& v) {
+  std::string Document(const Json& v) {
     if (IsBlockCollection(v)) {
       if (v.is_object()) {
         MapBody(v, 0, true);
@@ -102,7 +102,7 @@ class Writer {
         SeqBody(v, 0, true);
       }
     } else {
-      leaf(v);
+      Leaf(v);
     }
     out_ += '\n';
     return std::move(out_);
@@ -111,13 +111,13 @@ class Writer {
  private:
   static bool IsBlockCollection(const Json& v) { return (v.is_object() || v.is_array()) && !v.empty(); }
 
-  void newline(int column) {
+  void Newline(int column) {
     out_ += '\n';
     out_.append(static_cast<std::size_t>(column), ' ');
     column_ = column;
   }
 
-  void write(std::string_view s) {
+  void Write(std::string_view s) {
     out_ += s;
     column_ += static_cast<int>(s.size());
   }
@@ -125,16 +125,16 @@ class Writer {
   // At least one blank, and enough to reach the column.
   void PadTo(int column) {
     int blanks = std::max(1, column - column_);
-    write(std::string(static_cast<std::size_t>(blanks), ' '));
+    Write(std::string(static_cast<std::size_t>(blanks), ' '));
   }
 
-  std::string text(const std::string& raw) const {
+  std::string Text(const std::string& raw) const {
     std::string s = text::ValidUtf8(raw);
     if ((o_.must_quote && o_.must_quote(s)) || !CanBePlain(s)) return DoubleQuoted(s);
     return s;
   }
 
-  std::string number(const Json& v) const {
+  std::string Number(const Json& v) const {
     if (!v.is_number_float() || !o_.shortest_floats) return v.dump();
     double d = v.get<double>();
     if (std::isnan(d)) return ".nan";
@@ -143,35 +143,35 @@ class Writer {
   }
 
   // A scalar, or an empty collection in flow form.
-  void leaf(const Json& v) {
+  void Leaf(const Json& v) {
     switch (v.type()) {
       case Json::value_t::object:
-        write("{}");
+        Write("{}");
         break;
       case Json::value_t::array:
-        write("[]");
+        Write("[]");
         break;
       case Json::value_t::string:
-        write(text(v.get_ref<const std::string&>()));
+        Write(Text(v.get_ref<const std::string&>()));
         break;
       case Json::value_t::boolean:
-        write(v.get<bool>() ? "true" : "false");
+        Write(v.get<bool>() ? "true" : "false");
         break;
       case Json::value_t::number_integer:
       case Json::value_t::number_unsigned:
       case Json::value_t::number_float:
-        write(number(v));
+        Write(Number(v));
         break;
       case Json::value_t::binary:
         if (o_.binary_text) {
-          write("!!binary ");
-          write(text(o_.binary_text(v.get_binary())));
+          Write("!!binary ");
+          Write(Text(o_.binary_text(v.get_binary())));
         } else {
-          write(o_.null_text);
+          Write(o_.null_text);
         }
         break;
       default:
-        write(o_.null_text);
+        Write(o_.null_text);
     }
   }
 
@@ -193,19 +193,19 @@ class Writer {
     // An empty mapping stands after a dash; every other empty collection goes below its
     // indicator unless asked to stand inline.
     if (empty_collection && !o_.inline_empty && !(item && v.is_object())) {
-      newline(child);
+      Newline(child);
     } else {
       PadTo(child);
     }
-    leaf(v);
+    Leaf(v);
   }
 
   void SeqBody(const Json& seq, int column, bool first_in_place) {
     bool first = true;
     for (const auto& item : seq) {
-      if (!(first && first_in_place)) newline(column);
+      if (!(first && first_in_place)) Newline(column);
       first = false;
-      write("-");
+      Write("-");
       ValueAfterIndicator(item, column, true);
     }
   }
@@ -213,18 +213,18 @@ class Writer {
   void MapBody(const Json& map, int column, bool first_in_place) {
     bool first = true;
     for (const auto& [key, value] : map.items()) {
-      if (!(first && first_in_place)) newline(column);
+      if (!(first && first_in_place)) Newline(column);
       first = false;
       if (key.size() > kMaxSimpleKey) {
-        write("? ");
-        write(text(key));
-        newline(column);
-        write(":");
+        Write("? ");
+        Write(Text(key));
+        Newline(column);
+        Write(":");
         // Scalars follow after one blank; collections start at the next indentation.
         if (value.is_object() || value.is_array()) {
           PadTo(column + o_.indent);
         } else {
-          write(" ");
+          Write(" ");
         }
         if (IsBlockCollection(value)) {
           if (value.is_object()) {
@@ -233,12 +233,12 @@ class Writer {
             SeqBody(value, column + o_.indent, true);
           }
         } else {
-          leaf(value);
+          Leaf(value);
         }
         continue;
       }
-      write(text(key));
-      write(":");
+      Write(Text(key));
+      Write(":");
       ValueAfterIndicator(value, column, false);
     }
   }
@@ -251,7 +251,7 @@ class Writer {
 }  // namespace
 
 std::string Emit(const nlohmann::ordered_json& tree, const EmitOptions& options) {
-  return Writer(options).document(tree);
+  return Writer(options).Document(tree);
 }
 
 }  // namespace orx::yaml

@@ -72,7 +72,7 @@ class TreeBuilder {
   int column() const { return column_; }
 
   // Takes one event; a fault stops the reading.
-  std::optional<Fault> take(fy_event* event) {
+  std::optional<Fault> Take(fy_event* event) {
     if (const fy_mark* mark = fy_event_start_mark(event)) {
       line_ = mark->line + 1;
       column_ = mark->column + 1;
@@ -85,16 +85,16 @@ class TreeBuilder {
         first_ = root_;
         break;
       case FYET_SCALAR:
-        return scalar(event);
+        return Scalar(event);
       case FYET_ALIAS:
-        return alias(event);
+        return Alias(event);
       case FYET_SEQUENCE_START:
-        return open(event, Node::Kind::kSequence);
+        return OpenCollection(event, Node::Kind::kSequence);
       case FYET_MAPPING_START:
-        return open(event, Node::Kind::kMapping);
+        return OpenCollection(event, Node::Kind::kMapping);
       case FYET_SEQUENCE_END:
       case FYET_MAPPING_END:
-        return close();
+        return CloseCollection();
       default:
         break;
     }
@@ -107,25 +107,27 @@ class TreeBuilder {
     std::string anchor;
   };
 
-  Fault fault(std::string message) const { return Fault{line_, column_, std::move(message)}; }
+  Fault FaultHere(std::string message) const { return Fault{line_, column_, std::move(message)}; }
 
-  std::optional<Fault> count(std::size_t nodes) {
+  std::optional<Fault> Count(std::size_t nodes) {
     total_ += nodes;
     if (total_ > limits_.max_nodes) {
-      return fault(fmt::format("the document holds more than {} nodes, aliases expanded", limits_.max_nodes));
+      return FaultHere(fmt::format("the document holds more than {} nodes, aliases expanded", limits_.max_nodes));
     }
     return std::nullopt;
   }
 
-  Fault TooDeep() const { return fault(fmt::format("the document nests deeper than {} levels", limits_.max_depth)); }
+  Fault TooDeep() const {
+    return FaultHere(fmt::format("the document nests deeper than {} levels", limits_.max_depth));
+  }
 
   std::string TagOf(fy_event* event) {
     fy_token* tag = fy_event_get_tag_token(event);
     return tag == nullptr ? std::string() : TokenText(tag);
   }
 
-  std::optional<Fault> scalar(fy_event* event) {
-    if (auto f = count(1)) return f;
+  std::optional<Fault> Scalar(fy_event* event) {
+    if (auto f = Count(1)) return f;
     auto node = std::make_shared<Node>();
     node->line = line_;
     node->column = column_;
@@ -141,29 +143,29 @@ class TreeBuilder {
       node->kind = Node::Kind::kScalar;
       node->tag = plain ? "?" : "!";
     }
-    attach(node, TokenText(fy_event_get_anchor_token(event)));
+    Attach(node, TokenText(fy_event_get_anchor_token(event)));
     return std::nullopt;
   }
 
-  std::optional<Fault> alias(fy_event* event) {
+  std::optional<Fault> Alias(fy_event* event) {
     // The mark is the anchor's name; the "*" stands just before it.
     if (column_ > 1) --column_;
     std::string name = TokenText(event->alias.anchor);
     for (const auto& o : open_) {
-      if (o.anchor == name) return fault("an alias refers to a node that contains it");
+      if (o.anchor == name) return FaultHere("an alias refers to a node that contains it");
     }
     auto it = anchors_.find(name);
-    if (it == anchors_.end()) return fault("the referenced anchor is not defined");
+    if (it == anchors_.end()) return FaultHere("the referenced anchor is not defined");
     NodePtr target = it->second;
     if (static_cast<int>(open_.size()) + target->height > limits_.max_depth) return TooDeep();
-    if (auto f = count(target->expanded_size)) return f;
+    if (auto f = Count(target->expanded_size)) return f;
     AddChild(target);
     return std::nullopt;
   }
 
-  std::optional<Fault> open(fy_event* event, Node::Kind kind) {
+  std::optional<Fault> OpenCollection(fy_event* event, Node::Kind kind) {
     if (static_cast<int>(open_.size()) + 1 > limits_.max_depth) return TooDeep();
-    if (auto f = count(1)) return f;
+    if (auto f = Count(1)) return f;
     auto node = std::make_shared<Node>();
     node->kind = kind;
     std::string tag = TagOf(event);
@@ -176,7 +178,7 @@ class TreeBuilder {
     return std::nullopt;
   }
 
-  std::optional<Fault> close() {
+  std::optional<Fault> CloseCollection() {
     Open top = std::move(open_.back());
     open_.pop_back();
     Node& node = *top.node;
@@ -242,7 +244,7 @@ class TreeBuilder {
         const NodePtr& key = source->children[i];
         bool scalar_key = key->kind != Node::Kind::kMapping && key->kind != Node::Kind::kSequence;
         if (scalar_key && !present.insert(key->value).second) continue;
-        if (auto f = count(key->expanded_size + source->children[i + 1]->expanded_size)) return f;
+        if (auto f = Count(key->expanded_size + source->children[i + 1]->expanded_size)) return f;
         own.push_back(key);
         own.push_back(source->children[i + 1]);
       }
@@ -259,7 +261,7 @@ class TreeBuilder {
     open_.back().node->children.push_back(node);
   }
 
-  void attach(const std::shared_ptr<Node>& node, const std::string& anchor) {
+  void Attach(const std::shared_ptr<Node>& node, const std::string& anchor) {
     node->own_children = 0;
     AddChild(node);
     if (!anchor.empty()) anchors_[anchor] = node;
@@ -294,7 +296,7 @@ struct Diagnostics {
   Diagnostics& operator=(const Diagnostics&) = delete;
 
   // The first error, or the place where the parser stopped when it named none.
-  std::string first(int line, int column) const {
+  std::string FirstError(int line, int column) const {
     void* it = nullptr;
     while (fy_diag_error* e = fy_diag_errors_iterate(diag, &it)) {
       if (e->type < FYET_ERROR || e->msg == nullptr) continue;
@@ -355,12 +357,12 @@ errors::Result<Document> Parse(std::string_view text, const Limits& limits) {
   }
   TreeBuilder builder(limits);
   while (fy_event* event = fy_parser_parse(parser.parser)) {
-    auto fault = builder.take(event);
+    auto fault = builder.Take(event);
     fy_parser_event_free(parser.parser, event);
     if (fault) return errors::Fail(fmt::format("line {}, column {}: {}", fault->line, fault->column, fault->message));
   }
   if (fy_parser_get_stream_error(parser.parser)) {
-    return errors::Fail(diagnostics.first(builder.line(), builder.column()));
+    return errors::Fail(diagnostics.FirstError(builder.line(), builder.column()));
   }
   return Document{builder.first()};
 }

@@ -8,7 +8,7 @@
 namespace orx::yaml {
 namespace {
 
-std::string errorOf(std::string_view text) {
+std::string ErrorOf(std::string_view text) {
   auto document = Parse(text);
   return document ? "" : document.error().message();
 }
@@ -46,16 +46,16 @@ TEST(YamlDocument, AnAliasSharesItsTarget) {
 
 TEST(YamlDocument, RejectsNestingBeyondTheLimit) {
   std::string ok_flow = std::string(Limits{}.max_depth, '[') + std::string(Limits{}.max_depth, ']');
-  EXPECT_EQ(errorOf(ok_flow), "");
+  EXPECT_EQ(ErrorOf(ok_flow), "");
   std::string deep_flow(200'000, '[');
-  EXPECT_NE(errorOf(deep_flow).find("the document nests deeper than 256 levels"), std::string::npos);
+  EXPECT_NE(ErrorOf(deep_flow).find("the document nests deeper than 256 levels"), std::string::npos);
   std::string deep_block;
   for (int i = 0; i < 300; ++i) deep_block += std::string(static_cast<std::size_t>(i), ' ') + "k:\n";
-  EXPECT_EQ(errorOf(deep_block), "line 257, column 257: the document nests deeper than 256 levels");
+  EXPECT_EQ(ErrorOf(deep_block), "line 257, column 257: the document nests deeper than 256 levels");
   // An alias may not lift a deep subtree deeper still.
   std::string deep_anchor = "a: &x " + std::string(200, '[') + std::string(200, ']') + "\nb: " + std::string(100, '[') +
                             "*x" + std::string(100, ']') + "\n";
-  EXPECT_NE(errorOf(deep_anchor).find("nests deeper than 256 levels"), std::string::npos);
+  EXPECT_NE(ErrorOf(deep_anchor).find("nests deeper than 256 levels"), std::string::npos);
 }
 
 TEST(YamlDocument, RejectsAliasExpansionBeyondTheNodeLimit) {
@@ -65,8 +65,8 @@ TEST(YamlDocument, RejectsAliasExpansionBeyondTheNodeLimit) {
     for (int k = 0; k < 10; ++k) bomb += (k ? ", *a" : "*a") + std::to_string(i - 1);
     bomb += "]\n";
   }
-  EXPECT_NE(errorOf(bomb).find("the document holds more than 300000 nodes, aliases expanded"), std::string::npos)
-      << errorOf(bomb);
+  EXPECT_NE(ErrorOf(bomb).find("the document holds more than 300000 nodes, aliases expanded"), std::string::npos)
+      << ErrorOf(bomb);
 }
 
 TEST(YamlDocument, RejectsBadText) {
@@ -83,7 +83,7 @@ TEST(YamlDocument, RejectsBadText) {
       {"\xef\xbb\xbfok: yes\n", ""},  // a byte order mark is fine
   };
   for (const auto& c : cases) {
-    std::string got = errorOf(c.text);
+    std::string got = ErrorOf(c.text);
     if (c.want.empty()) {
       EXPECT_EQ(got, "") << c.text;
     } else {
@@ -93,7 +93,7 @@ TEST(YamlDocument, RejectsBadText) {
 }
 
 // The tree as JSON, or the error's text.
-std::string jsonOf(std::string_view text) {
+std::string JsonOf(std::string_view text) {
   auto document = Parse(text);
   if (!document) return "error: " + document.error().message();
   if (!document->root) return "no document";
@@ -118,7 +118,7 @@ TEST(YamlDocument, MergeKeysBringInTheKeysTheMappingLacks) {
       {"m: {<<: [{a: 1}, x]}\n", "error: line 1, column 18: a merge key takes a mapping or a sequence of mappings"},
       {"m: {<<: {a: 1}, <<: {b: 1}}\n", "error: line 1, column 17: the merge key << is repeated"},
   };
-  for (const auto& c : cases) EXPECT_EQ(jsonOf(c.text), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(JsonOf(c.text), c.want) << c.text;
 }
 
 TEST(YamlDocument, ErrorsNameThePlaceNotTheText) {
@@ -135,7 +135,7 @@ TEST(YamlDocument, ErrorsNameThePlaceNotTheText) {
       {"a: \"y\\q s3cr3t\"" + secret, "line 1, column 6: "},
   };
   for (const auto& c : cases) {
-    std::string got = errorOf(c.text);
+    std::string got = ErrorOf(c.text);
     EXPECT_TRUE(got.starts_with(c.want)) << c.text << "\n  got: " << got;
     EXPECT_EQ(got.find("s3cr3t"), std::string::npos) << got;
   }
@@ -143,7 +143,7 @@ TEST(YamlDocument, ErrorsNameThePlaceNotTheText) {
 
 TEST(YamlDocument, RejectsTextBeyondTheSizeLimit) {
   std::string big = "a: " + std::string(Limits{}.max_bytes, 'x');
-  EXPECT_EQ(errorOf(big), "the text is " + std::to_string(big.size()) + " bytes long, more than the limit of " +
+  EXPECT_EQ(ErrorOf(big), "the text is " + std::to_string(big.size()) + " bytes long, more than the limit of " +
                               std::to_string(Limits{}.max_bytes) + " bytes");
 }
 

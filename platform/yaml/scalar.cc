@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/text/ascii.h"
+
 namespace orx::yaml {
 
 namespace {
@@ -62,17 +64,17 @@ std::optional<nlohmann::json> AsInt(std::string_view s) {
 // "[-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?"
 bool LooksLikeFloat(std::string_view s) {
   std::size_t i = 0;
-  auto DigitsFrom = [&](std::size_t from) {
+  auto digits_end = [&](std::size_t from) {
     std::size_t j = from;
-    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+    while (j < s.size() && text::IsDigit(s[j])) ++j;
     return j;
   };
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  std::size_t int_end = DigitsFrom(i);
+  std::size_t int_end = digits_end(i);
   bool int_digits = int_end > i;
   i = int_end;
   if (i < s.size() && s[i] == '.') {
-    std::size_t frac_end = DigitsFrom(i + 1);
+    std::size_t frac_end = digits_end(i + 1);
     if (!int_digits && frac_end == i + 1) return false;
     i = frac_end;
   } else if (!int_digits) {
@@ -81,7 +83,7 @@ bool LooksLikeFloat(std::string_view s) {
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    std::size_t exp_end = DigitsFrom(i);
+    std::size_t exp_end = digits_end(i);
     if (exp_end == i) return false;
     i = exp_end;
   }

@@ -10,10 +10,10 @@ class Scanner {
  public:
   explicit Scanner(std::string_view s) : s_(s) {}
 
-  bool done() const { return i_ == s_.size(); }
-  bool peek(char c) const { return i_ < s_.size() && s_[i_] == c; }
-  bool take(char c) {
-    if (!peek(c)) return false;
+  bool Done() const { return i_ == s_.size(); }
+  bool Peek(char c) const { return i_ < s_.size() && s_[i_] == c; }
+  bool Take(char c) {
+    if (!Peek(c)) return false;
     ++i_;
     return true;
   }
@@ -24,13 +24,13 @@ class Scanner {
     }
     return false;
   }
-  std::size_t blanks() {
+  std::size_t Blanks() {
     std::size_t start = i_;
     while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
     return i_ - start;
   }
   // Between `min` and `max` digits.
-  bool number(std::size_t min, std::size_t max, int* out) {
+  bool Number(std::size_t min, std::size_t max, int* out) {
     std::size_t start = i_;
     int v = 0;
     while (i_ < s_.size() && i_ - start < max && s_[i_] >= '0' && s_[i_] <= '9') v = v * 10 + (s_[i_++] - '0');
@@ -38,7 +38,7 @@ class Scanner {
     return i_ - start >= min;
   }
   // Nanoseconds from the digits after a decimal point; digits past the ninth are dropped.
-  std::int64_t fraction() {
+  std::int64_t Fraction() {
     std::int64_t ns = 0, scale = 100'000'000;
     while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
       ns += (s_[i_++] - '0') * scale;
@@ -58,33 +58,33 @@ std::optional<text::TimePoint> ParseTimestamp(std::string_view s) {
   using namespace std::chrono;
   Scanner in(s);
   int year = 0, month = 0, day = 0;
-  if (!in.number(4, 4, &year) || !in.take('-') || !in.number(1, 2, &month) || !in.take('-') || !in.number(1, 2, &day)) {
+  if (!in.Number(4, 4, &year) || !in.Take('-') || !in.Number(1, 2, &month) || !in.Take('-') || !in.Number(1, 2, &day)) {
     return std::nullopt;
   }
   year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                       std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok()) return std::nullopt;
   sys_seconds t = sys_days(date);
-  if (in.done()) return text::TimePoint(t);
-  if (!in.TakeAny("Tt") && in.blanks() == 0) return std::nullopt;
+  if (in.Done()) return text::TimePoint(t);
+  if (!in.TakeAny("Tt") && in.Blanks() == 0) return std::nullopt;
   int hour = 0, minute = 0, second = 0;
-  if (!in.number(1, 2, &hour) || !in.take(':') || !in.number(1, 2, &minute) || !in.take(':') ||
-      !in.number(1, 2, &second) || hour > 23 || minute > 59 || second > 60) {
+  if (!in.Number(1, 2, &hour) || !in.Take(':') || !in.Number(1, 2, &minute) || !in.Take(':') ||
+      !in.Number(1, 2, &second) || hour > 23 || minute > 59 || second > 60) {
     return std::nullopt;
   }
   t += hours(hour) + minutes(minute) + seconds(second);
-  std::int64_t nanos = in.take('.') ? in.fraction() : 0;
-  in.blanks();
-  if (in.done() || in.TakeAny("Zz")) {
-    if (!in.done()) return std::nullopt;
+  std::int64_t nanos = in.Take('.') ? in.Fraction() : 0;
+  in.Blanks();
+  if (in.Done() || in.TakeAny("Zz")) {
+    if (!in.Done()) return std::nullopt;
     return text::TimePoint(t, static_cast<std::int32_t>(nanos));
   }
-  bool east = in.peek('+');
+  bool east = in.Peek('+');
   if (!in.TakeAny("+-")) return std::nullopt;
   int offset_hours = 0, offset_minutes = 0;
-  if (!in.number(1, 2, &offset_hours)) return std::nullopt;
-  if (in.take(':') && !in.number(2, 2, &offset_minutes)) return std::nullopt;
-  if (!in.done() || offset_hours > 23 || offset_minutes > 59) return std::nullopt;
+  if (!in.Number(1, 2, &offset_hours)) return std::nullopt;
+  if (in.Take(':') && !in.Number(2, 2, &offset_minutes)) return std::nullopt;
+  if (!in.Done() || offset_hours > 23 || offset_minutes > 59) return std::nullopt;
   auto offset = hours(offset_hours) + minutes(offset_minutes);
   return text::TimePoint(east ? t - offset : t + offset, static_cast<std::int32_t>(nanos));
 }

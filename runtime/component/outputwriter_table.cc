@@ -8,7 +8,7 @@ namespace orx::component {
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
+std::vector<std::string_view> Split(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
@@ -43,7 +43,7 @@ void AppendLine(std::string& out, const std::vector<const CellLines*>& cells, st
 }  // namespace
 
 std::vector<std::string> WrapCell(std::string_view cell, std::size_t max_width) {
-  std::vector<std::string_view> pieces = split(cell, '\n');
+  std::vector<std::string_view> pieces = Split(cell, '\n');
   std::size_t limit = 0;
   std::string joined;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -57,7 +57,7 @@ std::vector<std::string> WrapCell(std::string_view cell, std::size_t max_width) 
   std::vector<std::string> lines;
   std::string current;
   std::size_t current_width = 0;
-  for (std::string_view word : split(joined, ' ')) {
+  for (std::string_view word : Split(joined, ' ')) {
     if (word.empty()) continue;
     std::size_t width = text::DisplayWidth(word);
     if (!current.empty() && current_width + 1 + width <= limit) {

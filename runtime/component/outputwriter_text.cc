@@ -4,13 +4,14 @@
 
 #include <cmath>
 
+#include "platform/text/ascii.h"
 #include "platform/text/unicode.h"
 
 namespace orx::component {
 
 namespace {
 
-bool IsDigitOrBlank(char c) { return (c >= '0' && c <= '9') || c == ' '; }
+bool IsDigitOrBlank(char c) { return text::IsDigit(c) || c == ' '; }
 
 }  // namespace
 

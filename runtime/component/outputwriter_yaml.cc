@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/text/ascii.h"
 #include "platform/yaml/emit.h"
 
 namespace orx::component {
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The same tree with every mapping's keys in natural order.
 nlohmann::ordered_json SortedKeys(const nlohmann::ordered_json& v) {
@@ -33,10 +32,10 @@ nlohmann::ordered_json SortedKeys(const nlohmann::ordered_json& v) {
 bool NaturalLess(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (isDigit(a[i]) && isDigit(b[j])) {
+    if (text::IsDigit(a[i]) && text::IsDigit(b[j])) {
       std::size_t ei = i, ej = j;
-      while (ei < a.size() && isDigit(a[ei])) ++ei;
-      while (ej < b.size() && isDigit(b[ej])) ++ej;
+      while (ei < a.size() && text::IsDigit(a[ei])) ++ei;
+      while (ej < b.size() && text::IsDigit(b[ej])) ++ej;
       std::string_view da = a.substr(i, ei - i), db = b.substr(j, ej - j);
       // Compare by value: strip leading zeros, then the longer run is larger.
       std::string_view va = da.substr(std::min(da.find_first_not_of('0'), da.size()));
@@ -67,11 +66,11 @@ bool YamlNeedsQuotes(std::string_view s) {
   if (rest == ".inf" || rest == ".Inf" || rest == ".INF") return true;
   // Numbers in any notation (decimal, 0x, 0o, 0b, exponents, "1_000", "1:30", dates) start
   // with a digit, or a "." and a digit; quoting a few more texts than needed is harmless.
-  bool starts_numeric =
-      !rest.empty() && (isDigit(rest.front()) || (rest.size() > 1 && rest.front() == '.' && isDigit(rest[1])));
+  bool starts_numeric = !rest.empty() && (text::IsDigit(rest.front()) ||
+                                          (rest.size() > 1 && rest.front() == '.' && text::IsDigit(rest[1])));
   if (!starts_numeric) return false;
   return std::all_of(rest.begin(), rest.end(), [](char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == ':' ||
+    return text::IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == ':' ||
            c == '+' || c == '-';
   });
 }

@@ -10,7 +10,7 @@ namespace {
 
 using namespace types;
 
-errors::Result<ClientConfig> decode(std::string_view text) {
+errors::Result<ClientConfig> DecodeText(std::string_view text) {
   auto document = yaml::Parse(text);
   if (!document) return errors::Fail(document.error());
   return DecodeClientConfig(*document);
@@ -71,7 +71,7 @@ certs:
 )";
 
 TEST(ClientConfigDecode, ReadsEveryDeclaredMember) {
-  auto config = decode(kFullConfig);
+  auto config = DecodeText(kFullConfig);
   ASSERT_TRUE(config.has_value()) << config.error().message();
 
   ASSERT_EQ(config->contexts.size(), 2u);  // the null entry is skipped
@@ -120,7 +120,7 @@ TEST(ClientConfigDecode, ReadsEveryDeclaredMember) {
 }
 
 TEST(ClientConfigDecode, AbsentAndNullMembersReadAsEmpty) {
-  auto config = decode("contexts:\ncurrentContext: ~\nclientOptions:\ncli: {}\nunknown: [1]\n");
+  auto config = DecodeText("contexts:\ncurrentContext: ~\nclientOptions:\ncli: {}\nunknown: [1]\n");
   ASSERT_TRUE(config.has_value()) << config.error().message();
   EXPECT_TRUE(config->contexts.empty());
   EXPECT_TRUE(config->current_context.empty());
@@ -130,11 +130,11 @@ TEST(ClientConfigDecode, AbsentAndNullMembersReadAsEmpty) {
 }
 
 TEST(ClientConfigDecode, BinaryTaggedBytesAreBase64) {
-  auto config = decode(
+  auto config = DecodeText(
       "cli:\n  discoverySources:\n    - k8s:\n        kubeConfigBytes: !!binary |\n          YQ\n          E=\n");
   ASSERT_TRUE(config.has_value()) << config.error().message();
   EXPECT_EQ(config->cli->discovery_sources[0].k8s->kube_config_bytes, "a\x01");
-  auto bad = decode("cli: {discoverySources: [{k8s: {kubeConfigBytes: !!binary '%%%'}}]}\n");
+  auto bad = DecodeText("cli: {discoverySources: [{k8s: {kubeConfigBytes: !!binary '%%%'}}]}\n");
   ASSERT_FALSE(bad.has_value());
   EXPECT_NE(bad.error().message().find("cli.discoverySources[0].k8s.kubeConfigBytes"), std::string::npos);
 }
@@ -165,7 +165,7 @@ TEST(ClientConfigDecode, WrongKindsAndRepeatedKeysFailWithPositionAndPath) {
       {"ignored:\n  deep: {x: 1, x: 2}\n", "line 2, column 16: mapping key \"x\" already defined at line 2"},
   };
   for (const auto& c : cases) {
-    auto config = decode(c.text);
+    auto config = DecodeText(c.text);
     ASSERT_FALSE(config.has_value()) << c.text;
     EXPECT_NE(config.error().message().find(c.want), std::string::npos)
         << "text: " << c.text << "got: " << config.error().message();
@@ -173,7 +173,7 @@ TEST(ClientConfigDecode, WrongKindsAndRepeatedKeysFailWithPositionAndPath) {
 }
 
 TEST(ClientConfigDecode, ErrorsNeverQuoteValues) {
-  auto config = decode("contexts: [{globalOpts: {auth: {accessToken: {secret-token-value: 1}}}}]\n");
+  auto config = DecodeText("contexts: [{globalOpts: {auth: {accessToken: {secret-token-value: 1}}}}]\n");
   ASSERT_FALSE(config.has_value());
   EXPECT_EQ(config.error().message().find("secret-token-value"), std::string::npos) << config.error().message();
 }
@@ -205,7 +205,7 @@ TEST(ClientConfigDecode, ExpirationTakesEveryYamlTimestampForm) {
       {"2024-05-06t07:08:09z", "2024-05-06T07:08:09Z"}, {"2024-05-06T7:8:9.123456789Z", "2024-05-06T07:08:09Z"},
   };
   for (const auto& c : cases) {
-    auto config = decode("contexts: [{globalOpts: {auth: {expiration: " + c.written + "}}}]\n");
+    auto config = DecodeText("contexts: [{globalOpts: {auth: {expiration: " + c.written + "}}}]\n");
     ASSERT_TRUE(config.has_value()) << c.written << ": " << config.error().message();
     const auto& expiration = config->contexts.at(0)->global_opts->auth->expiration;
     ASSERT_TRUE(expiration.has_value()) << c.written;
@@ -213,13 +213,14 @@ TEST(ClientConfigDecode, ExpirationTakesEveryYamlTimestampForm) {
   }
   for (const char* wrong : {"tomorrow", "2024-13-01", "2024-02-30", "2024-05-06T25:00:00Z", "2024-05-06T07:08:09+2:0",
                             "24-05-06", "2024-05-06Z"}) {
-    EXPECT_FALSE(decode(std::string("contexts: [{globalOpts: {auth: {expiration: '") + wrong + "'}}}]\n").has_value())
+    EXPECT_FALSE(
+        DecodeText(std::string("contexts: [{globalOpts: {auth: {expiration: '") + wrong + "'}}}]\n").has_value())
         << wrong;
   }
 }
 
 TEST(ClientConfigDecode, MergeKeysFillContexts) {
-  auto config = decode(R"(
+  auto config = DecodeText(R"(
 defaults: &k8s
   contextType: kubernetes
   clusterOpts: {endpoint: https://shared, context: main}

@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool isPrintableUtf8(std::string_view s) {
+bool IsPrintableUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp = 0;
     int n = text::DecodeUtf8(s, i, &cp);
@@ -23,19 +23,19 @@ bool isPrintableUtf8(std::string_view s) {
 }
 
 // Bytes that are text stay readable; others go in Base64 under the !!binary tag.
-void bytesAsText(Json& v) {
+void BytesAsText(Json& v) {
   if (v.is_binary()) {
     std::string s(v.get_binary().begin(), v.get_binary().end());
-    if (isPrintableUtf8(s)) v = s;
+    if (IsPrintableUtf8(s)) v = s;
     return;
   }
   if (v.is_structured()) {
-    for (auto& item : v) bytesAsText(item);
+    for (auto& item : v) BytesAsText(item);
   }
 }
 
-errors::Result<std::string> toYaml(Json tree) {
-  bytesAsText(tree);
+errors::Result<std::string> EmitYaml(Json tree) {
+  BytesAsText(tree);
   yaml::EmitOptions options;
   options.must_quote = [](std::string_view s) { return s.empty() || !yaml::PlainScalarIsText(s); };
   options.binary_text = [](const Json::binary_t& bytes) {
@@ -46,8 +46,8 @@ errors::Result<std::string> toYaml(Json tree) {
 
 }  // namespace
 
-errors::Result<std::string> ToYaml(const types::ClientConfig& config) { return toYaml(types::ToYamlTree(config)); }
+errors::Result<std::string> ToYaml(const types::ClientConfig& config) { return EmitYaml(types::ToYamlTree(config)); }
 
-errors::Result<std::string> ToYaml(const types::Context& context) { return toYaml(types::ToYamlTree(context)); }
+errors::Result<std::string> ToYaml(const types::Context& context) { return EmitYaml(types::ToYamlTree(context)); }
 
 }  // namespace orx::config

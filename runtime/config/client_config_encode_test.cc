@@ -11,7 +11,7 @@ namespace {
 
 using namespace types;
 
-ClientConfig richConfig() {
+ClientConfig RichConfig() {
   ClientConfig config;
   auto ctx = std::make_shared<Context>();
   ctx->name = "true";  // text that would read as another type unquoted
@@ -47,7 +47,7 @@ ClientConfig richConfig() {
 }
 
 TEST(ClientConfigEncode, RoundTripsThroughYamlText) {
-  ClientConfig config = richConfig();
+  ClientConfig config = RichConfig();
   auto document = convertObjectToNode(config);
   ASSERT_TRUE(document.has_value()) << document.error().message();
   auto back = DecodeClientConfig(*document);

@@ -8,7 +8,7 @@
 namespace orx::config::types {
 namespace {
 
-ContextPtr makeContext(std::string name, ContextType type) {
+ContextPtr MakeContext(std::string name, ContextType type) {
   auto ctx = std::make_shared<Context>();
   ctx->name = std::move(name);
   ctx->context_type = std::move(type);
@@ -17,8 +17,8 @@ ContextPtr makeContext(std::string name, ContextType type) {
 
 TEST(ClientConfigContexts, LookupIsByExactNameAndTheFirstMatchWins) {
   ClientConfig config;
-  auto first = makeContext("dup", kContextTypeKubernetes);
-  config.contexts = {nullptr, first, makeContext("dup", kContextTypeBrevant), makeContext("Other", "x")};
+  auto first = MakeContext("dup", kContextTypeKubernetes);
+  config.contexts = {nullptr, first, MakeContext("dup", kContextTypeBrevant), MakeContext("Other", "x")};
   auto found = config.GetContext("dup");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(*found, first);  // the record's own entry, not a copy
@@ -30,7 +30,7 @@ TEST(ClientConfigContexts, LookupIsByExactNameAndTheFirstMatchWins) {
 
 TEST(ClientConfigContexts, ActiveContextErrors) {
   ClientConfig config;
-  config.contexts = {makeContext("a", kContextTypeKubernetes)};
+  config.contexts = {MakeContext("a", kContextTypeKubernetes)};
   config.current_context = {{"kubernetes", "missing"}, {"brevant", ""}};
   EXPECT_EQ(config.GetActiveContext("kubernetes").error().message(),
             R"(unable to get current context: could not find context "missing")");
@@ -41,9 +41,9 @@ TEST(ClientConfigContexts, ActiveContextErrors) {
 
 TEST(ClientConfigContexts, ActiveMapHoldsOnlySupportedTypesAndIgnoresTheContextsOwnType) {
   ClientConfig config;
-  auto k8s = makeContext("k", kContextTypeBrevant);  // its own type differs from its key
-  auto portal = makeContext("p", kContextTypeBrevant);
-  auto custom = makeContext("c", "custom");
+  auto k8s = MakeContext("k", kContextTypeBrevant);  // its own type differs from its key
+  auto portal = MakeContext("p", kContextTypeBrevant);
+  auto custom = MakeContext("c", "custom");
   config.contexts = {k8s, portal, custom};
   config.current_context = {{"kubernetes", "k"}, {"brevant", "p"}, {"custom", "c"}};
 
@@ -55,7 +55,7 @@ TEST(ClientConfigContexts, ActiveMapHoldsOnlySupportedTypesAndIgnoresTheContexts
 
 TEST(ClientConfigContexts, SetActiveContextKeepsTheEntryEvenWhenTheContextIsMissing) {
   ClientConfig config;
-  config.contexts = {makeContext("a", kContextTypeKubernetes)};
+  config.contexts = {MakeContext("a", kContextTypeKubernetes)};
   EXPECT_TRUE(config.SetActiveContext("kubernetes", "a").has_value());
   EXPECT_EQ(config.GetAllActiveContextsMap().size(), 1u);
 
@@ -130,7 +130,7 @@ TEST(ClientConfigFeatures, FlagValues) {
 
 TEST(ClientConfigJson, MembersInSchemaOrderEmptyOnesLeftOutButAuthTypeKept) {
   ClientConfig config;
-  auto ctx = makeContext("c", kContextTypeBrevant);
+  auto ctx = MakeContext("c", kContextTypeBrevant);
   ctx->global_opts.emplace().endpoint = "https://portal";
   ctx->global_opts->auth.emplace();
   ctx->additional_metadata = {{"projectName", "p1"}, {"n", 3}};

@@ -29,11 +29,11 @@ class ConfigFileTest : public ::testing::Test {
   }
   void TearDown() override { home_dir_.reset(); }
 
-  std::string configPath() const { return home_ + "/.config/orx/config.yaml"; }
+  std::string ConfigPath() const { return home_ + "/.config/orx/config.yaml"; }
 
-  void writeConfig(const std::string& text) {
+  void WriteConfig(const std::string& text) {
     fs::create_directories(home_ + "/.config/orx");
-    std::ofstream(configPath(), std::ios::binary) << text;
+    std::ofstream(ConfigPath(), std::ios::binary) << text;
   }
 
   std::unique_ptr<testsupport::TempDir> home_dir_;
@@ -80,7 +80,7 @@ TEST_F(ConfigFileTest, HomeIsRequiredEvenWhenOrxConfigIsSet) {
   for (std::optional<std::string> home : {std::optional<std::string>(), std::optional<std::string>("")}) {
     testing::ScopedEnv env;
     env.Set("HOME", home);
-    env.Set("ORX_CONFIG", configPath());
+    env.Set("ORX_CONFIG", ConfigPath());
     EXPECT_EQ(LocalDir().error().message(), "could not locate local orx dir: $HOME is not defined");
     auto active = GetAllActiveContextsMap();
     ASSERT_FALSE(active.has_value());
@@ -107,7 +107,7 @@ TEST_F(ConfigFileTest, JoinPathCleansLikeAPathLibrary) {
 }
 
 TEST_F(ConfigFileTest, ReadsTheActiveContextFromTheFile) {
-  writeConfig(kOneKubernetesContext);
+  WriteConfig(kOneKubernetesContext);
   auto active = GetAllActiveContextsMap();
   ASSERT_TRUE(active.has_value()) << active.error().message();
   ASSERT_EQ(active->size(), 1u);
@@ -133,24 +133,24 @@ TEST_F(ConfigFileTest, NothingToReadGivesAnEmptyMapAndNoError) {
   };
   const Case cases[] = {
       {"no file", [](ConfigFileTest&) {}},
-      {"zero bytes", [](ConfigFileTest& t) { t.writeConfig(""); }},
-      {"a directory", [](ConfigFileTest& t) { fs::create_directories(t.configPath()); }},
+      {"zero bytes", [](ConfigFileTest& t) { t.WriteConfig(""); }},
+      {"a directory", [](ConfigFileTest& t) { fs::create_directories(t.ConfigPath()); }},
       {"ORX_CONFIG empty", [](ConfigFileTest& t) { t.env_.Set("ORX_CONFIG", ""); }},
       {"a path through a file",
        [](ConfigFileTest& t) {
-         t.writeConfig(kOneKubernetesContext);
-         t.env_.Set("ORX_CONFIG", t.configPath() + "/config.yaml");
+         t.WriteConfig(kOneKubernetesContext);
+         t.env_.Set("ORX_CONFIG", t.ConfigPath() + "/config.yaml");
        }},
-      {"only comments and blanks", [](ConfigFileTest& t) { t.writeConfig("# nothing here\n\n   \n"); }},
-      {"a scalar root", [](ConfigFileTest& t) { t.writeConfig("just some text\n"); }},
-      {"a null root", [](ConfigFileTest& t) { t.writeConfig("~\n"); }},
+      {"only comments and blanks", [](ConfigFileTest& t) { t.WriteConfig("# nothing here\n\n   \n"); }},
+      {"a scalar root", [](ConfigFileTest& t) { t.WriteConfig("just some text\n"); }},
+      {"a null root", [](ConfigFileTest& t) { t.WriteConfig("~\n"); }},
       {"a FIFO without a writer",
        [](ConfigFileTest& t) {
          fs::create_directories(t.home_ + "/.config/orx");
-         ASSERT_EQ(::mkfifo(t.configPath().c_str(), 0600), 0);
+         ASSERT_EQ(::mkfifo(t.ConfigPath().c_str(), 0600), 0);
        }},
       {"a current context naming no context",
-       [](ConfigFileTest& t) { t.writeConfig("currentContext: {kubernetes: gone}\n"); }},
+       [](ConfigFileTest& t) { t.WriteConfig("currentContext: {kubernetes: gone}\n"); }},
   };
   for (const auto& c : cases) {
     TearDown();
@@ -164,21 +164,21 @@ TEST_F(ConfigFileTest, NothingToReadGivesAnEmptyMapAndNoError) {
 
 TEST_F(ConfigFileTest, AnUnreadableFileReadsAsEmpty) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads files regardless of their mode";
-  writeConfig(kOneKubernetesContext);
-  ASSERT_EQ(::chmod(configPath().c_str(), 0), 0);
+  WriteConfig(kOneKubernetesContext);
+  ASSERT_EQ(::chmod(ConfigPath().c_str(), 0), 0);
   auto active = GetAllActiveContextsMap();
   ASSERT_TRUE(active.has_value()) << active.error().message();
   EXPECT_TRUE(active->empty());
 }
 
 TEST_F(ConfigFileTest, OnlyTheFirstDocumentIsRead) {
-  writeConfig(std::string(kOneKubernetesContext) + "---\ncurrentContext: {kubernetes: other}\n---\n[a, *undefined]\n");
+  WriteConfig(std::string(kOneKubernetesContext) + "---\ncurrentContext: {kubernetes: other}\n---\n[a, *undefined]\n");
   auto active = GetAllActiveContextsMap();
   ASSERT_TRUE(active.has_value()) << active.error().message();
   EXPECT_EQ(active->at("kubernetes")->name, "dev");
   // The later documents are not read, but the text as a whole must still be YAML: a broken
   // stream is no configuration whatever its first document says.
-  writeConfig(std::string(kOneKubernetesContext) + "---\n[unclosed\n");
+  WriteConfig(std::string(kOneKubernetesContext) + "---\n[unclosed\n");
   active = GetAllActiveContextsMap();
   ASSERT_FALSE(active.has_value());
   EXPECT_TRUE(active.error().message().starts_with("failed to construct struct from config data: line 10, column 1: "))
@@ -193,7 +193,7 @@ TEST_F(ConfigFileTest, EveryInvalidTextOfTheYamlTestSuiteIsUnreadable) {
   for (const auto& c : suite) {
     if (!c.fail) continue;
     ++invalid;
-    writeConfig(c.yaml);
+    WriteConfig(c.yaml);
     auto active = GetAllActiveContextsMap();
     ASSERT_FALSE(active.has_value()) << c.id << " (" << c.name << ") was read";
     EXPECT_TRUE(active.error().message().starts_with("failed to construct struct from config data: line "))
@@ -218,7 +218,7 @@ TEST_F(ConfigFileTest, FailuresCarryTheirContextMessages) {
        "line 1, column 4: the text holds a byte that is not UTF-8 (0xFF)"},
   };
   for (const auto& c : cases) {
-    writeConfig(c.text);
+    WriteConfig(c.text);
     auto active = GetAllActiveContextsMap();
     ASSERT_FALSE(active.has_value()) << c.text;
     EXPECT_EQ(active.error().message().substr(0, c.want_prefix.size()), c.want_prefix) << active.error().message();
@@ -227,7 +227,7 @@ TEST_F(ConfigFileTest, FailuresCarryTheirContextMessages) {
 }
 
 TEST_F(ConfigFileTest, AFileBeyondTheSizeLimitIsAnErrorNotAnEmptyConfiguration) {
-  writeConfig("# " + std::string(yaml::Limits{}.max_bytes, 'x') + "\n");
+  WriteConfig("# " + std::string(yaml::Limits{}.max_bytes, 'x') + "\n");
   auto active = GetAllActiveContextsMap();
   ASSERT_FALSE(active.has_value());
   EXPECT_NE(active.error().message().find("is larger than the limit of"), std::string::npos)

@@ -32,7 +32,7 @@ bool MakeDirectories(const std::string& dir) {
   return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void fail(const std::function<void(std::string_view)>& report, std::string_view message) {
+[[noreturn]] void ReportAndExit(const std::function<void(std::string_view)>& report, std::string_view message) {
   report(message);
   ExitNow(1);
 }
@@ -41,13 +41,13 @@ bool MakeDirectories(const std::string& dir) {
 
 void fileWriter(std::string_view path, std::string_view bytes, const std::function<void(std::string_view)>& report) {
   auto [dir, base] = SplitLogPath(path);
-  if (!MakeDirectories(dir)) fail(report, "Unable to create log directory: " + dir);
+  if (!MakeDirectories(dir)) ReportAndExit(report, "Unable to create log directory: " + dir);
   std::string file = dir == "/" ? "/" + base : dir + "/" + base;
   fs::UniqueFd fd;
   do {
     fd.Reset(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   } while (!fd && errno == EINTR);
-  if (!fd) fail(report, errors::FromErrno("open " + file, errno).message());
+  if (!fd) ReportAndExit(report, errors::FromErrno("open " + file, errno).message());
   ssize_t n = -1;
   do {
     n = ::write(fd.get(), bytes.data(), bytes.size());
@@ -55,11 +55,11 @@ void fileWriter(std::string_view path, std::string_view bytes, const std::functi
   if (n < 0) {
     int err = errno;
     fd.Reset();
-    fail(report, errors::FromErrno("write " + file, err).message());
+    ReportAndExit(report, errors::FromErrno("write " + file, err).message());
   }
   if (static_cast<std::size_t>(n) != bytes.size()) {
     fd.Reset();
-    fail(report, "write " + file + ": short write");
+    ReportAndExit(report, "write " + file + ": short write");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/path/base_name.h"
 #include "platform/text/time.h"
 #include "runtime/log/flatten.h"
 #include "runtime/log/log.h"
@@ -21,11 +22,6 @@ std::unique_ptr<logger> clone(const logger& l) {
   copy->callDepth = l.callDepth;
   copy->showCaller = l.showCaller;
   return copy;
-}
-
-std::string_view baseName(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -77,7 +73,7 @@ void logger::Print(std::string_view msg, std::optional<errors::Error> err, std::
     items.emplace_back(std::move(*err));
   }
   // Built even when the terminal will not show the line: the files may still take it.
-  std::string head = header(callDepth, loc);
+  std::string head = Header(callDepth, loc);
   std::string body = getLogString(items);
   (void)PackageWriter().Write(head, body, Enabled(), level, log_type);
 }
@@ -103,13 +99,13 @@ std::unique_ptr<LoggerImpl> logger::WithValues(KeyValues kv) const {
   return copy;
 }
 
-std::string logger::header(int depth, const Location& loc) const {
+std::string logger::Header(int depth, const Location& loc) const {
   std::string out = text::FormatRFC3339Local(text::TimePoint::Now()) + " ";
   if (!showCaller) return out;
   std::string_view file = "???";
   std::uint_least32_t line = 1;
   if (depth == 0 && loc.file_name() != nullptr && *loc.file_name() != '\0') {
-    file = baseName(loc.file_name());
+    file = path::BaseName(loc.file_name());
     line = loc.line();
   }
   return fmt::format("{}[{}:{}] ", out, file, line);

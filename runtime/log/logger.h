@@ -125,7 +125,7 @@ struct logger final : LoggerImpl {
   // "<RFC 3339 local time> ", and "[file.cc:123] " after it when showCaller is set. The call
   // site is known only for the logging call itself: with a call depth above 0 the caller is
   // "???" and line 1.
-  std::string header(int depth, const Location& loc) const;
+  std::string Header(int depth, const Location& loc) const;
   // The line body; a malformed item list goes to the writer as a warning of its own and gives
   // an empty body.
   std::string getLogString(const KeyValues& items) const;

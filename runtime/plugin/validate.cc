@@ -4,18 +4,18 @@
 
 #include <vector>
 
+#include "platform/text/ascii.h"
 #include "platform/text/quote.h"
 
 namespace orx::plugin {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
+bool IsIdentChar(char c) { return text::IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 // A decimal number without leading zero at s[i...]; advances i past it.
 bool ConsumeNumber(std::string_view s, std::size_t& i) {
   std::size_t start = i;
-  while (i < s.size() && IsDigit(s[i])) ++i;
+  while (i < s.size() && text::IsDigit(s[i])) ++i;
   if (i == start) return false;
   return s[start] != '0' || i - start == 1;
 }
@@ -28,7 +28,7 @@ bool ConsumeIdentifiers(std::string_view s, std::size_t& i, char stop, bool nume
     bool all_digits = true;
     while (i < s.size() && s[i] != '.' && s[i] != stop) {
       if (!IsIdentChar(s[i])) return false;
-      all_digits = all_digits && IsDigit(s[i]);
+      all_digits = all_digits && text::IsDigit(s[i]);
       ++i;
     }
     std::size_t len = i - start;

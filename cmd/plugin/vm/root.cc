@@ -4,6 +4,7 @@
 #include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/boundary/descriptor_stream.h"
 #include "platform/cli/completion.h"
+#include "platform/path/base_name.h"
 #include "runtime/log/log.h"
 #include "runtime/log/terminal.h"
 #include "runtime/plugin/invocation_context.h"
@@ -11,9 +12,7 @@
 namespace orx::vm {
 namespace {
 
-bool IsKubectlName(const std::string& name) { return name == "kubectl-vm" || name == "kubectl_complete-vm"; }
-
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+bool IsKubectlName(std::string_view name) { return name == "kubectl-vm" || name == "kubectl_complete-vm"; }
 
 // For as long as the run lasts, the package logger writes to the run's standard streams.
 class LogToProcess {
@@ -48,10 +47,10 @@ errors::Result<plugin::Plugin> NewVmPlugin(plugin::PluginDescriptor& descriptor,
   return p;
 }
 
-std::string HostToolOf(const std::string& argv0) { return IsKubectlName(BaseName(argv0)) ? "kubectl" : "orx"; }
+std::string HostToolOf(const std::string& argv0) { return IsKubectlName(path::BaseName(argv0)) ? "kubectl" : "orx"; }
 
 cli::Args AdoptProgramName(const std::string& argv0, cli::Args args, RunContext& ctx) {
-  const std::string name = BaseName(argv0);
+  const std::string name(path::BaseName(argv0));
   if (IsKubectlName(name)) {
     ctx.kubectl_mode = true;
     ctx.program_name = name;

@@ -1,26 +1,11 @@
 // Feature flags live under clientOptions.features, addressed as "features.<plugin>.<feature>".
 #include <fmt/format.h>
 
+#include "platform/text/boolean.h"
 #include "platform/text/quote.h"
 #include "runtime/config/types/client_config.h"
 
 namespace orx::config::types {
-
-namespace {
-
-errors::Result<bool> parseBool(std::string_view s) {
-  static constexpr std::string_view kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
-  static constexpr std::string_view kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
-  for (auto t : kTrue) {
-    if (s == t) return true;
-  }
-  for (auto f : kFalse) {
-    if (s == f) return false;
-  }
-  return errors::Fail(fmt::format("parsing {}: invalid syntax", text::Quote(s)));
-}
-
-}  // namespace
 
 errors::Result<std::pair<std::string, std::string>> ClientConfig::SplitFeaturePath(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -69,10 +54,10 @@ errors::Result<bool> ClientConfig::IsConfigFeatureActivated(std::string_view pat
   if (flags == nullptr) return false;
   auto it = flags->find(names->second);
   if (it == flags->end() || it->second.empty()) return false;
-  auto value = parseBool(it->second);
+  auto value = text::ParseBool(it->second);
   if (!value) {
-    return errors::Fail(fmt::format("error converting {} entry '{}' to boolean value: {}", path,
-                                    text::Printable(it->second), value.error().message()));
+    return errors::Fail(fmt::format("error converting {} entry '{}' to boolean value: parsing {}: invalid syntax", path,
+                                    text::Printable(it->second), text::Quote(it->second)));
   }
   return *value;
 }

@@ -53,7 +53,7 @@ std::string rawUse(const std::string& usage) {
   return usage.substr(start, i - start);
 }
 
-errors::Result<pexoTerms> parsePluginWords(cli::Command& command, std::string_view yaml_text) {
+errors::Result<pexoTerms> ParsePluginWords(cli::Command& command, std::string_view yaml_text) {
   auto fail = [&](std::string message) -> errors::Result<pexoTerms> {
     command.Print(fmt::format("Unmarshal: {}", message));
     return errors::Fail(std::move(message));
@@ -78,7 +78,7 @@ errors::Result<pexoTerms> parsePluginWords(cli::Command& command, std::string_vi
   return terms;
 }
 
-errors::Result<pexoTerms> loadPluginWords(cli::Command& command) { return parsePluginWords(command, wordList()); }
+errors::Result<pexoTerms> loadPluginWords(cli::Command& command) { return ParsePluginWords(command, WordList()); }
 
 void QRMTerms::Init(const commandLintConfig& config) {
   cmd = config.cmd != nullptr ? config.cmd->Parent() : nullptr;

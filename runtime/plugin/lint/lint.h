@@ -85,10 +85,10 @@ class CommandLintRunner {
 errors::Result<CommandLintRunner> NewCommandLinter(cli::Command& command);
 
 // The embedded word list, as YAML text.
-std::string_view wordList();
+std::string_view WordList();
 errors::Result<pexoTerms> loadPluginWords(cli::Command& command);
 // Parses a word list; a parse error is also printed through the command as "Unmarshal: ...".
-errors::Result<pexoTerms> parsePluginWords(cli::Command& command, std::string_view yaml_text);
+errors::Result<pexoTerms> ParsePluginWords(cli::Command& command, std::string_view yaml_text);
 
 bool contains(const std::vector<std::string>& list, const std::string& word);
 // The first word of a usage string; empty when it has none.

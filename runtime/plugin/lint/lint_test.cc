@@ -45,17 +45,17 @@ TEST(WordListTest, ParseErrorIsPrintedThroughTheCommand) {
   auto cmd = cli::Command::New("lint");
   std::ostringstream out;
   cmd->SetOut(&out);
-  auto terms = parsePluginWords(*cmd, "---\nnouns: [a, b\n");
+  auto terms = ParsePluginWords(*cmd, "---\nnouns: [a, b\n");
   ASSERT_FALSE(terms.has_value());
   EXPECT_EQ(out.str(), "Unmarshal: " + terms.error().message());
   EXPECT_FALSE(terms.error().message().empty());
 
   out.str("");
-  EXPECT_FALSE(parsePluginWords(*cmd, "---\nnouns: {a: 1}\n").has_value()) << "not a list";
+  EXPECT_FALSE(ParsePluginWords(*cmd, "---\nnouns: {a: 1}\n").has_value()) << "not a list";
   EXPECT_TRUE(out.str().starts_with("Unmarshal: "));
-  EXPECT_FALSE(parsePluginWords(*cmd, "- a\n- b\n").has_value()) << "not a mapping";
+  EXPECT_FALSE(ParsePluginWords(*cmd, "- a\n- b\n").has_value()) << "not a mapping";
 
-  auto partial = parsePluginWords(*cmd, "---\nverbs: [get]\n");
+  auto partial = ParsePluginWords(*cmd, "---\nverbs: [get]\n");
   ASSERT_TRUE(partial.has_value());
   EXPECT_EQ(partial->Verbs, Words{"get"});
   EXPECT_TRUE(partial->Nouns.empty());
