@@ -52,7 +52,7 @@ errors::Result<nlohmann::json> SortedJson(const nlohmann::ordered_json& v) {
   }
 }
 
-void write(std::ostream& out, std::string_view text) {
+void WriteAndFlush(std::ostream& out, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
 }
@@ -84,11 +84,11 @@ void outputwriter::MarkDynamicKeys(std::vector<std::string> names) { dynamicKeys
 void outputwriter::SetKeys(std::vector<std::string> names) { keys = std::move(names); }
 
 void outputwriter::Render() {
-  if (outputFormat == JSONOutputType) {
+  if (outputFormat == kJSONOutputType) {
     renderJSON();
-  } else if (outputFormat == YAMLOutputType) {
+  } else if (outputFormat == kYAMLOutputType) {
     renderYAML();
-  } else if (outputFormat == ListTableOutputType) {
+  } else if (outputFormat == kListTableOutputType) {
     renderListTable();
   } else {
     renderTable();
@@ -112,17 +112,17 @@ void outputwriter::renderJSON() {
   for (const auto& object : dataStruct()) {
     auto sorted = SortedJson(object);
     if (!sorted) {
-      write(*out, sorted.error().message());
+      WriteAndFlush(*out, sorted.error().message());
       return;
     }
     list.push_back(std::move(*sorted));
   }
-  write(*out, text::JsonIndent(list));
+  WriteAndFlush(*out, text::JsonIndent(list));
 }
 
 void outputwriter::renderYAML() {
   auto doc = EncodeYAML(dataStruct());
-  write(*out, doc ? *doc : doc.error().message());
+  WriteAndFlush(*out, doc ? *doc : doc.error().message());
 }
 
 void outputwriter::renderListTable() {
@@ -142,7 +142,7 @@ void outputwriter::renderListTable() {
     if (label_width < width) text.append(width - label_width, ' ');
     text += "   " + joined + "\n";
   }
-  write(*out, text);
+  WriteAndFlush(*out, text);
 }
 
 bool outputwriter::allEmptyColumn(std::size_t column) const {
@@ -187,7 +187,7 @@ void outputwriter::renderTable() {
     for (const auto& value : row) cells.push_back(stringify(value));
     rows.push_back(std::move(cells));
   }
-  write(*out, LayoutTable(headers, rows));
+  WriteAndFlush(*out, LayoutTable(headers, rows));
 }
 
 }  // namespace orx::component

@@ -19,10 +19,10 @@ namespace orx::component {
 
 // "table" (also every value not listed), "listtable", "json" or "yaml"; matched exactly.
 using OutputType = std::string;
-inline const OutputType TableOutputType = "table";
-inline const OutputType ListTableOutputType = "listtable";
-inline const OutputType JSONOutputType = "json";
-inline const OutputType YAMLOutputType = "yaml";
+inline const OutputType kTableOutputType = "table";
+inline const OutputType kListTableOutputType = "listtable";
+inline const OutputType kJSONOutputType = "json";
+inline const OutputType kYAMLOutputType = "yaml";
 
 // One value of a row: text, number, boolean, null, list or object.
 using Cell = nlohmann::ordered_json;

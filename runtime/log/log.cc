@@ -19,7 +19,7 @@ LoggerImpl& PackageLogger() {
 namespace {
 // Every program that logs links this file, so this makes both at start-up: the threshold
 // is read, and a bad ORX_CLI_LOG_LEVEL reported, before main even when nothing is logged.
-[[maybe_unused]] const bool PackageReady = (PackageLogger(), true);
+[[maybe_unused]] const bool kPackageReady = (PackageLogger(), true);
 }  // namespace
 
 void Info(std::string_view msg, KeyValues kv, std::source_location loc) {
