@@ -18,9 +18,9 @@ std::string QuoteChar(char c) {
   if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') return std::string("'") + c + "'";
   if (c == '\'') return "'\\''";
   if (c == '\\') return "'\\\\'";
-  static const char* hex = "0123456789abcdef";
+  static constexpr char kHexDigits[] = "0123456789abcdef";
   const auto byte = static_cast<unsigned char>(c);
-  return std::string("'\\x") + hex[byte >> 4] + hex[byte & 15] + "'";
+  return std::string("'\\x") + kHexDigits[byte >> 4] + kHexDigits[byte & 15] + "'";
 }
 
 class Parser {
