@@ -1,16 +1,27 @@
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/rest/rest_config.h"
 
-namespace orx::kube::transport {
+namespace orx::kube::rest {
 
-std::string ServerBaseURL(const RESTConfig& config) {
-  std::string host = config.host;
-  // "10.0.0.1:6443" has no scheme; "https://" alone stays as it is and fails later as no URL.
-  if (host.find("://") == std::string::npos) {
-    bool tls = !config.tls.ca_data.empty() || !config.tls.cert_data.empty() || config.tls.insecure;
-    host = (tls ? "https://" : "http://") + host;
-  }
-  while (host.ends_with("/")) host.pop_back();
-  return host;
+transport::TransportConfig RESTConfig::TransportConfig() const {
+  // Every member named: the build's missing-initializer warning stops one added later and not
+  // copied here.
+  return {.host = host,
+          .tls = tls,
+          .bearer_token = bearer_token,
+          .bearer_token_file = bearer_token_file,
+          .username = username,
+          .password = password,
+          .impersonate = impersonate,
+          .exec = exec,
+          .proxy_url = proxy_url,
+          .proxy_env = proxy_env,
+          .disable_compression = disable_compression,
+          .user_agent = user_agent,
+          .connect_timeout = connect_timeout,
+          .stall_timeout = stall_timeout,
+          .request_timeout = request_timeout};
 }
 
-}  // namespace orx::kube::transport
+std::string ServerBaseURL(const RESTConfig& config) { return transport::ServerBaseURL(config.host, config.tls); }
+
+}  // namespace orx::kube::rest

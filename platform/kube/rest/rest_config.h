@@ -1,78 +1,42 @@
 // Everything needed to talk to one API server: where it is, how to trust it, who we are. Built by
-// the kubeconfig loader (client_config.h). Holds secrets: never log or print one.
+// the kubeconfig loader (client_config.h); its transport part shapes the connection
+// (transport_config.h, where each member is explained). Holds secrets: never log or print one.
 #pragma once
 
 #include <chrono>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "platform/kube/loading/kubeconfig.h"
 #include "platform/kube/transport/proxy.h"
+#include "platform/kube/transport/transport_config.h"
 
-namespace orx::kube::transport {
-
-struct TLSClientConfig {
-  bool insecure = false;    // no verification of the server's certificate
-  std::string server_name;  // name used for SNI and verification instead of the URL's host
-  std::string ca_data;      // PEM; empty: the system's trusted roots
-  std::string cert_data;    // client certificate, PEM
-  std::string key_data;     // client key, PEM
-
-  bool operator==(const TLSClientConfig&) const = default;
-};
-
-struct Impersonation {
-  std::string user;
-  std::string uid;
-  std::vector<std::string> groups;
-  std::map<std::string, std::vector<std::string>> extra;
-
-  bool empty() const { return user.empty() && uid.empty() && groups.empty() && extra.empty(); }
-  bool operator==(const Impersonation&) const = default;
-};
-
-// A credential plugin to run for the token or client certificate.
-struct ExecProvider {
-  std::string command;  // resolved: absolute when it was a relative path with a '/'
-  std::vector<std::string> args;
-  std::vector<loading::ExecEnvVar> env;
-  std::string api_version;
-  std::string install_hint;
-  std::string interactive_mode;
-  // The "cluster" member of the plugin's input when the kubeconfig asks for it; null otherwise.
-  nlohmann::json cluster;
-  // A plugin that has not answered by then is killed and the request fails.
-  std::chrono::milliseconds timeout{std::chrono::seconds(60)};
-};
+namespace orx::kube::rest {
 
 struct RESTConfig {
   // The server as the kubeconfig names it ("https://10.0.0.1:6443"); see ServerBaseURL.
   std::string host;
-  TLSClientConfig tls;
+  transport::TLSClientConfig tls;
   std::string bearer_token;
-  std::string bearer_token_file;  // re-read for every request when set
+  std::string bearer_token_file;
   std::string username;
   std::string password;
-  Impersonation impersonate;
-  std::optional<ExecProvider> exec;
-  std::string proxy_url;  // the cluster's proxy-url; empty: from `proxy_env`
-  ProxyEnvironment proxy_env;
+  transport::Impersonation impersonate;
+  std::optional<transport::ExecProvider> exec;
+  std::string proxy_url;
+  transport::ProxyEnvironment proxy_env;
   bool disable_compression = false;
-  std::string user_agent;  // sent as the User-Agent header; empty: none
+  std::string user_agent;
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
-  // A request fails once the server has sent nothing for this long (the body of a watch is
-  // exempt); zero: never.
   std::chrono::milliseconds stall_timeout{std::chrono::seconds(30)};
-  // Every request, a watch included, must be over within this, and tells the server so with its
-  // "timeout" parameter (kubectl's --request-timeout); zero: no such limit.
-  std::chrono::milliseconds request_timeout{0};
+  std::chrono::milliseconds request_timeout{0};  // kubectl's --request-timeout; zero: none
+
+  // What the transport needs of this configuration; equal results share one Transport
+  // (transport_cache.h).
+  transport::TransportConfig TransportConfig() const;
 };
 
-// The configuration's base URL: the host with a scheme ("https://" when none is given and TLS
-// settings exist, else "http://"), without a trailing "/".
+// The configuration's base URL, as transport::ServerBaseURL makes it from the host and the TLS
+// settings.
 std::string ServerBaseURL(const RESTConfig& config);
 
-}  // namespace orx::kube::transport
+}  // namespace orx::kube::rest
