@@ -120,8 +120,7 @@
   X(void, X509_free, (X509 * a), (a))                                                                                  \
   X(EVP_PKEY*, d2i_PUBKEY, (EVP_PKEY * *a, const unsigned char** pp, long length), (a, pp, length))                    \
   X(EVP_PKEY*, d2i_PublicKey, (int type, EVP_PKEY** a, const unsigned char** pp, long length), (type, a, pp, length))  \
-  X(X509*, d2i_X509, (X509 * *a, const unsigned char** in, long len), (a, in, len))                                    \
-  X(int, i2d_PublicKey, (const EVP_PKEY* a, unsigned char** pp), (a, pp))
+  X(X509*, d2i_X509, (X509 * *a, const unsigned char** in, long len), (a, in, len))
 
 namespace {
 
