@@ -25,7 +25,7 @@ std::string ConfigFileWords(const boundary::Environment& env) {
   return fmt::format("the client configuration file {} (set ORX_CONFIG to read another)", text::Printable(*path));
 }
 
-bool ProxyInUse(const kube::transport::RESTConfig& config, const boundary::Environment& env) {
+bool ProxyInUse(const kube::rest::RESTConfig& config, const boundary::Environment& env) {
   return !config.proxy_url.empty() ||
          !env.GetAny({"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}).empty();
 }
@@ -48,7 +48,7 @@ std::string MissingNameHint(const boundary::Process& process) {
   return fmt::format("A virtual machine name is needed: {} vm web-console <VM_NAME>", plugin::HostToolName(process));
 }
 
-std::string UnauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader) {
+std::string UnauthorizedHint(const kube::rest::RESTConfig& config, kube::client::ClientConfigLoader& loader) {
   std::string who = "the pod's service account";
   if (auto selected = loader.Selection()) {
     who =
@@ -64,7 +64,7 @@ std::string UnauthorizedHint(const kube::transport::RESTConfig& config, kube::cl
                       text::Quote(config.exec->command));
   }
   return fmt::format("The API server {} refused the credentials of {}: {}",
-                     text::Quote(kube::transport::ServerBaseURL(config)), who, fix);
+                     text::Quote(kube::rest::ServerBaseURL(config)), who, fix);
 }
 
 std::string ForbiddenHint(const std::string& body, const std::string& namespace_name) {
@@ -100,9 +100,9 @@ std::string ProjectNameHint(const boundary::Environment& env, const std::string&
                      text::Printable(context_name), ConfigFileWords(env));
 }
 
-std::string UnreachableServerHint(const kube::transport::RESTConfig& config, const boundary::Environment& env) {
+std::string UnreachableServerHint(const kube::rest::RESTConfig& config, const boundary::Environment& env) {
   if (ProxyInUse(config, env)) return "";  // a direct probe says nothing behind a proxy
-  const std::string server = kube::transport::ServerBaseURL(config);
+  const std::string server = kube::rest::ServerBaseURL(config);
   auto url = net::ParseUrl(server);
   if (!url) return "";
   std::string port = url->Port();

@@ -13,7 +13,7 @@
 #include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
 #include "platform/kube/rest/rest_client.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/rest/rest_config.h"
 
 namespace orx::vm {
 
@@ -25,7 +25,7 @@ std::string ActiveContextsHint(const boundary::Environment& env, std::size_t fou
 std::string ProjectNameHint(const boundary::Environment& env, const std::string& context_name);
 // Empty unless the API server of `config` refuses or ignores a TCP connection; a proxy in
 // `config` or in `env` hides the server, so it gives no hint either.
-std::string UnreachableServerHint(const kube::transport::RESTConfig& config, const boundary::Environment& env);
+std::string UnreachableServerHint(const kube::rest::RESTConfig& config, const boundary::Environment& env);
 
 // The client configuration file could not be read: which file to fix. Empty when its path is
 // not known (HOME unset), since the error already says so.
@@ -34,7 +34,7 @@ std::string ClientConfigHint(const boundary::Environment& env);
 std::string MissingNameHint(const boundary::Process& process);
 // The API server answered 401: who was refused where, and how credentials are renewed. `config`
 // is the configuration the request went out with; `loader` names its context and user.
-std::string UnauthorizedHint(const kube::transport::RESTConfig& config, kube::client::ClientConfigLoader& loader);
+std::string UnauthorizedHint(const kube::rest::RESTConfig& config, kube::client::ClientConfigLoader& loader);
 // The API server answered 403 with `body`: the user, verb and resource it refused, as its message
 // gives them, and the namespace. Empty for a refusal that does not name them (an admission
 // webhook's, which says what it means already).

@@ -1,7 +1,7 @@
 #include "cmd/plugin/vm/kube_setup.h"
 
 #include "cmd/plugin/vm/user_agent.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/rest/rest_config.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "runtime/log/log.h"
@@ -25,7 +25,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
   ClusterConnection cluster;
   cluster.clientset = std::move(*clientset);
 
-  auto server = net::ParseUrl(kube::transport::ServerBaseURL(*config));
+  auto server = net::ParseUrl(kube::rest::ServerBaseURL(*config));
   if (!server) {
     log::V(4)->Error(server.error(), "Failed to parse host in k8s client config");
     return errors::Fail(server.error());

@@ -28,7 +28,7 @@ errors::Result<std::string> DataOrFile(const std::string& data, const std::strin
   return fs::Read(path, kMaxCredentialFileBytes);
 }
 
-errors::Status ApplyCluster(const SelectedContext& s, transport::RESTConfig& config) {
+errors::Status ApplyCluster(const SelectedContext& s, rest::RESTConfig& config) {
   const loading::Cluster& c = s.cluster;
   std::string owner = fmt::format("cluster {}", Quote(s.cluster_name));
   config.host = c.server;
@@ -52,7 +52,7 @@ errors::Status ApplyCluster(const SelectedContext& s, transport::RESTConfig& con
 }
 
 // The plugin's "cluster" input: the connection details, and the cluster's extension for it.
-nlohmann::json ExecClusterInfo(const SelectedContext& s, const transport::RESTConfig& config) {
+nlohmann::json ExecClusterInfo(const SelectedContext& s, const rest::RESTConfig& config) {
   nlohmann::json cluster = {{"server", config.host}};
   if (!config.tls.server_name.empty()) cluster["tls-server-name"] = config.tls.server_name;
   if (config.tls.insecure) cluster["insecure-skip-tls-verify"] = true;
@@ -65,7 +65,7 @@ nlohmann::json ExecClusterInfo(const SelectedContext& s, const transport::RESTCo
   return cluster;
 }
 
-errors::Status ApplyUser(const SelectedContext& s, transport::RESTConfig& config) {
+errors::Status ApplyUser(const SelectedContext& s, rest::RESTConfig& config) {
   const loading::AuthInfo& u = s.user;
   std::string owner = fmt::format("user {}", Quote(s.user_name));
   auto cert = DataOrFile(u.client_certificate_data, u.client_certificate);
@@ -103,14 +103,14 @@ errors::Status ApplyUser(const SelectedContext& s, transport::RESTConfig& config
     if (u.exec->provide_cluster_info) p.cluster = ExecClusterInfo(s, config);
     config.exec = std::move(p);
   }
-  if (auto check = transport::CheckHeaderValues(config); !check)
+  if (auto check = transport::CheckHeaderValues(config.bearer_token, config.impersonate); !check)
     return errors::Fail(errors::Wrap(owner, check.error()));
   return {};
 }
 
 // Inside a pod the service account stands in for the kubeconfig; the flags that make sense
 // there still apply.
-errors::Status ApplyInClusterOverrides(const Overrides& o, transport::RESTConfig& config) {
+errors::Status ApplyInClusterOverrides(const Overrides& o, rest::RESTConfig& config) {
   if (!o.token.empty()) {
     config.bearer_token = o.token;
     config.bearer_token_file.clear();
@@ -171,7 +171,7 @@ errors::Result<loading::Config> ClientConfigLoader::RawConfig() {
   return loaded->config;
 }
 
-errors::Result<transport::RESTConfig> ClientConfigLoader::ClientConfig() {
+errors::Result<rest::RESTConfig> ClientConfigLoader::ClientConfig() {
   const auto& loaded = Load();
   if (!loaded) return errors::Fail(loaded.error());
   auto timeout = ParseRequestTimeout(overrides_.request_timeout);
@@ -187,12 +187,12 @@ errors::Result<transport::RESTConfig> ClientConfigLoader::ClientConfig() {
     }
     return errors::Fail(selected.error().error);
   }
-  transport::RESTConfig config;
+  rest::RESTConfig config;
   config.request_timeout = *timeout;
   config.proxy_env = transport::ProxyEnvironment::From(env_);
   if (auto s = ApplyCluster(*selected, config); !s) return errors::Fail(s.error());
   // Credentials and impersonation only travel over TLS, never over plain HTTP.
-  if (transport::ServerBaseURL(config).starts_with("https://")) {
+  if (rest::ServerBaseURL(config).starts_with("https://")) {
     if (auto s = ApplyUser(*selected, config); !s) return errors::Fail(s.error());
   }
   return config;

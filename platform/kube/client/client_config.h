@@ -12,7 +12,7 @@
 #include "platform/kube/client/context_selection.h"
 #include "platform/kube/client/overrides.h"
 #include "platform/kube/loading/loading_rules.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/rest/rest_config.h"
 
 namespace orx::kube::client {
 
@@ -22,7 +22,7 @@ class ClientConfigLoader {
 
   // The REST configuration of the current context, with certificates read and checked. With no
   // current context at all, inside a pod, the pod's service account is used instead.
-  errors::Result<transport::RESTConfig> ClientConfig();
+  errors::Result<rest::RESTConfig> ClientConfig();
 
   // The current context's namespace, "default" when it names none. Inside a pod a context without
   // a namespace (or no kubeconfig at all) yields the pod's namespace. Never empty when found.

@@ -78,7 +78,7 @@ class ClientConfigTest : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(dir_.Join(name)).parent_path());
     ASSERT_TRUE(WriteFile(dir_.Join(name), content));
   }
-  errors::Result<transport::RESTConfig> Load(const std::string& kubeconfig) {
+  errors::Result<rest::RESTConfig> Load(const std::string& kubeconfig) {
     Write("config", kubeconfig);
     return ClientConfigLoader(Env({"config"})).ClientConfig();
   }

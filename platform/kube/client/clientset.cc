@@ -4,9 +4,9 @@
 
 namespace orx::kube::client {
 
-errors::Result<std::shared_ptr<Clientset>> Clientset::New(const transport::RESTConfig& config,
+errors::Result<std::shared_ptr<Clientset>> Clientset::New(const rest::RESTConfig& config,
                                                           const boundary::Environment& env) {
-  auto transport = transport::SharedTransport(config, env);
+  auto transport = transport::SharedTransport(config.TransportConfig(), env);
   if (!transport) return errors::Fail(transport.error());
   rest::RESTClient rest(*transport);
   std::optional<discovery::DiscoveryCache> cache;

@@ -8,7 +8,7 @@
 #include "platform/errors/error.h"
 #include "platform/kube/discovery/discovery.h"
 #include "platform/kube/rest/rest_client.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/rest/rest_config.h"
 
 namespace orx::kube::client {
 
@@ -17,18 +17,18 @@ class Clientset {
   // `env` gives credential plugins their environment and the discovery cache its directory
   // ($KUBECACHEDIR, else $HOME/.kube/cache). Fails on a configuration that cannot be used.
   static errors::Result<std::shared_ptr<Clientset>> New(
-      const transport::RESTConfig& config, const boundary::Environment& env = boundary::Environment::Process());
+      const rest::RESTConfig& config, const boundary::Environment& env = boundary::Environment::Process());
 
   // Rooted at the API server with no group or version prefix; takes absolute paths.
   rest::RESTClient& rest() { return rest_; }
   discovery::DiscoveryClient& discovery() { return discovery_; }
-  const transport::RESTConfig& config() const { return config_; }
+  const rest::RESTConfig& config() const { return config_; }
 
  private:
-  Clientset(transport::RESTConfig config, rest::RESTClient rest, discovery::DiscoveryClient discovery)
+  Clientset(rest::RESTConfig config, rest::RESTClient rest, discovery::DiscoveryClient discovery)
       : config_(std::move(config)), rest_(std::move(rest)), discovery_(std::move(discovery)) {}
 
-  transport::RESTConfig config_;
+  rest::RESTConfig config_;
   rest::RESTClient rest_;
   discovery::DiscoveryClient discovery_;
 };

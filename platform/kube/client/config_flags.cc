@@ -9,7 +9,7 @@ ClientConfigLoader& ConfigFlags::ToRawKubeConfigLoader() {
   return *loader_;
 }
 
-errors::Result<transport::RESTConfig> ConfigFlags::ToRESTConfig() { return ToRawKubeConfigLoader().ClientConfig(); }
+errors::Result<rest::RESTConfig> ConfigFlags::ToRESTConfig() { return ToRawKubeConfigLoader().ClientConfig(); }
 
 errors::Result<std::shared_ptr<Clientset>> ConfigFlags::ToClientset() {
   if (clientset_) return clientset_;

@@ -19,7 +19,7 @@ class ConfigFlags {
   // The non-interactive kubeconfig loader; the same object on every call.
   ClientConfigLoader& ToRawKubeConfigLoader();
   // The loader's REST configuration.
-  errors::Result<transport::RESTConfig> ToRESTConfig();
+  errors::Result<rest::RESTConfig> ToRESTConfig();
   // A client set for the loader's configuration; the same one on every call once made.
   errors::Result<std::shared_ptr<Clientset>> ToClientset();
 

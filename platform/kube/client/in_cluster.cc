@@ -23,7 +23,7 @@ bool InClusterPossible(const boundary::Environment& env) {
          ::stat(TokenPath(env).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-errors::Result<transport::RESTConfig> InClusterConfig(const boundary::Environment& env) {
+errors::Result<rest::RESTConfig> InClusterConfig(const boundary::Environment& env) {
   std::string host = env.Get("KUBERNETES_SERVICE_HOST");
   std::string port = env.Get("KUBERNETES_SERVICE_PORT");
   if (host.empty() || port.empty()) {
@@ -32,7 +32,7 @@ errors::Result<transport::RESTConfig> InClusterConfig(const boundary::Environmen
   }
   auto token = fs::Read(TokenPath(env), kMaxSecretFileBytes);
   if (!token) return errors::Fail(token.error());
-  transport::RESTConfig config;
+  rest::RESTConfig config;
   config.host = "https://" + net::BracketIPv6(host) + ":" + port;
   config.bearer_token = text::TrimSpace(*token);
   config.bearer_token_file = TokenPath(env);

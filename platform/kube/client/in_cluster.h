@@ -6,7 +6,7 @@
 
 #include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/rest/rest_config.h"
 
 namespace orx::kube::client {
 
@@ -15,7 +15,7 @@ bool InClusterPossible(const boundary::Environment& env);
 
 // The token is re-read for every request (the kubelet rotates it). A CA file that does not parse
 // is left out, so the system's roots verify the server, as in the standard client.
-errors::Result<transport::RESTConfig> InClusterConfig(const boundary::Environment& env);
+errors::Result<rest::RESTConfig> InClusterConfig(const boundary::Environment& env);
 
 // POD_NAMESPACE, else the service account's namespace file, else "default".
 std::string InClusterNamespace(const boundary::Environment& env);

@@ -80,9 +80,10 @@ class DiscoveryServer {
 class DiscoveryTest : public ::testing::Test {
  protected:
   DiscoveryClient Client() {
-    transport::RESTConfig config = kubetest::ConfigFor(api_.server());
-    return DiscoveryClient(rest::RESTClient(*transport::Transport::New(config, boundary::Environment::FromMap({}))),
-                           DiscoveryCache(cache_.path(), config.host));
+    rest::RESTConfig config = kubetest::ConfigFor(api_.server());
+    return DiscoveryClient(
+        rest::RESTClient(*transport::Transport::New(config.TransportConfig(), boundary::Environment::FromMap({}))),
+        DiscoveryCache(cache_.path(), config.host));
   }
   std::string HostDir() { return cache_.Join("discovery/127.0.0.1_" + std::to_string(api_.server().port())); }
 
@@ -281,7 +282,7 @@ TEST_F(DiscoveryTest, ResourceQueryWatchesTheNamedObjectOnTheSameConnection) {
                                                "\n",
                                                "application/json");
                              });
-  transport::RESTConfig config = kubetest::ConfigFor(api_.server());
+  rest::RESTConfig config = kubetest::ConfigFor(api_.server());
   auto clientset = client::Clientset::New(config, boundary::Environment::FromMap({{"KUBECACHEDIR", cache_.path()}}));
   ASSERT_TRUE(clientset);
   client::ResourceQuery query(**clientset);

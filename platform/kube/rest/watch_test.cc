@@ -46,7 +46,7 @@ class WatchTest : public ::testing::Test {
   }
   // Uncompressed unless asked: the test server's gzip holds data back until the stream ends.
   std::unique_ptr<Watch> Open(bool gzip = false) {
-    transport::RESTConfig config = kubetest::ConfigFor(server_);
+    transport::TransportConfig config = kubetest::ConfigFor(server_).TransportConfig();
     config.disable_compression = !gzip;
     transport_ = *transport::Transport::New(config, boundary::Environment::FromMap({}));
     transport::HttpRequest request;
@@ -205,7 +205,8 @@ TEST_F(WatchTest, RefusedWatchIsTheAPIError) {
     res.set_content(R"({"kind":"Status","message":"watch is forbidden","code":403})", "application/json");
   });
   server_.Start();
-  auto transport = *transport::Transport::New(kubetest::ConfigFor(server_), boundary::Environment::FromMap({}));
+  auto transport =
+      *transport::Transport::New(kubetest::ConfigFor(server_).TransportConfig(), boundary::Environment::FromMap({}));
   transport::HttpRequest request;
   request.path = "/watch";
   auto watch = Watch::Start(transport, request);

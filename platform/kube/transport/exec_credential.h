@@ -7,7 +7,7 @@
 
 #include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/transport/transport_config.h"
 #include "platform/text/time.h"
 
 namespace orx::kube::transport {

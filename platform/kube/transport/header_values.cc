@@ -15,18 +15,18 @@ bool IsValidHeaderValue(std::string_view value) {
   return true;
 }
 
-errors::Status CheckHeaderValues(const RESTConfig& config) {
+errors::Status CheckHeaderValues(std::string_view bearer_token, const Impersonation& impersonate) {
   auto check = [](std::string_view value, std::string_view what) -> errors::Status {
     if (IsValidHeaderValue(value)) return {};
     return errors::Fail(fmt::format("the {} contains characters that cannot be sent in an HTTP header", what));
   };
-  if (auto s = check(config.bearer_token, "token"); !s) return s;
-  if (auto s = check(config.impersonate.user, "impersonated user (as)"); !s) return s;
-  if (auto s = check(config.impersonate.uid, "impersonated uid (as-uid)"); !s) return s;
-  for (const auto& g : config.impersonate.groups) {
+  if (auto s = check(bearer_token, "token"); !s) return s;
+  if (auto s = check(impersonate.user, "impersonated user (as)"); !s) return s;
+  if (auto s = check(impersonate.uid, "impersonated uid (as-uid)"); !s) return s;
+  for (const auto& g : impersonate.groups) {
     if (auto s = check(g, "impersonated group (as-groups)"); !s) return s;
   }
-  for (const auto& [key, values] : config.impersonate.extra) {
+  for (const auto& [key, values] : impersonate.extra) {
     for (const auto& v : values) {
       if (auto s = check(v, fmt::format("impersonated extra {} (as-user-extra)", text::Quote(key))); !s) return s;
     }

@@ -6,16 +6,15 @@
 #include <string_view>
 
 #include "platform/errors/error.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/transport/transport_config.h"
 
 namespace orx::kube::transport {
 
 // No control characters other than the horizontal tab.
 bool IsValidHeaderValue(std::string_view value);
 
-// The static token and the impersonation values of the configuration. The error names the
-// member, never the value.
-errors::Status CheckHeaderValues(const RESTConfig& config);
+// A static token and impersonation values. The error names the member, never the value.
+errors::Status CheckHeaderValues(std::string_view bearer_token, const Impersonation& impersonate);
 
 // A key of impersonation extras as a header-name suffix: bytes that are not token characters,
 // and "%", become "%XX".

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kMaxTokenFileBytes = 4 << 20;
 }
 
-RequestAuth::RequestAuth(const RESTConfig& config, const boundary::Environment& env)
+RequestAuth::RequestAuth(const TransportConfig& config, const boundary::Environment& env)
     : token_(config.bearer_token),
       token_file_(config.bearer_token_file),
       username_(config.username),

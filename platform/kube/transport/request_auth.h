@@ -9,7 +9,7 @@
 #include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/transport/exec_credential.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/transport/transport_config.h"
 
 namespace orx::kube::transport {
 
@@ -22,7 +22,7 @@ struct RequestCredentials {
 
 class RequestAuth {
  public:
-  RequestAuth(const RESTConfig& config, const boundary::Environment& env);
+  RequestAuth(const TransportConfig& config, const boundary::Environment& env);
 
   // What the next request sends. Fails when the token file became unreadable with no earlier
   // token to fall back on, or when the plugin fails.

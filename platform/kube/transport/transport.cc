@@ -273,12 +273,13 @@ Transport::Transport() : impl_(std::make_unique<Impl>()) {}
 
 Transport::~Transport() = default;
 
-errors::Result<std::shared_ptr<Transport>> Transport::New(const RESTConfig& config, const boundary::Environment& env) {
+errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig& config,
+                                                          const boundary::Environment& env) {
   if (auto loaded = curl::Load(); !loaded) return errors::Fail(loaded.error());
   std::shared_ptr<Transport> t(new Transport());
   Impl& impl = *t->impl_;
   impl.owner = t.get();
-  std::string base = ServerBaseURL(config);
+  std::string base = ServerBaseURL(config.host, config.tls);
   t->base_url_ = RedactURLCredentials(base);
   auto url = net::ParseUrl(base);
   if (!url || url->host.empty()) {

@@ -18,7 +18,7 @@
 #include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
 #include "platform/kube/transport/request_trace.h"
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/transport/transport_config.h"
 
 namespace orx::kube::transport {
 
@@ -80,7 +80,8 @@ class ResponseStream {
 class Transport : public std::enable_shared_from_this<Transport> {
  public:
   // Fails on a configuration that cannot be used (a bad proxy URL).
-  static errors::Result<std::shared_ptr<Transport>> New(const RESTConfig& config, const boundary::Environment& env);
+  static errors::Result<std::shared_ptr<Transport>> New(const TransportConfig& config,
+                                                        const boundary::Environment& env);
   ~Transport();
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;

@@ -36,7 +36,7 @@ class FieldWriter {
 };
 
 // A digest of everything that shapes a Transport; the secrets in it are not kept in the clear.
-std::string Fingerprint(const RESTConfig& c, const boundary::Environment& env) {
+std::string Fingerprint(const TransportConfig& c, const boundary::Environment& env) {
   FieldWriter f;
   f.Add(c.host).Add(c.tls.insecure).Add(c.tls.server_name).Add(c.tls.ca_data).Add(c.tls.cert_data).Add(c.tls.key_data);
   f.Add(c.bearer_token).Add(c.bearer_token_file).Add(c.username).Add(c.password);
@@ -47,7 +47,10 @@ std::string Fingerprint(const RESTConfig& c, const boundary::Environment& env) {
   if (c.exec) {
     f.Add(c.exec->command).Add(c.exec->args).Add(static_cast<long long>(c.exec->env.size()));
     for (const auto& v : c.exec->env) f.Add(v.name).Add(v.value);
-    f.Add(c.exec->api_version).Add(c.exec->interactive_mode).Add(static_cast<long long>(c.exec->timeout.count()));
+    f.Add(c.exec->api_version)
+        .Add(c.exec->install_hint)
+        .Add(c.exec->interactive_mode)
+        .Add(static_cast<long long>(c.exec->timeout.count()));
     // Built by the loader from texts of the kubeconfig; binary members in it are Base64.
     f.Add(c.exec->cluster.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
@@ -69,7 +72,8 @@ std::map<std::string, std::weak_ptr<Transport>>& Live() {
 
 }  // namespace
 
-errors::Result<std::shared_ptr<Transport>> SharedTransport(const RESTConfig& config, const boundary::Environment& env) {
+errors::Result<std::shared_ptr<Transport>> SharedTransport(const TransportConfig& config,
+                                                           const boundary::Environment& env) {
   auto& live = Live();
   std::erase_if(live, [](const auto& entry) { return entry.second.expired(); });
   std::string key = Fingerprint(config, env);

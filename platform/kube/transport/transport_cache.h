@@ -6,13 +6,14 @@
 
 #include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/transport/rest_config.h"
 #include "platform/kube/transport/transport.h"
+#include "platform/kube/transport/transport_config.h"
 
 namespace orx::kube::transport {
 
 // The live Transport of an equal configuration and environment, else a new one. A Transport
 // lives while a client holds it. Not thread-safe, like everything here.
-errors::Result<std::shared_ptr<Transport>> SharedTransport(const RESTConfig& config, const boundary::Environment& env);
+errors::Result<std::shared_ptr<Transport>> SharedTransport(const TransportConfig& config,
+                                                           const boundary::Environment& env);
 
 }  // namespace orx::kube::transport

@@ -23,12 +23,13 @@
 namespace orx::kube::transport {
 namespace {
 
-using kubetest::ConfigFor;
 using kubetest::HttpsServer;
 using kubetest::TestPki;
+using kubetest::TransportConfigFor;
 
-rest::RESTClient ClientFor(const RESTConfig& config, const boundary::Environment& env =
-                                                         boundary::Environment::FromMap({{"PATH", "/usr/bin:/bin"}})) {
+rest::RESTClient ClientFor(const TransportConfig& config,
+                           const boundary::Environment& env = boundary::Environment::FromMap({{"PATH",
+                                                                                               "/usr/bin:/bin"}})) {
   auto transport = Transport::New(config, env);
   EXPECT_TRUE(transport) << transport.error().message();
   return rest::RESTClient(*transport);
@@ -56,12 +57,12 @@ class TransportTest : public ::testing::Test {
 };
 
 TEST_F(TransportTest, VerifiesTheServerAgainstTheConfiguredCA) {
-  auto ok = ClientFor(ConfigFor(server_)).Get().AbsPath({"/ok"}).Do();
+  auto ok = ClientFor(TransportConfigFor(server_)).Get().AbsPath({"/ok"}).Do();
   ASSERT_TRUE(ok.ok()) << ok.error->message();
   EXPECT_EQ(ok.body, "{\"ok\":true}");
   EXPECT_EQ(ok.status_code, 200);
 
-  RESTConfig other = ConfigFor(server_);
+  TransportConfig other = TransportConfigFor(server_);
   other.tls.ca_data = TestPki::Get().other_ca.cert_pem;
   auto refused = ClientFor(other).Get().AbsPath({"/ok"}).Do();
   ASSERT_FALSE(refused.ok());
@@ -69,18 +70,18 @@ TEST_F(TransportTest, VerifiesTheServerAgainstTheConfiguredCA) {
       << refused.error->message();
   EXPECT_EQ(refused.status_code, 0);
 
-  RESTConfig system_roots = ConfigFor(server_);
+  TransportConfig system_roots = TransportConfigFor(server_);
   system_roots.tls.ca_data.clear();
   EXPECT_FALSE(ClientFor(system_roots).Get().AbsPath({"/ok"}).Do().ok());
 
-  RESTConfig insecure = ConfigFor(server_);
+  TransportConfig insecure = TransportConfigFor(server_);
   insecure.tls.ca_data.clear();
   insecure.tls.insecure = true;
   EXPECT_TRUE(ClientFor(insecure).Get().AbsPath({"/ok"}).Do().ok());
 }
 
 TEST_F(TransportTest, TLSServerNameIsUsedForVerificationButNotForTheHostHeader) {
-  RESTConfig named = ConfigFor(server_);
+  TransportConfig named = TransportConfigFor(server_);
   named.tls.server_name = "kube.test";
   auto ok = ClientFor(named).Get().AbsPath({"/ok"}).Do();
   ASSERT_TRUE(ok.ok()) << ok.error->message();
@@ -92,7 +93,7 @@ TEST_F(TransportTest, TLSServerNameIsUsedForVerificationButNotForTheHostHeader) 
 }
 
 TEST_F(TransportTest, SendsCredentialsImpersonationAndUserAgent) {
-  RESTConfig config = ConfigFor(server_);
+  TransportConfig config = TransportConfigFor(server_);
   config.bearer_token = "static-token";
   config.impersonate = {"alice", "1000", {"devs", "ops"}, {{"reason/why", {"audit"}}}};
   config.user_agent = "vm/v1.2.3 (linux/amd64)";
@@ -106,13 +107,13 @@ TEST_F(TransportTest, SendsCredentialsImpersonationAndUserAgent) {
   EXPECT_EQ(seen.Header("User-Agent"), "vm/v1.2.3 (linux/amd64)");
   EXPECT_EQ(seen.client_cn, "");
 
-  RESTConfig basic = ConfigFor(server_);
+  TransportConfig basic = TransportConfigFor(server_);
   basic.username = "admin";
   basic.password = "pa:ss";
   ASSERT_TRUE(ClientFor(basic).Get().AbsPath({"/ok"}).Do().ok());
   EXPECT_EQ(server_.requests().back().Header("Authorization"), "Basic " + crypto::Base64Encode("admin:pa:ss"));
 
-  RESTConfig cert = ConfigFor(server_);
+  TransportConfig cert = TransportConfigFor(server_);
   cert.tls.cert_data = TestPki::Get().client.cert_pem;
   cert.tls.key_data = TestPki::Get().client.key_pem;
   ASSERT_TRUE(ClientFor(cert).Get().AbsPath({"/ok"}).Do().ok());
@@ -123,7 +124,7 @@ TEST_F(TransportTest, SendsCredentialsImpersonationAndUserAgent) {
 TEST_F(TransportTest, TokenFileIsReadForEachRequest) {
   testsupport::TempDir dir("kube-token-test");
   testsupport::WriteFile(dir.Join("token"), "first\n");
-  RESTConfig config = ConfigFor(server_);
+  TransportConfig config = TransportConfigFor(server_);
   config.bearer_token = "first";
   config.bearer_token_file = dir.Join("token");
   rest::RESTClient client = ClientFor(config);
@@ -151,7 +152,7 @@ echo '{{"apiVersion":"client.authentication.k8s.io/v1","kind":"ExecCredential","
   server_.routes().Get("/who", [](const httplib::Request& req, httplib::Response& res) {
     if (req.get_header_value("Authorization") != "Bearer token-2") res.status = 401;
   });
-  RESTConfig config = ConfigFor(server_);
+  TransportConfig config = TransportConfigFor(server_);
   ExecProvider plugin;
   plugin.command = script;
   plugin.api_version = "client.authentication.k8s.io/v1";
@@ -167,7 +168,7 @@ echo '{{"apiVersion":"client.authentication.k8s.io/v1","kind":"ExecCredential","
 }
 
 TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
-  auto transport = *Transport::New(ConfigFor(server_), boundary::Environment::FromMap({}));
+  auto transport = *Transport::New(TransportConfigFor(server_), boundary::Environment::FromMap({}));
   rest::RESTClient client(transport);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Get().AbsPath({"/ok"}).Do().ok());
   ASSERT_TRUE(client.Post()
@@ -183,19 +184,19 @@ TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
   for (const auto& r : requests) EXPECT_EQ(r.remote_port, requests.front().remote_port) << r.target;
   EXPECT_EQ(transport->connections_opened(), 1);
   // Clients made from an equal configuration share the Transport, and so the connection.
-  auto a = *client::Clientset::New(ConfigFor(server_), boundary::Environment::FromMap({}));
-  auto b = *client::Clientset::New(ConfigFor(server_), boundary::Environment::FromMap({}));
+  auto a = *client::Clientset::New(kubetest::ConfigFor(server_), boundary::Environment::FromMap({}));
+  auto b = *client::Clientset::New(kubetest::ConfigFor(server_), boundary::Environment::FromMap({}));
   EXPECT_EQ(a->rest().transport(), b->rest().transport());
 }
 
 TEST(TransportCache, ConfigurationsThatDifferOnlyInBinaryBytesGetTheirOwnTransport) {
   const auto env = boundary::Environment::FromMap({});
-  RESTConfig a;
+  TransportConfig a;
   a.host = "https://127.0.0.1:1";
   a.tls.ca_data = "\xff\x01";  // not UTF-8, like the bytes of a DER certificate
-  RESTConfig b = a;
+  TransportConfig b = a;
   b.tls.ca_data = "\xfe\x01";
-  RESTConfig c = a;
+  TransportConfig c = a;
   c.tls.key_data = std::string("\xff", 1);
   auto first = SharedTransport(a, env), again = SharedTransport(a, env);
   auto other_ca = SharedTransport(b, env), other_key = SharedTransport(c, env);
@@ -207,7 +208,7 @@ TEST(TransportCache, ConfigurationsThatDifferOnlyInBinaryBytesGetTheirOwnTranspo
 
 TEST_F(TransportTest, PostsTheBodyAsItIsOnTheLowerCasedResource) {
   std::string body = R"({"kind":"VirtualMachineWebConsoleRequest","spec":{"name":"vm-1"}})";
-  auto result = ClientFor(ConfigFor(server_))
+  auto result = ClientFor(TransportConfigFor(server_))
                     .Post()
                     .AbsPath({"/apis/vm.orx.dev", "v1alpha2"})
                     .Namespace("team")
@@ -220,7 +221,7 @@ TEST_F(TransportTest, PostsTheBodyAsItIsOnTheLowerCasedResource) {
 }
 
 TEST_F(TransportTest, ErrorsKeepTheBodyAndTheStatus) {
-  rest::RESTClient client = ClientFor(ConfigFor(server_));
+  rest::RESTClient client = ClientFor(TransportConfigFor(server_));
   std::string status =
       R"({"kind":"Status","apiVersion":"v1","status":"Failure","message":"web console feature not enabled","code":403})";
   auto forbidden = client.Get().AbsPath({"/status/403"}).Param("body", status).Do();
@@ -237,7 +238,7 @@ TEST_F(TransportTest, ErrorsKeepTheBodyAndTheStatus) {
 }
 
 TEST_F(TransportTest, BadNamesAreRefusedBeforeAnythingIsSent) {
-  rest::RESTClient client = ClientFor(ConfigFor(server_));
+  rest::RESTClient client = ClientFor(TransportConfigFor(server_));
   for (const char* name : {".", "..", "a/b", "a%2Fb"}) {
     auto result = client.Get()
                       .AbsPath({"/apis/vm.orx.dev", "v1alpha2"})
@@ -253,7 +254,7 @@ TEST_F(TransportTest, BadNamesAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(TransportTest, ClusterProxyTunnelsTheConnection) {
   kubetest::ConnectProxy proxy;
-  RESTConfig config = ConfigFor(server_);
+  TransportConfig config = TransportConfigFor(server_);
   config.bearer_token = "through-proxy";
   config.proxy_url = "http://puser:ppass@127.0.0.1:" + std::to_string(proxy.port());
   // A kubeconfig's proxy-url holds whatever NO_PROXY says, as in the standard client.
@@ -271,7 +272,7 @@ TEST_F(TransportTest, ClusterProxyTunnelsTheConnection) {
 
 TEST_F(TransportTest, ProxyFailuresNeverShowItsPassword) {
   kubetest::RawServer refusing("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n");
-  RESTConfig config = ConfigFor(server_);
+  TransportConfig config = TransportConfigFor(server_);
   config.proxy_url = "http://puser:s3cret@127.0.0.1:" + std::to_string(refusing.port());
   auto result = ClientFor(config).Get().AbsPath({"/ok"}).Do();
   ASSERT_FALSE(result.ok());
@@ -302,7 +303,7 @@ TEST(TransportFaults, GarbageAndTruncatedAnswersAreClearErrors) {
   };
   for (const auto& c : cases) {
     kubetest::RawServer server(c.reply);
-    RESTConfig config;
+    TransportConfig config;
     config.host = server.url();
     auto result = ClientFor(config).Get().AbsPath({"/api"}).Do();
     ASSERT_FALSE(result.ok()) << c.name;
@@ -316,7 +317,7 @@ TEST(TransportFaults, ConnectionRefusedNamesMethodURLAndCause) {
     kubetest::RawServer gone("");
     port = gone.port();
   }
-  RESTConfig config;
+  TransportConfig config;
   config.host = "http://127.0.0.1:" + std::to_string(port);
   auto result = ClientFor(config).Post().AbsPath({"/api"}).Body("{}").Do();
   ASSERT_FALSE(result.ok());
@@ -326,7 +327,7 @@ TEST(TransportFaults, ConnectionRefusedNamesMethodURLAndCause) {
 }
 
 TEST(TransportFaults, UnusableServerAddressesAreErrors) {
-  RESTConfig config;
+  TransportConfig config;
   config.host = "ftp://h:21";
   EXPECT_FALSE(Transport::New(config, boundary::Environment::FromMap({})));
   config.host = "https://";
@@ -367,7 +368,7 @@ TEST(TransportRetries, OnlyRefusalsWithAWaitInSecondsAndSafeToRepeatAreSentAgain
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " " + c.status + " " + c.wait.value_or("-"));
     std::string id = std::to_string(n++);
-    auto client = ClientFor(ConfigFor(server));
+    auto client = ClientFor(TransportConfigFor(server));
     std::vector<std::string> notices;
     client.transport()->SetRetryNotice([&](std::string_view m) { notices.emplace_back(m); });
     auto request = client.Verb(c.method);
@@ -405,7 +406,7 @@ TEST(TransportLimits, StallLimitCountsSilenceNotSlowness) {
     res.set_content("{}", "application/json");
   });
   server.Start();
-  RESTConfig config = ConfigFor(server);
+  TransportConfig config = TransportConfigFor(server);
   config.stall_timeout = std::chrono::milliseconds(500);
   config.disable_compression = true;  // the test server's gzip would hold every byte back to the end
   auto client = ClientFor(config);
@@ -433,7 +434,7 @@ TEST(TransportLimits, RequestTimeoutIsSentAndKept) {
     res.set_content("{}", "application/json");
   });
   server.Start();
-  RESTConfig config = ConfigFor(server);
+  TransportConfig config = TransportConfigFor(server);
   config.request_timeout = std::chrono::milliseconds(1500);
   auto client = ClientFor(config);
 

@@ -1,18 +1,23 @@
-// REST configurations that point at the tests' loopback servers.
+// REST and transport configurations that point at the tests' loopback servers.
 #pragma once
 
-#include "platform/kube/transport/rest_config.h"
+#include "platform/kube/rest/rest_config.h"
 #include "tests/support/kube/https_server.h"
 #include "tests/support/kube/test_pki.h"
 
 namespace orx::kubetest {
 
 // Trusts the test CA; no credentials.
-inline kube::transport::RESTConfig ConfigFor(const HttpsServer& server) {
-  kube::transport::RESTConfig config;
+inline kube::rest::RESTConfig ConfigFor(const HttpsServer& server) {
+  kube::rest::RESTConfig config;
   config.host = server.url();
   config.tls.ca_data = TestPki::Get().ca.cert_pem;
   return config;
+}
+
+// The same for the transport's own tests.
+inline kube::transport::TransportConfig TransportConfigFor(const HttpsServer& server) {
+  return ConfigFor(server).TransportConfig();
 }
 
 }  // namespace orx::kubetest

@@ -1,5 +1,6 @@
-// Everything needed to talk to one API server: where it is, how to trust it, who we are. Built by
-// the kubeconfig loader (client_config.h). Holds secrets: never log or print one.
+// What shapes one Transport: the server it talks to, how to trust it, who we are, the proxy and
+// the time limits. Made from a REST configuration (rest_config.h). Holds secrets: never log or
+// print one.
 #pragma once
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kube/loading/kubeconfig.h"
@@ -48,7 +50,7 @@ struct ExecProvider {
   std::chrono::milliseconds timeout{std::chrono::seconds(60)};
 };
 
-struct RESTConfig {
+struct TransportConfig {
   // The server as the kubeconfig names it ("https://10.0.0.1:6443"); see ServerBaseURL.
   std::string host;
   TLSClientConfig tls;
@@ -71,8 +73,8 @@ struct RESTConfig {
   std::chrono::milliseconds request_timeout{0};
 };
 
-// The configuration's base URL: the host with a scheme ("https://" when none is given and TLS
-// settings exist, else "http://"), without a trailing "/".
-std::string ServerBaseURL(const RESTConfig& config);
+// The server's base URL: the host with a scheme ("https://" when none is given and TLS settings
+// exist, else "http://"), without a trailing "/".
+std::string ServerBaseURL(std::string_view host, const TLSClientConfig& tls);
 
 }  // namespace orx::kube::transport
