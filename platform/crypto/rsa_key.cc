@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/crypto/openssl_error.h"
+#include "platform/crypto/rsa_public_der.h"
 
 namespace orx::crypto {
 namespace {
@@ -83,12 +84,7 @@ errors::Result<std::uint64_t> PublicKey::PublicExponent() const {
 
 errors::Result<std::string> PublicKey::Pkcs1Der() const {
   if (empty()) return errors::Fail("encode public key: empty key");
-  unsigned char* der = nullptr;
-  int len = i2d_PublicKey(key_.get(), &der);
-  if (len <= 0) return errors::Fail(OpenSslError("encode public key"));
-  std::string out(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len));
-  OPENSSL_free(der);
-  return out;
+  return RsaPublicKeyDer(key_.get());
 }
 
 int PrivateKey::Bits() const { return KeyBits(key_.get()); }
@@ -96,12 +92,9 @@ int PrivateKey::Bits() const { return KeyBits(key_.get()); }
 errors::Result<PublicKey> PrivateKey::Public() const {
   if (empty()) return errors::Fail("public key: empty key");
   // A round trip through the public DER form leaves the private numbers behind.
-  unsigned char* der = nullptr;
-  int len = i2d_PublicKey(key_.get(), &der);
-  if (len <= 0) return errors::Fail(OpenSslError("public key"));
-  auto key = PublicKeyFromPkcs1Der(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
-  OPENSSL_free(der);
-  return key;
+  auto der = RsaPublicKeyDer(key_.get());
+  if (!der) return errors::Fail(der.error());
+  return PublicKeyFromPkcs1Der(*der);
 }
 
 errors::Result<PrivateKey> GenerateRsaKey(int bits, const std::atomic<bool>* stop) {

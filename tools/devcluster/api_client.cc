@@ -20,32 +20,36 @@ std::unique_ptr<httplib::SSLClient> MakeClient(const std::string& ca, int port, 
 
 Answer ToAnswer(const httplib::Result& r) {
   if (!r) return {};
-  return {r->status, r->body, r->get_header_value("Content-Type")};
+  return {r->status, r->body, r->get_header_value("Content-Type"), r->get_header_value("Content-Encoding")};
 }
 
 }  // namespace
+
+// Gzip is asked for as the program and the standard client ask for it.
+httplib::Headers ApiClient::Headers() const {
+  httplib::Headers headers{{"Accept-Encoding", "gzip"}};
+  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+  return headers;
+}
 
 ApiClient::ApiClient(const testsupport::DevCluster& cluster, bool with_token)
     : ca_path_(cluster.ca_cert_path()), token_(with_token ? cluster.token() : ""), port_(cluster.port()) {}
 
 Answer ApiClient::Get(const std::string& path) const {
   auto client = MakeClient(ca_path_, port_, std::chrono::seconds(10));
-  httplib::Headers headers;
-  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+  httplib::Headers headers = Headers();
   return ToAnswer(client->Get(path, headers));
 }
 
 Answer ApiClient::Post(const std::string& path, const std::string& body, const std::string& content_type) const {
   auto client = MakeClient(ca_path_, port_, std::chrono::seconds(10));
-  httplib::Headers headers;
-  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+  httplib::Headers headers = Headers();
   return ToAnswer(client->Post(path, headers, body, content_type));
 }
 
 Answer ApiClient::Delete(const std::string& path) const {
   auto client = MakeClient(ca_path_, port_, std::chrono::seconds(10));
-  httplib::Headers headers;
-  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+  httplib::Headers headers = Headers();
   return ToAnswer(client->Delete(path, headers));
 }
 
@@ -53,8 +57,7 @@ WatchResult ApiClient::Watch(const std::string& path, const std::function<bool(c
                              std::chrono::milliseconds limit) const {
   auto client =
       MakeClient(ca_path_, port_, std::chrono::duration_cast<std::chrono::seconds>(limit) + std::chrono::seconds(1));
-  httplib::Headers headers;
-  if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+  httplib::Headers headers = Headers();
   WatchResult result;
   std::string buffer;
   bool satisfied = false;

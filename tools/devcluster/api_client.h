@@ -2,6 +2,8 @@
 // the cluster's CA and sending its token.
 #pragma once
 
+#include <httplib.h>
+
 #include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@ struct Answer {
   int status = 0;  // 0 when the request failed before an answer
   std::string body;
   std::string content_type;
+  std::string content_encoding;  // as sent; the body is already decoded
   Json json() const { return Json::parse(body, nullptr, false); }
 };
 
@@ -42,6 +45,8 @@ class ApiClient {
                     std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
  private:
+  httplib::Headers Headers() const;
+
   std::string ca_path_;
   std::string token_;
   int port_;

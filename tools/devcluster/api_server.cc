@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <strings.h>
 
+#include "tools/devcluster/answer_compression.h"
 #include "tools/devcluster/console_page.h"
 #include "tools/devcluster/discovery.h"
 #include "tools/devcluster/http_answers.h"
@@ -46,6 +47,7 @@ void ServeConsolePage(ClusterState& state, const httplib::Request& req, httplib:
 void ConfigureApiServer(httplib::Server& server, ClusterState& state) {
   server.set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
     state.request_log.Write(req.remote_port, req.method, req.target);
+    TakeAcceptEncoding(req);
     DelayAnswer(state.latency);
     // The version is public, as on a real cluster; the console page is opened by a browser,
     // which holds no token: its ticket is its credential.

@@ -26,7 +26,7 @@ Answer OpenPage(const DevCluster& cluster, const std::string& query) {
   client.set_url_encode(false);
   auto r = client.Get("/vm/web-console?" + query);
   if (!r) return {};
-  return {r->status, r->body, r->get_header_value("Content-Type")};
+  return {r->status, r->body, r->get_header_value("Content-Type"), r->get_header_value("Content-Encoding")};
 }
 
 TEST(ConsoleFlowTest, AnswerDecryptsToAOneTimeConsoleUrl) {

@@ -1,13 +1,14 @@
 #include "tools/devcluster/http_answers.h"
 
 #include "platform/text/json.h"
+#include "tools/devcluster/answer_compression.h"
 
 namespace orx::devcluster {
 
 void WriteJson(httplib::Response& res, int code, const Json& body) {
   res.status = code;
   res.set_header("Cache-Control", "no-cache, private");
-  res.set_content(text::JsonCompact(body) + "\n", "application/json");
+  SetJsonBody(res, text::JsonCompact(body) + "\n");
 }
 
 void WriteError(httplib::Response& res, const ApiError& error) { WriteJson(res, error.code, StatusBody(error)); }

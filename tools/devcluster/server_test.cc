@@ -9,6 +9,7 @@
 #include "platform/yaml/parse.h"
 #include "tests/support/dev_cluster.h"
 #include "tests/support/temp_dir.h"
+#include "tools/devcluster/answer_compression.h"
 #include "tools/devcluster/api_client.h"
 
 namespace orx::devcluster::testing {
@@ -77,6 +78,26 @@ TEST(DevClusterServerTest, ServesClassicDiscoveryAsPlainJson) {
   Json unknown = client.Get("/apis/other.group/v1").json();
   EXPECT_EQ(unknown["kind"], "Status");
   EXPECT_EQ(unknown["code"], 404);
+}
+
+TEST(DevClusterServerTest, CompressesOnlyAnswersAsLargeAsARealServerWould) {
+  DevCluster cluster;
+  ApiClient client(StartedCluster(cluster));  // its library asks for gzip
+  Answer small = client.Get(kMachines);
+  ASSERT_EQ(small.status, 200);
+  EXPECT_EQ(small.content_encoding, "");
+
+  const std::string key(4096, 'A');  // stored as it is; the controller leaves such requests alone
+  const int count = static_cast<int>(kCompressionThreshold / key.size()) + 2;
+  for (int i = 0; i < count; ++i) {
+    Json request = {{"metadata", {{"generateName", "big-"}}}, {"spec", {{"name", "vm-1"}, {"publicKey", key}}}};
+    ASSERT_EQ(client.Post(kRequests, request.dump()).status, 201);
+  }
+  Answer large = client.Get(kRequests);
+  ASSERT_EQ(large.status, 200);
+  EXPECT_GE(large.body.size(), kCompressionThreshold);
+  EXPECT_EQ(large.content_encoding, "gzip");
+  EXPECT_EQ(large.json()["items"].size(), static_cast<std::size_t>(count));
 }
 
 TEST(DevClusterServerTest, RequiresTheTokenExceptForVersion) {

@@ -2,6 +2,7 @@
 // watch history, tickets, the console page and the request log.
 #include <gtest/gtest.h>
 
+#include "tools/devcluster/answer_compression.h"
 #include "tools/devcluster/console_page.h"
 #include "tools/devcluster/duration.h"
 #include "tools/devcluster/faults.h"
@@ -219,6 +220,14 @@ TEST(DevClusterUnitsTest, UsageKeepsItsColumns) {
         "\n  feature-disabled   refuse creation"}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
   }
+}
+
+TEST(DevClusterAnswerCompressionTest, AcceptsGzipOnlyWhenNamedAndNotRefused) {
+  const std::pair<const char*, bool> cases[] = {
+      {"gzip", true},         {"deflate, gzip;q=0.5", true}, {" gzip ; q=1", true},    {"", false},
+      {"br, deflate", false}, {"gzip;q=0", false},           {"gzip; q=0.000", false}, {"x-gzip", false},
+  };
+  for (const auto& [value, accepted] : cases) EXPECT_EQ(AcceptsGzip(value), accepted) << value;
 }
 
 }  // namespace

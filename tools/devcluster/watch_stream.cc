@@ -1,13 +1,13 @@
 #include "tools/devcluster/watch_stream.h"
 
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <charconv>
 #include <memory>
 
 #include "platform/text/json.h"
 #include "platform/text/quote.h"
+#include "tools/devcluster/gzip_body.h"
 #include "tools/devcluster/http_answers.h"
 #include "tools/devcluster/peer_socket.h"
 #include "tools/devcluster/route_faults.h"
@@ -20,41 +20,6 @@ using Clock = std::chrono::steady_clock;
 // Without timeoutSeconds a watch ends after half an hour, as on a real server.
 constexpr std::chrono::seconds kDefaultWatchLimit{1800};
 constexpr std::chrono::milliseconds kPollInterval{200};
-
-// A watch body compressed as it goes. Every write is flushed, so an event is not held back
-// until more follow.
-class GzipBody {
- public:
-  GzipBody() {
-    ready_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  }
-  ~GzipBody() {
-    if (ready_) deflateEnd(&z_);
-  }
-  GzipBody(const GzipBody&) = delete;
-  GzipBody& operator=(const GzipBody&) = delete;
-
-  // The compressed bytes for `data`; `finish` ends the gzip member.
-  std::string Compress(std::string_view data, bool finish) {
-    std::string out;
-    if (!ready_) return out;
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z_.avail_in = static_cast<uInt>(data.size());
-    unsigned char buffer[16384];
-    int rc = Z_OK;
-    do {
-      z_.next_out = buffer;
-      z_.avail_out = sizeof buffer;
-      rc = deflate(&z_, finish ? Z_FINISH : Z_SYNC_FLUSH);
-      out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z_.avail_out);
-    } while (z_.avail_out == 0 && rc == Z_OK);
-    return out;
-  }
-
- private:
-  z_stream z_{};
-  bool ready_ = false;
-};
 
 struct Stream {
   ClusterState* state = nullptr;
