@@ -10,6 +10,7 @@
 
 #include "platform/kube/transport/redact.h"
 #include "platform/net/url.h"
+#include "platform/text/ascii.h"
 #include "platform/text/quote.h"
 
 namespace orx::kube::transport {
@@ -65,7 +66,7 @@ bool InCIDR(const Address& ip, std::string_view cidr) {
   auto base = ParseIP(cidr.substr(0, slash));
   if (!base) return false;
   std::string bits_text(cidr.substr(slash + 1));
-  if (bits_text.empty() || !std::all_of(bits_text.begin(), bits_text.end(), ::isdigit) || bits_text.size() > 3)
+  if (bits_text.empty() || !std::all_of(bits_text.begin(), bits_text.end(), text::IsDigit) || bits_text.size() > 3)
     return false;
   int bits = std::stoi(bits_text);
   bool v4 = IsV4(*base);

@@ -45,6 +45,8 @@ TEST(SelectProxy, EnvironmentRules) {
       {"https://api.example.com", {"http://sp:1", "", "api.example.com:443"}, ""},
       {"https://10.1.2.3:6443", {"http://sp:1", "", "10.0.0.0/8"}, ""},
       {"https://11.1.2.3:6443", {"http://sp:1", "", "10.0.0.0/8"}, "http://sp:1"},
+      // A prefix length that is not ASCII digits is no CIDR, whatever its bytes.
+      {"https://10.1.2.3:6443", {"http://sp:1", "", "10.0.0.0/\xc2\xb2"}, "http://sp:1"},
       {"https://10.1.2.3:6443", {"http://sp:1", "", "10.1.2.3"}, ""},
       {"https://[fd00::5]:6443", {"http://sp:1", "", "fd00::/16"}, ""},
       {"https://[fd00::5]:6443", {"http://sp:1", "", "[fd00::5]:6443"}, ""},
