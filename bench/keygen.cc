@@ -23,9 +23,7 @@ int OneKeyPair() {
   orx::crypto::BackgroundRsaKey pending(2048);
   auto key = pending.Take();
   if (!key) return 1;
-  auto pub = key->Public();
-  if (!pub) return 1;
-  auto pem = orx::crypto::EncodePublicKeyPem(*pub);
+  auto pem = orx::crypto::EncodePublicKeyPem(*key);
   if (!pem) return 1;
   std::printf("%s\n", orx::crypto::KeyTimeLine(pending.generation_time()).c_str());
   return 0;

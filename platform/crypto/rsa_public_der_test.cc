@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
 
+#include "platform/crypto/public_key_pem.h"
 #include "platform/crypto/test_keys.h"
 
 namespace orx::crypto {
@@ -30,6 +31,7 @@ TEST(RsaPublicKeyDerTest, MatchesOpenSslsEncodingForEveryLengthForm) {
     auto pub = key->Public();
     ASSERT_TRUE(pub.has_value()) << pub.error().message();
     EXPECT_EQ(pub->Pkcs1Der().value_or(""), *der) << "the public half encodes alike";
+    EXPECT_EQ(EncodePublicKeyPem(*key).value_or(""), EncodePublicKeyPem(*pub).value_or("-")) << key->Bits() << " bits";
   }
 }
 

@@ -24,8 +24,7 @@ errors::Result<KeyPair> JoinKeyPair(crypto::BackgroundRsaKey& pending) {
   errors::Result<std::string> pem = errors::Fail(errors::Error());
   if (key) {
     log::V(kTraceLevel)->Info(crypto::KeyTimeLine(pending.generation_time()));
-    auto pub = key->Public();
-    pem = pub ? crypto::EncodePublicKeyPem(*pub) : errors::Fail(pub.error());
+    pem = crypto::EncodePublicKeyPem(*key);
   } else {
     pem = errors::Fail(key.error());
   }
