@@ -7,6 +7,7 @@
 //   RunVm(descriptor, args, ctx);
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -38,7 +39,12 @@ struct RunContext {
   kube::client::Overrides overrides;
   bool short_output = false;  // --short: shortens the messages of the flow
   bool open_url = false;      // --open: the printed URL is also opened in the browser
-  std::string output;         // -o/--output: "url", "json" or "yaml"; empty: the messages
+  std::string output;         // -o/--output: "url", "json", "yaml" or "name"; empty: the messages
+  std::int32_t kubectl_verbosity = 0;  // kubectl's -v/--v, the same levels as --verbose
+
+  // With -o and no verbosity asked for: the result alone, no progress (warnings, errors and hints
+  // still show).
+  bool ProgressHidden() const;
 
  private:
   mutable std::optional<kube::client::ClientConfigLoader> loader_;
