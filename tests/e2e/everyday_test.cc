@@ -30,7 +30,8 @@ TEST(FailureHints, ActiveContextsNameTheFileAndTheCount) {
     EXPECT_EQ(run.exit_code, 1) << run.Describe();
     EXPECT_THAT(run.err, EndsWith("\nError: failed to get active context\n[i] Exactly one active \"kubernetes\" or "
                                   "\"brevant\" context is needed in the client configuration file " +
-                                  cluster.orx_config_path() + " (from ORX_CONFIG); found " + count + "\n" + kRunHelp));
+                                  cluster.orx_config_path() + " (from ORX_CONFIG); found " + count +
+                                  "; kubectl vm needs no such file\n" + kRunHelp));
   }
   // Without ORX_CONFIG the default path is named, with the way to read another file.
   auto run = RunProgram(
@@ -40,17 +41,18 @@ TEST(FailureHints, ActiveContextsNameTheFileAndTheCount) {
             "configuration file " +
                 cluster.home_dir() +
                 "/.config/orx/config.yaml (set "
-                "ORX_CONFIG to read another); found 0")
+                "ORX_CONFIG to read another); found 0; kubectl vm needs no such file")
       << run.err;
 }
 
 TEST(FailureHints, UnreachableServerIsNamedOnlyWhenItIsDown) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
-  // A server that answers, even with a failure, gets no hint.
+  // A server that answers, even with a failure, gets no hint that it is down.
   auto missing = RunVm(cluster, {"web-console", "nope"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_THAT(missing.err, EndsWith("\nError: requested target VM not found: default/nope\n" + kRunHelp));
+  EXPECT_THAT(missing.err, HasSubstr("\nError: requested target VM not found: default/nope\n"));
+  EXPECT_THAT(missing.err, Not(HasSubstr("cannot be reached")));
 
   ASSERT_TRUE(cluster.Stop());
   auto down = RunVm(cluster, {"web-console", "web-1"});
@@ -183,8 +185,9 @@ TEST(KubectlPlugin, HelpUsageAndHintSpeakOfKubectlVm) {
   KubectlPluginDir plugin;
   auto help = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm"), "web-console", "--help"}));
   ASSERT_EQ(help.exit_code, 0) << help.Describe();
-  EXPECT_THAT(help.out, HasSubstr("Usage:\n  kubectl vm web-console [flags]\n"));
-  EXPECT_THAT(help.out, HasSubstr("Examples:\n  kubectl vm web-console <VM_NAME>\n"));
+  EXPECT_THAT(help.out, HasSubstr("Usage:\n  kubectl vm web-console NAME [flags]\n"));
+  EXPECT_THAT(help.out, HasSubstr("Examples:\n  # A one-time console URL of web-1 in namespace prod, and when it expires\n"
+                                  "  kubectl vm web-console web-1 -n prod\n"));
   EXPECT_THAT(help.out, Not(HasSubstr("orx")));
 
   auto root = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm")}));

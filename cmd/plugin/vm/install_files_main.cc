@@ -1,7 +1,7 @@
 // Writes the files an installation needs that the program does not print itself: the manual
 // pages, made from the command trees that help is made from (vm's, and kubectl-vm's as kubectl
-// runs it), and the bash and zsh completion under the kubectl plugin's name (each shell loads a
-// command's script by the command's name).
+// runs it), and the bash and zsh completion under the kubectl plugin's name (bash loads a
+// command's script by the command's name; zsh autoloads a file as the function it is named after).
 #include <fstream>
 #include <iostream>
 
@@ -53,6 +53,6 @@ int main(int argc, char** argv) {
   if (!WritePages("vm", orx::vm::ManOptions(date), man_dir)) return 1;
   if (!WritePages("kubectl-vm", orx::vm::KubectlManOptions(date), man_dir)) return 1;
   if (!WriteFile(completion_dir + "/kubectl-vm.bash", orx::cli::CompletionScript("bash", "kubectl-vm", true))) return 1;
-  if (!WriteFile(completion_dir + "/_kubectl-vm", orx::cli::CompletionScript("zsh", "kubectl-vm", true))) return 1;
+  if (!WriteFile(completion_dir + "/_kubectl_vm", orx::cli::CompletionScript("zsh", "kubectl-vm", true))) return 1;
   return 0;
 }

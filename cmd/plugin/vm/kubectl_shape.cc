@@ -10,8 +10,9 @@ void ShapeForKubectl(plugin::Plugin& plugin, const plugin::PluginDescriptor& des
   // The descriptor's description speaks to users of the host tool.
   root.short_help = "Open the web console of a virtual machine.";
   root.long_help =
-      "kubectl vm hands you a one-time URL that opens the web console of a virtual machine in your web browser. "
-      "It reaches the cluster as kubectl does: the kubeconfig, its current context and the connection flags.";
+      "kubectl vm web-console NAME hands you a one-time URL that opens the web console of the virtual machine NAME "
+      "in your web browser. It reaches the cluster as kubectl does: through the kubeconfig, its current context and "
+      "the global options that kubectl vm options lists.";
   root.version = descriptor.Version;
   root.annotations[cli::kProgramNameAnnotation] = ctx.program_name;
   // kubectl offers -h and --help itself when it completes a plugin's flags.
