@@ -115,7 +115,7 @@ class Command : public std::enable_shared_from_this<Command> {
   FlagSet OwnFlags() const;
   // Adds -h/--help unless defined, and --version to a command that has a version.
   void InitDefaultHelpFlag();
-  void InitDefaultHelpCmd();   // adds "help [command]" to a command with children
+  void InitDefaultHelpCmd();  // adds "help [command]" to a command with children
   // Adds the hidden "completion" command (bash, zsh, fish, powershell) to a command with children
   // unless it has a child of that name.
   void InitDefaultCompletionCmd();

@@ -55,7 +55,6 @@ TEST_F(WriterTest, TerminalFollowsVerdictTypeAndTimestampSwitch) {
   EXPECT_EQ(out_.str(), "result\nr\n");
 }
 
-
 // The two switches of a run whose standard output is for a program: detail traces move to
 // standard error, and progress leaves the terminal while warnings, errors and traces stay.
 TEST_F(WriterTest, DetailsMoveToStderrAndProgressCanBeHidden) {
@@ -73,9 +72,8 @@ TEST_F(WriterTest, DetailsMoveToStderrAndProgressCanBeHidden) {
     std::int32_t level;
     bool shown;
   } lines[] = {
-      {"[i] progress\n", "INFO", 0, false},   {"[ok] done\n", "SUCCESS", 0, false},
-      {"posted\n", "OUTPUT", 0, false},       {"[!] warn\n", "WARN", 0, true},
-      {"[x] failed\n", "ERROR", 0, true},     {"[i] trace\n", "INFO", 6, true},
+      {"[i] progress\n", "INFO", 0, false}, {"[ok] done\n", "SUCCESS", 0, false}, {"posted\n", "OUTPUT", 0, false},
+      {"[!] warn\n", "WARN", 0, true},      {"[x] failed\n", "ERROR", 0, true},   {"[i] trace\n", "INFO", 6, true},
       {"detail two\n", "OUTPUT", 5, true},
   };
   std::string shown, all;

@@ -50,12 +50,10 @@ TEST(Install, PutsProgramLinksAndCompletionScriptsUnderThePrefix) {
   }
   // kubectl's plugin has pages of its own, in kubectl's words, that man renders without a warning.
   for (const char* page : {"kubectl-vm.1", "kubectl-vm-web-console.1"}) {
-    auto man = RunProgram(RunOptions({"man", "--warnings", "--nh", "--nj", "-l", prefix.Join("share/man/man1/") + page})
-                              .ClearEnv()
-                              .Env({{"PATH", "/usr/bin:/bin"},
-                                    {"MANWIDTH", "80"},
-                                    {"MANPAGER", "cat"},
-                                    {"LANG", "C.UTF-8"}}));
+    auto man =
+        RunProgram(RunOptions({"man", "--warnings", "--nh", "--nj", "-l", prefix.Join("share/man/man1/") + page})
+                       .ClearEnv()
+                       .Env({{"PATH", "/usr/bin:/bin"}, {"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"LANG", "C.UTF-8"}}));
     EXPECT_EQ(man.exit_code, 0) << page << ": " << man.Describe();
     EXPECT_EQ(man.err, "") << page;
     const std::string shown = std::regex_replace(man.out, std::regex("[ \n]+"), " ");

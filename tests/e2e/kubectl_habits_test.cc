@@ -64,12 +64,12 @@ struct Case {
 const Case kCases[] = {
     Case("root help", {"--help"})
         .Out("(.|\n)*Usage:\n  kubectl vm \\[command\\]\n(.|\n)*"
-               "  options +Print the list of flags inherited by all commands\n"
-               "  version +Print the version of kubectl vm\n"
-               "  web-console +Access a VM's web console\\.\n(.|\n)*"
-               "      --version   version for vm\n\n"
-               "Use \"kubectl vm \\[command\\] --help\" for more information about a command\\.\n"
-               "Use \"kubectl vm options\" for a list of global command-line options \\(applies to all commands\\)\\.\n")
+             "  options +Print the list of flags inherited by all commands\n"
+             "  version +Print the version of kubectl vm\n"
+             "  web-console +Access a VM's web console\\.\n(.|\n)*"
+             "      --version   version for vm\n\n"
+             "Use \"kubectl vm \\[command\\] --help\" for more information about a command\\.\n"
+             "Use \"kubectl vm options\" for a list of global command-line options \\(applies to all commands\\)\\.\n")
         .ErrEmpty(),
     // The connection flags are not repeated here, and the examples show kubectl's habits.
     Case("command help", {"web-console", "--help"})
@@ -80,16 +80,15 @@ const Case kCases[] = {
         .ErrEmpty(),
     Case("options", {"options"})
         .Out("The following options can be passed to any command:\n\n(.|\n)*"
-               "  -n, --namespace string +The namespace of the virtual machine\n(.|\n)*"
-               "  -v, --v int32 +[^\n]+\n      --verbose int32 +[^\n]+\n")
+             "  -n, --namespace string +The namespace of the virtual machine\n(.|\n)*"
+             "  -v, --v int32 +[^\n]+\n      --verbose int32 +[^\n]+\n")
         .ErrEmpty(),
-    Case("version flag", {"--version"})
-        .Out("v[0-9][^\n]*\n")
-        .ErrEmpty(),
+    Case("version flag", {"--version"}).Out("v[0-9][^\n]*\n").ErrEmpty(),
     Case("request trace at -v 6", {"web-console", "web-1", "-v", "6"})
         .Out("(Successfully[^\n]+\n){2}Waiting[^\n]+\nWebConsole URL: [^\n]+\nThis URL[^\n]+\n")
-        .Err({"[i] GET https://127.0.0.1:", "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1 200 OK in ",
-                 "[i] POST https://127.0.0.1:", "Executing web console request for VM \"web-1\"\n"}),
+        .Err({"[i] GET https://127.0.0.1:",
+              "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1 200 OK in ",
+              "[i] POST https://127.0.0.1:", "Executing web console request for VM \"web-1\"\n"}),
     Case("request trace at --v=6", {"--v=6", "web-console", "web-1", "--short"})
         .Out("Successfully posted[^\n]+\nWebConsole URL: [^\n]+\n")
         .Err({"/virtualmachines/web-1 200 OK in "}),
@@ -106,38 +105,38 @@ const Case kCases[] = {
         .Fails()
         .NoOut()
         .Err({"\nError: requested target VM not found: default/db-1\n"
-                 "[i] db-1 is in namespace \"dev\": add -n dev\n" +
-                 kUsageHint}),
+              "[i] db-1 is in namespace \"dev\": add -n dev\n" +
+              kUsageHint}),
     Case("machine in several namespaces", {"web-console", "app-1", "-o", "url"})
         .Fails()
         .NoOut()
         .Err({"Error: requested target VM not found: default/app-1\n"
-                 "[i] app-1 is in the namespaces \"dev\", \"test\": add -n with the one you mean\n" +
-                 kUsageHint}),
+              "[i] app-1 is in the namespaces \"dev\", \"test\": add -n with the one you mean\n" +
+              kUsageHint}),
     Case("cluster-wide list refused", {"web-console", "db-1"})
         .Fails()
         .NoOut()
         .Err({"\nError: requested target VM not found: default/db-1\n"
-                 "[i] To find db-1 in another namespace: kubectl get virtualmachines -A\n" +
-                 kUsageHint})
+              "[i] To find db-1 in another namespace: kubectl get virtualmachines -A\n" +
+              kUsageHint})
         .Refusing(),
     Case("watch refused", {"web-console", "locked-1", "--short"})
         .Fails()
         .Err({"[i] The API server does not allow user \"devcluster-user\" to watch "
-                 "virtualmachinewebconsolerequests.vm.orx.dev in namespace \"default\": ask for a role that allows "
-                 "it there, or use another namespace\n" +
-                 kUsageHint}),
+              "virtualmachinewebconsolerequests.vm.orx.dev in namespace \"default\": ask for a role that allows "
+              "it there, or use another namespace\n" +
+              kUsageHint}),
     Case("no answer within --timeout", {"web-console", "slow-1", "--timeout", "2s", "-o", "url"})
         .Fails()
         .NoOut()
         .Err({"Error: timed out waiting for WebConsoleRequest slow-1-",
-                 "[i] The console controller of the cluster did not process the request within 2s (--timeout sets "
-                 "the wait); its state: kubectl get virtualmachinewebconsolerequests slow-1-"}),
+              "[i] The console controller of the cluster did not process the request within 2s (--timeout sets "
+              "the wait); its state: kubectl get virtualmachinewebconsolerequests slow-1-"}),
     Case("watch ended by --request-timeout", {"web-console", "slow-1", "--request-timeout", "1s"})
         .Fails()
         .Err({"ended before it was processed: --request-timeout 1s ended it\n",
-                 "[i] --request-timeout 1s limits every request, the watch for the answer too: leave it out, or make "
-                 "it longer than --timeout (2m0s)\n"}),
+              "[i] --request-timeout 1s limits every request, the watch for the answer too: leave it out, or make "
+              "it longer than --timeout (2m0s)\n"}),
     Case("zero --timeout", {"web-console", "web-1", "--timeout", "0"})
         .Fails()
         .NoOut()

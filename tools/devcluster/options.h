@@ -32,7 +32,7 @@ struct Options {
   std::optional<std::chrono::milliseconds> stop_after;
   std::chrono::milliseconds latency{0};  // simulated round trip
   bool help = false;
-  bool background = false;  // return once serving; see background.h
+  bool background = false;         // return once serving; see background.h
   bool cluster_wide_list = false;  // the token may list machines across all namespaces
 };
 

@@ -2,16 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <algorithm>
 
 #include "cmd/plugin/vm/machine_list.h"
 #include "platform/net/dial.h"
 #include "platform/net/dns_name.h"
-#include "platform/text/duration.h"
 #include "platform/net/url.h"
+#include "platform/text/duration.h"
 #include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 #include "platform/text/words.h"
@@ -98,12 +98,15 @@ std::string ForbiddenMessageHint(const std::string& message, const std::string& 
 
 std::string MachineElsewhereHint(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name) {
   const std::string shown = text::Printable(name);
-  auto listed = ListMachines(cluster.clientset->rest(), {.namespace_name = "", .name = name, .max_items = 100, .time_limit = ctx.limits.completion});
+  auto listed =
+      ListMachines(cluster.clientset->rest(),
+                   {.namespace_name = "", .name = name, .max_items = 100, .time_limit = ctx.limits.completion});
   if (!listed) return fmt::format("To find {} in another namespace: kubectl get virtualmachines -A", shown);
   std::vector<std::string> namespaces;
   for (const auto& m : *listed) {
     // A namespace goes on the command line as it is, so it must be one.
-    if (m.name != name || m.namespace_name == cluster.namespace_name || !net::IsDns1123Label(m.namespace_name)) continue;
+    if (m.name != name || m.namespace_name == cluster.namespace_name || !net::IsDns1123Label(m.namespace_name))
+      continue;
     if (std::find(namespaces.begin(), namespaces.end(), m.namespace_name) == namespaces.end()) {
       namespaces.push_back(m.namespace_name);
     }

@@ -4,9 +4,9 @@
 
 #include "cmd/plugin/vm/console_answer.h"
 #include "cmd/plugin/vm/failure_hint.h"
+#include "platform/kube/client/resource_query.h"
 #include "platform/kube/rest/api_errors.h"
 #include "platform/text/duration.h"
-#include "platform/kube/client/resource_query.h"
 #include "platform/text/json.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
@@ -47,7 +47,8 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
   if (!watch) {
     log::V(4)->Error(watch.error(), "Failed to initialize watcher");
     if (kube::rest::IsForbidden(watch.error())) {
-      return errors::Fail(watch.error().WithHint(ForbiddenMessageHint(watch.error().message(), cluster.namespace_name)));
+      return errors::Fail(
+          watch.error().WithHint(ForbiddenMessageHint(watch.error().message(), cluster.namespace_name)));
     }
     return errors::Fail(watch.error());
   }
@@ -69,9 +70,9 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
       // The server and the transport end a request at --request-timeout, the watch as well.
       const auto request_timeout = cluster.clientset->config().request_timeout;
       if (request_timeout.count() > 0 && kube::rest::Watch::Clock::now() - sent >= request_timeout) {
-        return errors::Fail(errors::Error(ended + fmt::format(": --request-timeout {} ended it",
-                                                              text::FormatDuration(request_timeout)))
-                                .WithHint(RequestTimeoutEndedWatchHint(request_timeout, limit)));
+        return errors::Fail(
+            errors::Error(ended + fmt::format(": --request-timeout {} ended it", text::FormatDuration(request_timeout)))
+                .WithHint(RequestTimeoutEndedWatchHint(request_timeout, limit)));
       }
       return errors::Fail(ended);
     }

@@ -226,8 +226,8 @@ errors::Status checkVM(const RunContext& ctx, const ClusterConnection& cluster, 
     }
     log::V(4)->Error(
         err, fmt::format("Error checking target VM. Response from API-Server {}", text::Printable(result.body)));
-    return errors::Fail(err.WithHint(not_found ? MachineElsewhereHint(ctx, cluster, name)
-                                               : RequestFailureHint(ctx, cluster, result)));
+    return errors::Fail(
+        err.WithHint(not_found ? MachineElsewhereHint(ctx, cluster, name) : RequestFailureHint(ctx, cluster, result)));
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
   if (!vm) {
