@@ -3,7 +3,9 @@
 // Every text speaks of kubectl vm.
 #include <gmock/gmock.h>
 
+#include <map>
 #include <optional>
+#include <sstream>
 #include <regex>
 
 #include "tests/e2e/e2e_helpers.h"
@@ -172,6 +174,30 @@ TEST(KubectlHabits, EachSpeaksOfKubectlVm) {
       EXPECT_EQ(run.err, "");
     }
     EXPECT_FALSE(NamesTheHostTool(run.out + run.err)) << run.Describe();
+  }
+}
+
+// kubectl offers -h and --help for a plugin itself: through kubectl each flag comes once. (The
+// kubectl that serves the development cluster's version does; the newest ones leave them out.)
+TEST(KubectlHabits, CompletionOffersEachFlagOnce) {
+  if (!HaveKubectl()) GTEST_SKIP() << "kubectl is not installed (scripts/install-deps --test installs it)";
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  KubectlPluginDir plugin;
+  auto env = cluster.ClientEnv();
+  env["PATH"] = plugin.Path();
+  for (const std::vector<std::string>& line : {std::vector<std::string>{"web-console", "-"}, {"web-console", "--"}}) {
+    std::vector<std::string> argv = {"kubectl", "__complete", "vm"};
+    argv.insert(argv.end(), line.begin(), line.end());
+    auto run = RunProgram(RunOptions(argv).Env(env));
+    ASSERT_EQ(run.exit_code, 0) << run.Describe();
+    std::map<std::string, int> seen;
+    std::istringstream lines(run.out);
+    for (std::string l; std::getline(lines, l);) ++seen[l.substr(0, l.find('\t'))];
+    for (const auto& [flag, count] : seen) EXPECT_EQ(count, 1) << flag << "\n" << run.out;
+    for (const char* flag : {"--help", "--namespace", "--timeout", "--v", "--verbose"}) {
+      EXPECT_EQ(seen[flag], 1) << flag << "\n" << run.out;
+    }
   }
 }
 
