@@ -5,8 +5,8 @@
 
 #include <map>
 #include <optional>
-#include <sstream>
 #include <regex>
+#include <sstream>
 
 #include "tests/e2e/e2e_helpers.h"
 
