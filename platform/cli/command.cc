@@ -160,11 +160,36 @@ void Command::MergePersistentFlags() {
   flags_->AddFlagSet(AncestorPersistentFlags(*this));
 }
 
+const Command* Command::GlobalOptionsOwner() const {
+  for (const Command* c = this; c != nullptr; c = c->Parent()) {
+    if (c->annotations.contains(kGlobalOptionsCommandAnnotation)) return c;
+  }
+  return nullptr;
+}
+
+FlagSet Command::GlobalFlags() const {
+  FlagSet global;
+  if (const Command* owner = GlobalOptionsOwner()) global.AddFlagSet(*owner->persistent_flags_);
+  return global;
+}
+
+FlagSet Command::OwnFlags() const {
+  const FlagSet global = GlobalFlags();
+  FlagSet own;
+  for (const auto& f : LocalFlags().Sorted()) {
+    if (global.Lookup(f->name) != f.get()) own.AddFlag(f);
+  }
+  return own;
+}
+
 void Command::InitDefaultHelpFlag() {
   MergePersistentFlags();
+  const std::string name = Name();
+  if (!version.empty() && flags_->Lookup("version") == nullptr) {
+    flags_->BoolVar(nullptr, "version", "", false, name.empty() ? "version of this program" : "version for " + name);
+  }
   if (flags_->Lookup("help") != nullptr) return;
   const std::string shorthand = flags_->ShorthandLookup("h") == nullptr ? "h" : "";
-  const std::string name = Name();
   flags_->BoolVar(nullptr, "help", shorthand, false, name.empty() ? "help for this command" : "help for " + name);
 }
 

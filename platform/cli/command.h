@@ -38,6 +38,16 @@ inline constexpr const char* kCommandDisplayNameAnnotation = "cli.orx.dev/displa
 // The annotation key that names, on the root, the program the completion scripts are for, when
 // the program runs under another name than the root's.
 inline constexpr const char* kProgramNameAnnotation = "cli.orx.dev/program-name";
+// The annotation key that, on a command (the root), names the child that lists the command's
+// persistent flags as global options, as kubectl's "options" does: the help and manual pages of
+// the other commands then leave those flags out.
+inline constexpr const char* kGlobalOptionsCommandAnnotation = "cli.orx.dev/global-options-command";
+// The annotation key that keeps a command out of the generated documentation (Markdown and
+// manual pages), though help lists it.
+inline constexpr const char* kNoPageAnnotation = "cli.orx.dev/no-page";
+// The annotation key that says, on the root, that the program asking for completions offers the
+// help flag itself (kubectl does for its plugins), so that the answer leaves it out.
+inline constexpr const char* kHostCompletesHelpAnnotation = "cli.orx.dev/host-completes-help";
 
 class Command : public std::enable_shared_from_this<Command> {
  public:
@@ -56,6 +66,7 @@ class Command : public std::enable_shared_from_this<Command> {
   bool silence_errors = false;
   bool disable_auto_gen_tag = false;
   bool disable_flags_in_use_line = false;  // UseLine never appends " [flags]"
+  std::string version;                     // non-empty (on the root): --version prints it
   ArgsRule args;                           // empty: any arguments
   RunFunc persistent_pre_run;              // the nearest ancestor's (or own) runs before Run
   RunFunc run;                             // empty: not runnable
@@ -95,8 +106,16 @@ class Command : public std::enable_shared_from_this<Command> {
   bool HasAvailableLocalFlags() const;
   bool HasAvailableInheritedFlags() const;
   bool HasAvailableFlags() const;
-  void InitDefaultHelpFlag();  // adds -h/--help unless defined
-  void InitDefaultHelpCmd();   // adds "help [command]" to a command with children
+  // The nearest command, this one or an ancestor, whose persistent flags are global options
+  // (kGlobalOptionsCommandAnnotation), or null.
+  const Command* GlobalOptionsOwner() const;
+  // The owner's persistent flags; none without an owner.
+  FlagSet GlobalFlags() const;
+  // The local flags without the global options: all of them when there are none.
+  FlagSet OwnFlags() const;
+  // Adds -h/--help unless defined, and --version to a command that has a version.
+  void InitDefaultHelpFlag();
+  void InitDefaultHelpCmd();  // adds "help [command]" to a command with children
   // Adds the hidden "completion" command (bash, zsh, fish, powershell) to a command with children
   // unless it has a child of that name.
   void InitDefaultCompletionCmd();

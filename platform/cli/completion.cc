@@ -41,11 +41,12 @@ struct Answer {
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
-Answer FlagNames(const FlagSet& flags, const std::string& partial) {
+Answer FlagNames(const FlagSet& flags, const std::string& partial, bool offer_help) {
   Answer answer;
   answer.directive = kCompNoFileComp;
   for (const auto& flag : flags.Sorted()) {
     if (flag->hidden || !flag->deprecated.empty()) continue;
+    if (!offer_help && flag->name == "help") continue;
     // A flag already given is offered again only when it collects several values.
     const std::string type = flag->value->Type();
     if (flag->changed && type.find("Slice") == std::string::npos && type.find("Array") == std::string::npos) continue;
@@ -130,7 +131,7 @@ void RunCompletionRequest(Command& root, const Args& argv) {
     answer.directive = kCompError;
     problem = args.error().message();
   } else if (!flags_ended && partial.starts_with("-") && partial.find('=') == std::string::npos) {
-    answer = FlagNames(cmd->Flags(), partial);
+    answer = FlagNames(cmd->Flags(), partial, !root.annotations.contains(kHostCompletesHelpAnnotation));
   } else if (!flags_ended && partial.starts_with("--")) {
     const auto eq = partial.find('=');
     answer =

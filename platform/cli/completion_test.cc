@@ -91,6 +91,16 @@ TEST(CompletionTest, AnswersWithCandidatesAndADirective) {
   }
 }
 
+// kubectl offers -h and --help for its plugins itself; offered again, they would show twice.
+TEST(CompletionTest, LeavesTheHelpFlagToAHostThatOffersIt) {
+  App app;
+  app.root->annotations[kHostCompletesHelpAnnotation] = "true";
+  RunCompletionRequest(*app.root, {"__complete", "web-console", "-"});
+  EXPECT_EQ(app.out.str(),
+            "--short\tOutput the result in a shorter message\n-s\tOutput the result in a shorter message\n"
+            "--verbose\tSets the log level\n:4\n");
+}
+
 TEST(CompletionTest, GivesTheFunctionThePositionalArgumentsAndNamesTheDirective) {
   App app;
   ASSERT_TRUE(app.root->Execute({"__complete", "--verbose", "3", "web-console", "vm-a", "-s", "o"}));

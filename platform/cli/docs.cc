@@ -66,7 +66,9 @@ std::string Page(Command& cmd, const std::function<std::string(const std::string
 
 }  // namespace
 
-bool IsDocumented(const Command& c) { return c.IsAvailableCommand() && !c.IsAdditionalHelpTopicCommand(); }
+bool IsDocumented(const Command& c) {
+  return c.IsAvailableCommand() && !c.IsAdditionalHelpTopicCommand() && !c.annotations.contains(kNoPageAnnotation);
+}
 
 errors::Status WritePageTree(Command& cmd, const std::string& dir, const std::function<std::string(Command&)>& name,
                              const std::function<std::string(Command&, const std::string& file)>& page) {

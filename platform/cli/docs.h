@@ -10,7 +10,8 @@ namespace orx::cli {
 
 class Command;
 
-// Whether a command gets a page of its own: available, and no mere help topic.
+// Whether a command gets a page of its own: available, no mere help topic, and not kept out
+// with kNoPageAnnotation.
 bool IsDocumented(const Command& c);
 
 // Writes one file per documented command of the tree into dir, children first and in name order:

@@ -10,9 +10,9 @@
 namespace orx::cli {
 namespace {
 
-bool HelpRequested(Command& cmd) {
-  auto help = cmd.Flags().GetBool("help");
-  return help && *help;
+bool Requested(Command& cmd, const char* flag) {
+  auto set = cmd.Flags().GetBool(flag);
+  return set && *set;
 }
 
 template <class Member>
@@ -52,8 +52,12 @@ errors::Status Command::ExecuteFound(Command& cmd, const Args& words) {
   cmd.InitDefaultHelpFlag();
   auto args = cmd.Flags().Parse(words, &cmd.ErrOrStderr());
   if (!args) return errors::Fail(args.error());
-  if (HelpRequested(cmd)) {
+  if (Requested(cmd, "help")) {
     cmd.OutOrStdout() << cmd.HelpString();
+    return {};
+  }
+  if (!cmd.version.empty() && Requested(cmd, "version")) {
+    cmd.OutOrStdout() << cmd.version << "\n";
     return {};
   }
   // A word that names no child of a command made of children is a typo, not an argument.

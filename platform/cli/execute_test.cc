@@ -158,6 +158,21 @@ TEST(ExecuteTest, HelpGoesToTheOutputStreamAndSucceeds) {
   }
 }
 
+// A root with a version answers --version, as the version command would, and lists the flag; a
+// root without one has no such flag.
+TEST(ExecuteTest, RootWithAVersionPrintsItForTheVersionFlag) {
+  App app;
+  app.root->version = "v1.2.3";
+  ASSERT_TRUE(app.Run({"--version"}));
+  EXPECT_EQ(app.out.str(), "v1.2.3\n");
+  EXPECT_TRUE(app.calls.empty());
+  ASSERT_TRUE(app.Run({"--help"}));
+  EXPECT_NE(app.out.str().find("      --version         version for vm\n"), std::string::npos) << app.out.str();
+  App plain;
+  EXPECT_FALSE(plain.Run({"--version"}));
+  EXPECT_EQ(plain.err.str().substr(0, 31), "Error: unknown flag: --version\n");
+}
+
 TEST(ExecuteTest, ACommandThatCannotRunShowsItsHelp) {
   for (const Args& argv : {Args{}, Args{"--verbose", "3"}}) {
     App app;

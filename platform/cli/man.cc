@@ -1,5 +1,6 @@
 #include "platform/cli/man.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -156,7 +157,41 @@ std::string ManPageName(const Command& cmd) {
   return name;
 }
 
-std::string GenManPage(Command& cmd, const ManOptions& options) {
+namespace {
+
+// The options of one page. Global options (Command::GlobalOptionsOwner) are explained on their
+// owner's page only; the other pages name them and point there.
+std::string OptionSections(Command& cmd, const ManOptions& options) {
+  std::string out;
+  if (const FlagSet own = cmd.OwnFlags(); own.HasAvailableFlags()) out += ".SH OPTIONS\n" + FlagItems(own);
+  const Command* owner = cmd.GlobalOptionsOwner();
+  if (owner == nullptr) {
+    if (const FlagSet inherited = cmd.InheritedFlags(); inherited.HasAvailableFlags()) {
+      out += ".SH \"GLOBAL OPTIONS\"\n" + FlagItems(inherited);
+    }
+    return out;
+  }
+  const FlagSet global = cmd.GlobalFlags();
+  if (!global.HasAvailableFlags()) return out;
+  out += ".SH \"GLOBAL OPTIONS\"\n";
+  if (owner == &cmd) return out + FlagItems(global);
+  std::string names;
+  for (const auto& flag : global.Listing()) {
+    if (!names.empty()) names += ", ";
+    names += (flag.shorthand.empty() ? "" : Bold("-" + flag.shorthand) + ", ") + Bold("--" + flag.name);
+  }
+  return out + "The global options of " + Reference(ManPageName(*owner) + "(" + options.section + ")") +
+         " apply to this command as well: " + names + ".\n";
+}
+
+// The example as help shows it: the lines after the first carry their own indentation, so the
+// first gets the same when there are several.
+std::string Examples(const std::string& example) {
+  if (example.empty()) return "";
+  return ".SH EXAMPLES\n" + Body(example.find('\n') == std::string::npos ? example : "  " + example, ".PP");
+}
+
+std::string Page(Command& cmd, const ManOptions& options, bool top) {
   cmd.InitDefaultHelpCmd();
   cmd.InitDefaultHelpFlag();
   const std::string name = ManPageName(cmd);
@@ -180,15 +215,14 @@ std::string GenManPage(Command& cmd, const ManOptions& options) {
   }
   if (!commands.empty()) out += ".SH COMMANDS\n" + commands;
 
-  if (const FlagSet local = cmd.LocalFlags(); local.HasAvailableFlags()) out += ".SH OPTIONS\n" + FlagItems(local);
-  if (const FlagSet inherited = cmd.InheritedFlags(); inherited.HasAvailableFlags()) {
-    out += ".SH \"GLOBAL OPTIONS\"\n" + FlagItems(inherited);
-  }
-  if (cmd.Parent() == nullptr) out += Sections(options.root_sections);
+  out += OptionSections(cmd, options);
+  if (top) out += Sections(options.root_sections);
   out += Sections(options.sections);
-  if (!cmd.example.empty()) out += ".SH EXAMPLES\n" + Body(cmd.example, ".PP");
+  out += Examples(cmd.example);
 
-  see_also.insert(see_also.end(), options.see_also.begin(), options.see_also.end());
+  for (const auto& page : options.see_also) {
+    if (std::find(see_also.begin(), see_also.end(), page) == see_also.end()) see_also.push_back(page);
+  }
   if (!see_also.empty()) {
     out += ".SH \"SEE ALSO\"\n";
     for (std::size_t i = 0; i < see_also.size(); ++i) {
@@ -198,10 +232,14 @@ std::string GenManPage(Command& cmd, const ManOptions& options) {
   return out;
 }
 
+}  // namespace
+
+std::string GenManPage(Command& cmd, const ManOptions& options) { return Page(cmd, options, cmd.Parent() == nullptr); }
+
 errors::Status GenManTree(Command& cmd, const ManOptions& options, const std::string& dir) {
   return WritePageTree(
       cmd, dir, [&](Command& c) { return ManPageName(c) + "." + options.section; },
-      [&](Command& c, const std::string&) { return GenManPage(c, options); });
+      [&](Command& c, const std::string&) { return Page(c, options, &c == &cmd); });
 }
 
 }  // namespace orx::cli

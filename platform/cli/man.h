@@ -30,7 +30,7 @@ struct ManOptions {
   std::string date;    // the page's date, as written in its header
   std::string source;  // program and version, e.g. "vm v8.0.3"
   std::string manual = "User Commands";
-  std::vector<ManSection> root_sections;  // the root's page only, after the options
+  std::vector<ManSection> root_sections;  // the top page only (the root's, or the tree's), after the options
   std::vector<ManSection> sections;       // every page, after those
   std::vector<std::string> see_also;      // "kubectl(1)": every page, after the tree's own pages
 };
@@ -42,7 +42,8 @@ std::string ManPageName(const Command& cmd);
 // (and help command) first, so the help flag is listed.
 std::string GenManPage(Command& cmd, const ManOptions& options);
 
-// Writes NAME.SECTION for cmd and each documented descendant into dir, which must exist.
+// Writes NAME.SECTION for cmd and each documented descendant into dir, which must exist. The
+// page of `cmd` is the top page, even when cmd has a parent (the tool it is a plugin of).
 errors::Status GenManTree(Command& cmd, const ManOptions& options, const std::string& dir);
 
 }  // namespace orx::cli

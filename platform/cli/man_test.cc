@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testsupport::RunOptions;
 using testsupport::RunProgram;
 
@@ -115,6 +116,53 @@ TEST_F(ManTree, RootPageListsItsCommandsAndPointsAtTheirPages) {
   EXPECT_THAT(page.text, HasSubstr("SEE ALSO vm-web-console(1), kubectl(1)"));
   EXPECT_THAT(page.text, Not(HasSubstr("lint")));
   EXPECT_THAT(page.text, Not(HasSubstr("concepts")));
+}
+
+// kubectl's shape: the root's persistent flags are explained once, on the page of the tree's top,
+// which is below the tool it plugs into; the other pages name them. Examples of several lines
+// keep their layout, each under its comment.
+TEST_F(ManTree, GlobalOptionsAreExplainedOnTheTopPageAlone) {
+  root_->annotations[kGlobalOptionsCommandAnnotation] = "options";
+  root_->PersistentFlags().StringVar(nullptr, "namespace", "n", "", "The namespace of the machine");
+  console_->example = "# One\n  vm web-console web-1\n\n  # Two\n  vm web-console web-1 -n prod";
+  auto host = Command::New("kubectl");
+  host->AddCommand(root_);
+  testsupport::TempDir dir;
+  ASSERT_TRUE(GenManTree(*root_, Options(), dir.path()));
+  for (const char* name : {"kubectl-vm.1", "kubectl-vm-web-console.1"}) {
+    ASSERT_TRUE(fs::exists(dir.Join(name))) << name;
+  }
+  const Rendered top = Render(testsupport::ReadFile(dir.Join("kubectl-vm.1")));
+  EXPECT_EQ(top.warnings, "");
+  EXPECT_THAT(top.text, HasSubstr("SYNOPSIS kubectl vm [command]"));
+  EXPECT_THAT(top.text, HasSubstr("OPTIONS -h, --help help for vm GLOBAL OPTIONS -n, --namespace string The namespace "
+                                  "of the machine --verbose int32 Sets the log level KUBECTL PLUGIN"));
+  EXPECT_THAT(top.text, HasSubstr("SEE ALSO kubectl(1), kubectl-vm-web-console(1) "));
+
+  const Rendered command = Render(testsupport::ReadFile(dir.Join("kubectl-vm-web-console.1")));
+  EXPECT_EQ(command.warnings, "");
+  EXPECT_THAT(command.text, HasSubstr("SYNOPSIS kubectl vm web-console <VM_NAME> [flags]"));
+  EXPECT_THAT(command.text,
+              HasSubstr("--short Output the result in a shorter message GLOBAL OPTIONS The global options "
+                        "of kubectl-vm(1) apply to this command as well: -n, --namespace, --verbose. "
+                        "ENVIRONMENT"));
+  EXPECT_THAT(command.text, Not(HasSubstr("The namespace of the machine")));
+  EXPECT_THAT(command.text, Not(HasSubstr("KUBECTL PLUGIN")));
+  EXPECT_THAT(command.text,
+              HasSubstr("EXAMPLES # One vm web-console web-1 # Two vm web-console web-1 -n prod SEE ALSO"));
+  host->RemoveCommand(root_.get());
+}
+
+TEST_F(ManTree, CommandsKeptOutOfTheDocumentationGetNoPage) {
+  auto version = Command::New("version");
+  version->short_help = "Print the version";
+  version->run = Ok;
+  version->annotations[kNoPageAnnotation] = "true";
+  root_->AddCommand(version);
+  testsupport::TempDir dir;
+  ASSERT_TRUE(GenManTree(*root_, Options(), dir.path()));
+  EXPECT_FALSE(fs::exists(dir.Join("vm-version.1")));
+  EXPECT_THAT(Render(GenManPage(*root_, Options())).text, Not(HasSubstr("version")));
 }
 
 // Help texts are plain text; none of them may turn into markup, lose characters or make man warn.

@@ -31,6 +31,8 @@ class writer final : public Writer {
     if (verbosity > defaultVerbosity) defaultVerbosity = verbosity;
   }
   void ShowTimestamp(bool show) override { showTimestamp_ = show; }
+  void DetailsToStderr(bool on) override { detailsToStderr_ = on; }
+  void HideProgress(bool on) override { hideProgress_ = on; }
 
   errors::Result<std::size_t> Write(std::string_view header, std::string_view body, bool enabled, std::int32_t level,
                                     std::string_view log_type) override {
@@ -45,8 +47,9 @@ class writer final : public Writer {
     // The last guard before the terminal: no line may carry a control sequence, whatever text a
     // caller let in. Its own line breaks stay; log lines are never styled.
     const std::string terminal = text::PrintableLines(showTimestamp_ && !output ? std::string_view(line) : body);
-    if (!quiet_ && enabled) {
-      if (output) {
+    const bool progress = level == 0 && (output || log_type == kLogTypeInfo || log_type == kLogTypeSuccess);
+    if (!quiet_ && enabled && !(hideProgress_ && progress)) {
+      if (output && !(detailsToStderr_ && level > 0)) {
         // Output is the program's result: one that cannot be delivered (a full disk, a closed
         // pipe or descriptor) must not end in success.
         if (int err = stdoutWriter(terminal)) {
@@ -78,6 +81,8 @@ class writer final : public Writer {
   bool quiet_ = false;
   std::string auditFile_;
   bool showTimestamp_ = false;
+  bool detailsToStderr_ = false;
+  bool hideProgress_ = false;
   std::ostream* stdout_ = nullptr;
   std::ostream* stderr_ = nullptr;
   int stdout_fd_ = kStdout;

@@ -29,10 +29,17 @@ class Writer {
   // Records the value and raises the file verbosity of every writer to it when it is higher.
   virtual void SetVerbosity(std::int32_t verbosity) = 0;
   virtual void ShowTimestamp(bool show) = 0;
+  // Detail traces ("OUTPUT" lines above level 0) go to standard error instead of standard
+  // output, which then holds the results alone.
+  virtual void DetailsToStderr(bool on) = 0;
+  // Progress ("INFO", "SUCCESS" and "OUTPUT" lines of level 0) stays off the terminal; warnings
+  // and errors still show. The files get every line as before.
+  virtual void HideProgress(bool on) = 0;
 
   // Routes one line: header + body to the audit file (level below 9) and to the log file (level
   // at most DefaultVerbosity()), whatever the verdict; to the terminal when enabled and not
-  // quiet, "OUTPUT" to standard output and every other type to standard error. The terminal
+  // quiet (nor hidden progress), "OUTPUT" to standard output (to standard error above level 0
+  // with DetailsToStderr) and every other type to standard error. The terminal
   // text is the body, or header + body when timestamps are shown and the type is not "OUTPUT".
   // Returns the terminal text's length, also when nothing was printed.
   virtual errors::Result<std::size_t> Write(std::string_view header, std::string_view body, bool enabled,

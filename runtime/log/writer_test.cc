@@ -55,6 +55,37 @@ TEST_F(WriterTest, TerminalFollowsVerdictTypeAndTimestampSwitch) {
   EXPECT_EQ(out_.str(), "result\nr\n");
 }
 
+// The two switches of a run whose standard output is for a program: detail traces move to
+// standard error, and progress leaves the terminal while warnings, errors and traces stay.
+TEST_F(WriterTest, DetailsMoveToStderrAndProgressCanBeHidden) {
+  const std::string audit = dir_.Join("a.log");
+  writer_->SetAuditLog(audit);
+  writer_->DetailsToStderr(true);
+  Write("result\n", true, 0, "OUTPUT");
+  Write("detail\n", true, 5, "OUTPUT");
+  EXPECT_EQ(out_.str(), "result\n");
+  EXPECT_EQ(err_.str(), "detail\n");
+
+  writer_->HideProgress(true);
+  const struct {
+    std::string body, type;
+    std::int32_t level;
+    bool shown;
+  } lines[] = {
+      {"[i] progress\n", "INFO", 0, false}, {"[ok] done\n", "SUCCESS", 0, false}, {"posted\n", "OUTPUT", 0, false},
+      {"[!] warn\n", "WARN", 0, true},      {"[x] failed\n", "ERROR", 0, true},   {"[i] trace\n", "INFO", 6, true},
+      {"detail two\n", "OUTPUT", 5, true},
+  };
+  std::string shown, all;
+  for (const auto& l : lines) {
+    Write(l.body, true, l.level, l.type);
+    if (l.shown) shown += l.body;
+    all += std::string(kHeader) + l.body;
+  }
+  EXPECT_EQ(out_.str(), "result\n");
+  EXPECT_EQ(err_.str(), "detail\n" + shown);
+  EXPECT_EQ(ReadFile(audit), std::string(kHeader) + "result\n" + std::string(kHeader) + "detail\n" + all);
+}
 TEST_F(WriterTest, FilesTakeLinesByLevelWhateverTheTerminalShows) {
   const std::string audit = dir_.Join("audit/a.log");
   const std::string log = dir_.Join("logs/deeper/l.log");

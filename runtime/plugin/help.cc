@@ -90,8 +90,23 @@ std::string formatUsageHelpSection(cli::Command& command) {
   return out;
 }
 
+namespace {
+
+// The line that points to the command listing the global options, on every other page.
+std::string GlobalOptionsLine(cli::Command& command) {
+  const cli::Command* owner = command.GlobalOptionsOwner();
+  if (owner == nullptr) return "";
+  const std::string options = owner->annotations.at(cli::kGlobalOptionsCommandAnnotation);
+  if (command.Parent() == owner && command.Name() == options) return "";
+  return buildInvocationString({"Use \"" + HostToolName(command), owner->CommandPath(), options}) +
+         "\" for a list of global command-line options (applies to all commands).\n";
+}
+
+}  // namespace
+
 std::string formatHelpFooter(cli::Command& command) {
-  if (!command.HasAvailableSubCommands()) return "";
+  const std::string options_line = GlobalOptionsLine(command);
+  if (!command.HasAvailableSubCommands()) return options_line.empty() ? "" : "\n" + options_line;
   const std::string path = commandPathEx(command, GetInvocationContext());
   std::string line;
   if (component::BeginsWith(command.CommandPath(), "orx ")) {
@@ -99,7 +114,7 @@ std::string formatHelpFooter(cli::Command& command) {
   } else {
     line = buildInvocationString({"Use \"" + HostToolName(command), path});
   }
-  return "\n" + line + " [command] --help\" for more information about a command.\n";
+  return "\n" + line + " [command] --help\" for more information about a command.\n" + options_line;
 }
 
 std::string printHelp(cli::Command& command) {
@@ -112,10 +127,12 @@ std::string printHelp(cli::Command& command) {
     out += Heading("Available Commands:") +
            ChildList(command, &cli::Command::IsAvailableCommand, &cli::Command::Name, &cli::Command::NamePadding);
   }
-  if (command.HasAvailableLocalFlags()) {
-    out += Heading("Flags:") + TrimTrailingBlanks(command.LocalFlags().FlagUsages());
+  // Global options (kubectl's shape) are listed by their own command, not on every page.
+  const bool global_options_apart = command.GlobalOptionsOwner() != nullptr;
+  if (const cli::FlagSet own = command.OwnFlags(); own.HasAvailableFlags()) {
+    out += Heading("Flags:") + TrimTrailingBlanks(own.FlagUsages());
   }
-  if (command.HasAvailableInheritedFlags()) {
+  if (!global_options_apart && command.HasAvailableInheritedFlags()) {
     out += Heading("Global Flags:") + TrimTrailingBlanks(command.InheritedFlags().FlagUsages());
   }
   if (command.HasHelpSubCommands()) {

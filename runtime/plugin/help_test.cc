@@ -122,6 +122,38 @@ TEST(HelpTest, Root) {
   EXPECT_EQ(f.Help({"help"}), expected);
 }
 
+// kubectl's shape: the root's persistent flags are listed by "options" alone, every other page
+// points there, and the root keeps only its own flags.
+TEST(HelpTest, GlobalOptionsListedApart) {
+  ScopedEnv env;
+  ClearContext(env);
+  HelpFixture f;
+  std::string context;
+  f.plugin.Cmd->PersistentFlags().StringVar(&context, "context", "", "", "The kubeconfig context to use");
+  ListGlobalOptionsApart(f.plugin);
+  const std::string options_line =
+      "Use \"orx vm options\" for a list of global command-line options (applies to all commands).\n";
+
+  const std::string root = f.Help({"--help"});
+  EXPECT_NE(root.find("  options       Print the list of flags inherited by all commands\n"), std::string::npos)
+      << root;
+  EXPECT_NE(root.find("\nFlags:\n  -h, --help   help for vm\n\n"), std::string::npos) << root;
+  EXPECT_TRUE(root.ends_with("more information about a command.\n" + options_line)) << root;
+
+  const std::string command = f.Help({"web-console", "--help"});
+  EXPECT_TRUE(command.ends_with("      --short   Output the result in a shorter message\n\n" + options_line))
+      << command;
+  EXPECT_EQ(command.find("Global Flags"), std::string::npos) << command;
+  EXPECT_EQ(command.find("--context"), std::string::npos) << command;
+
+  // The listing itself, and its own help without the pointer to itself.
+  EXPECT_EQ(f.Help({"options"}), std::string("The following options can be passed to any command:\n\n"
+                                             "      --context string   The kubeconfig context to use\n"
+                                             "      --verbose int32    Sets the log level between 0 to 9 for this "
+                                             "command invocation.\n"));
+  EXPECT_EQ(f.Help({"options", "--help"}).find("Use \"orx vm options\""), std::string::npos);
+}
+
 TEST(HelpTest, RootAliasesAndDisplayName) {
   ScopedEnv env;
   ClearContext(env);

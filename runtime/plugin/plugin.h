@@ -37,4 +37,10 @@ cli::CommandPtr newRootCmd(PluginDescriptor& descriptor);
 std::string getPluginInvokedAs(const PluginDescriptor& descriptor);
 void propagateTargetAnnotation(cli::Command& command);
 
+// The command that lists the root's persistent flags when they are listed apart.
+inline constexpr const char* kGlobalOptionsCommand = "options";
+// Help in kubectl's shape: the root's persistent flags (those of every command) are listed by an
+// "options" command alone, and every other page ends with a line that points to it.
+void ListGlobalOptionsApart(Plugin& plugin);
+
 }  // namespace orx::plugin

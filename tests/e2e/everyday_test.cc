@@ -1,5 +1,6 @@
 // Everyday use end to end: errors that say what to do, --open, and running as kubectl's plugin.
 #include <gmock/gmock.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ TEST(FailureHints, ActiveContextsNameTheFileAndTheCount) {
     EXPECT_EQ(run.exit_code, 1) << run.Describe();
     EXPECT_THAT(run.err, EndsWith("\nError: failed to get active context\n[i] Exactly one active \"kubernetes\" or "
                                   "\"brevant\" context is needed in the client configuration file " +
-                                  cluster.orx_config_path() + " (from ORX_CONFIG); found " + count + "\n" + kRunHelp));
+                                  cluster.orx_config_path() + " (from ORX_CONFIG); found " + count +
+                                  "; kubectl vm needs no such file\n" + kRunHelp));
   }
   // Without ORX_CONFIG the default path is named, with the way to read another file.
   auto run = RunProgram(
@@ -40,17 +42,18 @@ TEST(FailureHints, ActiveContextsNameTheFileAndTheCount) {
             "configuration file " +
                 cluster.home_dir() +
                 "/.config/orx/config.yaml (set "
-                "ORX_CONFIG to read another); found 0")
+                "ORX_CONFIG to read another); found 0; kubectl vm needs no such file")
       << run.err;
 }
 
 TEST(FailureHints, UnreachableServerIsNamedOnlyWhenItIsDown) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
-  // A server that answers, even with a failure, gets no hint.
+  // A server that answers, even with a failure, gets no hint that it is down.
   auto missing = RunVm(cluster, {"web-console", "nope"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_THAT(missing.err, EndsWith("\nError: requested target VM not found: default/nope\n" + kRunHelp));
+  EXPECT_THAT(missing.err, HasSubstr("\nError: requested target VM not found: default/nope\n"));
+  EXPECT_THAT(missing.err, Not(HasSubstr("cannot be reached")));
 
   ASSERT_TRUE(cluster.Stop());
   auto down = RunVm(cluster, {"web-console", "web-1"});
@@ -179,12 +182,45 @@ TEST(OpenFlag, BrowserThatCannotStartIsOnlyAWarning) {
                                 "open the URL above by hand\n"));
 }
 
+// An opener such as xdg-open says with its status whether it opened the URL; one that still runs
+// after 2 s (a browser itself) is taken as opened, and the run does not wait for it.
+TEST(OpenFlag, AnOpenersFailingStatusIsAWarningWithTheStatus) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  TempDir dir;
+  const std::string failing = dir.Join("no-desktop"), lingering = dir.Join("lingering");
+  ASSERT_TRUE(WriteFile(failing, "#!/bin/sh\nexit 3\n"));
+  ASSERT_TRUE(WriteFile(lingering, "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n"));
+  chmod(failing.c_str(), 0700);
+  chmod(lingering.c_str(), 0700);
+  auto failed = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1", "--open", "-o", "url"})
+                               .Env(cluster.ClientEnv())
+                               .SetEnv("BROWSER", failing));
+  ASSERT_EQ(failed.exit_code, 0) << failed.Describe();
+  EXPECT_THAT(failed.out, ::testing::StartsWith("https://127.0.0.1/vm/web-console?"));
+  EXPECT_EQ(failed.err, "[!] Could not open a browser (" + failing +
+                            " exited with status 3); open the URL above by "
+                            "hand\n");
+  auto lingered = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1", "--open", "--short"})
+                                 .Env(cluster.ClientEnv())
+                                 .SetEnv("BROWSER", lingering)
+                                 .Timeout(std::chrono::seconds(30)));
+  // It has done its part; it goes now rather than in a minute.
+  const std::string pid = testsupport::ReadFile(lingering + ".pid");
+  if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
+  ASSERT_FALSE(lingered.timed_out) << lingered.Describe();
+  EXPECT_EQ(lingered.exit_code, 0) << lingered.Describe();
+  EXPECT_THAT(lingered.err, Not(HasSubstr("[!]")));
+}
+
 TEST(KubectlPlugin, HelpUsageAndHintSpeakOfKubectlVm) {
   KubectlPluginDir plugin;
   auto help = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm"), "web-console", "--help"}));
   ASSERT_EQ(help.exit_code, 0) << help.Describe();
-  EXPECT_THAT(help.out, HasSubstr("Usage:\n  kubectl vm web-console [flags]\n"));
-  EXPECT_THAT(help.out, HasSubstr("Examples:\n  kubectl vm web-console <VM_NAME>\n"));
+  EXPECT_THAT(help.out, HasSubstr("Usage:\n  kubectl vm web-console NAME [flags]\n"));
+  EXPECT_THAT(help.out,
+              HasSubstr("Examples:\n  # A one-time console URL of web-1 in namespace prod, and when it expires\n"
+                        "  kubectl vm web-console web-1 -n prod\n"));
   EXPECT_THAT(help.out, Not(HasSubstr("orx")));
 
   auto root = RunProgram(RunOptions({plugin.dir.Join("kubectl-vm")}));

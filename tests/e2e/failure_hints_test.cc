@@ -93,6 +93,34 @@ TEST(FailureHints, RefusedCreationNamesTheRequestResource) {
             "there, or use another namespace");
 }
 
+// In orx mode the namespace comes from the kubeconfig's context, so the hint names the context to
+// change; the kubectl form has its table (kubectl_habits_test).
+TEST(FailureHints, AMachineInAnotherNamespaceNamesTheContextToChange) {
+  DevCluster cluster(
+      DevClusterOptions()
+          .Machines(
+              {{"db-1", "PoweredOn", {}, "dev"}, {"app-1", "PoweredOn", {}, "dev"}, {"app-1", "PoweredOn", {}, "test"}})
+          .ExtraArgs({"--cluster-wide-list"}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  const struct {
+    std::string name, hint;
+  } cases[] = {
+      {"db-1",
+       "db-1 is in namespace \"dev\": make it the namespace of kubeconfig context \"devcluster\" (kubectl config "
+       "set-context --current --namespace=dev)"},
+      {"app-1",
+       "app-1 is in the namespaces \"dev\", \"test\": make the one you mean the namespace of kubeconfig context "
+       "\"devcluster\""},
+      {"nowhere-1", "No namespace holds a virtual machine nowhere-1 that you may see: kubectl get virtualmachines -A"},
+  };
+  for (const auto& c : cases) {
+    auto run = RunVm(cluster, {"web-console", c.name});
+    EXPECT_EQ(run.exit_code, 1) << run.Describe();
+    EXPECT_THAT(run.err, ::testing::HasSubstr("\nError: requested target VM not found: default/" + c.name + "\n"));
+    EXPECT_EQ(HintAfterError(run.err), c.hint);
+  }
+}
+
 // The orx form is checked with the rest of the command line's texts (vm_cli_test).
 TEST(FailureHints, MissingNameShowsTheUsageLineWithIt) {
   KubectlPluginDir plugin;

@@ -189,7 +189,7 @@ TEST_F(KubectlPluginTest, CompletionScriptAndDocsUseTheNameItRunsAs) {
   for (const auto& [name, content] : files) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"kubectl.md", "kubectl_vm.md", "kubectl_vm_web-console.md"}));
   const std::string& page = files["kubectl_vm_web-console.md"];
-  EXPECT_THAT(page, HasSubstr("```\nkubectl vm web-console [flags]\n```"));
+  EXPECT_THAT(page, HasSubstr("```\nkubectl vm web-console NAME [flags]\n```"));
   EXPECT_THAT(page, HasSubstr("  -n, --namespace string"));
   EXPECT_THAT(page, HasSubstr("* [kubectl vm](kubectl_vm.md)"));
   EXPECT_THAT(page, Not(HasSubstr("orx")));

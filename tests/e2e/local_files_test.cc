@@ -79,7 +79,7 @@ TEST(LocalFiles, AnUnreadableClientConfigurationIsNamedWithItsReadError) {
     EXPECT_THAT(run.err, EndsWith("\nError: failed to get active context\n[i] Exactly one active \"kubernetes\" or "
                                   "\"brevant\" context is needed in the client configuration file " +
                                   c.path + " (from ORX_CONFIG); found 0, as the file cannot be read: " + c.error +
-                                  "\n[i] Run 'orx vm --help' for usage\n"));
+                                  "; kubectl vm needs no such file\n[i] Run 'orx vm --help' for usage\n"));
   }
 }
 

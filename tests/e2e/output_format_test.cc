@@ -44,7 +44,12 @@ TEST(OutputFormat, StdoutHoldsTheResultAloneOnBothRoads) {
         const std::string what = format + (portal ? " portal" : " console-request") + " " +
                                  testing::PrintToString(extra) + "\n" + run.Describe();
         ASSERT_EQ(run.exit_code, 0) << what;
-        EXPECT_THAT(run.err, HasSubstr("[i] Successfully set up kube config\n")) << what;
+        // Progress only when a verbosity is asked for, and never on standard output.
+        if (extra.empty()) {
+          EXPECT_EQ(run.err, "") << what;
+        } else {
+          EXPECT_THAT(run.err, HasSubstr("[i] Successfully set up kube config\n")) << what;
+        }
         if (format == "url") {
           if (portal) {
             EXPECT_EQ(run.out, kPortalUrl + "\n") << what;

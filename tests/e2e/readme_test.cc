@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -79,9 +80,10 @@ std::string CheckRegistration(const std::string& shell, const Block& b) {
   return "";
 }
 
-// A checkout whose build/bin is this build's, a home of its own, a running cluster for the
-// reader's kubeconfig and client configuration, and `make` standing in for the build system:
-// everything is built already, and `make install` installs this build.
+// A checkout whose build/bin is this build's, a home of its own with no client configuration yet,
+// the package's programs on PATH (the first screen's reader has installed it), a running cluster
+// for the reader's kubeconfig, and `make` standing in for the build system: everything is built
+// already, and `make install` installs this build.
 class ReadmeBlocks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,6 +94,10 @@ class ReadmeBlocks : public ::testing::Test {
     ASSERT_EQ(mkdir(checkout_.Join("build").c_str(), 0700), 0);
     ASSERT_EQ(symlink(bin.c_str(), checkout_.Join("build/bin").c_str()), 0);
     ASSERT_EQ(mkdir(checkout_.Join("home").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(checkout_.Join("package").c_str(), 0700), 0);
+    for (const char* name : {"vm", "kubectl-vm", "kubectl_complete-vm"}) {
+      ASSERT_EQ(symlink(BinPath("vm").c_str(), checkout_.Join(std::string("package/") + name).c_str()), 0);
+    }
   }
   void TearDown() override {
     // The README's own cluster went to the background; it is stopped here, and by itself anyway.
@@ -102,7 +108,7 @@ class ReadmeBlocks : public ::testing::Test {
   }
 
   RunResult Run(const std::vector<std::string>& argv, const std::string& script) {
-    const std::string path = std::string("/usr/bin:/bin");
+    const std::string path = checkout_.Join("package") + ":/usr/bin:/bin";
     auto run = RunProgram(RunOptions(argv)
                               .Cwd(checkout_.path())
                               .Stdin(script)
@@ -113,7 +119,6 @@ class ReadmeBlocks : public ::testing::Test {
                                     {"TERM", "dumb"},
                                     {"BROWSER", "true"},
                                     {"KUBECONFIG", cluster_.kubeconfig_path()},
-                                    {"ORX_CONFIG", cluster_.orx_config_path()},
                                     {"KUBECACHEDIR", checkout_.Join("cache")}})
                               .Timeout(std::chrono::seconds(240)));
     errs_.push_back(run.err);
@@ -147,7 +152,8 @@ class ReadmeBlocks : public ::testing::Test {
     return at == std::string::npos ? "<none>" : out.substr(at, out.find('\n', at) - at);
   }
 
-  DevCluster cluster_{DevClusterOptions().Machines({{"web-1"}})};
+  // The first screen's machine is in namespace prod, as is that of the kubeconfig's context.
+  DevCluster cluster_{DevClusterOptions().Namespace("prod").Machines({{"web-1"}})};
   testsupport::TempDir checkout_;
   std::string build_dir_;
   std::vector<std::string> errs_;
@@ -164,6 +170,10 @@ TEST_F(ReadmeBlocks, EveryBlockRunsPastedIntoBashAndZsh) {
     EXPECT_EQ(LastMarker(run.out), "@@ done") << shell << "\n" << run.err;
     // The examples and the development cluster's block each printed a URL.
     EXPECT_THAT(run.out, HasSubstr("WebConsole URL: https://127.0.0.1:")) << shell;
+    // The first screen's kubectl block found the machine of namespace prod, and its orx block made
+    // the client configuration that the later blocks read.
+    EXPECT_THAT(run.out, HasSubstr("' in namespace 'prod'\n")) << shell;
+    EXPECT_TRUE(std::filesystem::exists(checkout_.Join("home/.config/orx/config.yaml"))) << shell;
   }
 }
 

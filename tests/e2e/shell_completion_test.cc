@@ -60,6 +60,7 @@ TEST_F(ShellCompletion, Bash) {
             "--open     (Open the URL in the web browser ($BROWSER, else xdg-open))\n"
             "--output   (Print only the result, for scripts: url, json or yaml)\n"
             "--short    (Output the result in a shorter message)\n"
+            "--timeout  (How long to wait for the cluster to hand out the console URL)\n"
             "--verbose  (Sets the log level between 0 to 9 for this command invocation.)\n");
 }
 

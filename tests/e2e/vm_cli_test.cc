@@ -72,10 +72,11 @@ TEST(VmCliTest, WebConsoleHelp) {
             "  orx vm web-console <VM_NAME>\n"
             "\n"
             "Flags:\n"
-            "  -h, --help            help for web-console\n"
-            "      --open            Open the URL in the web browser ($BROWSER, else xdg-open)\n"
-            "  -o, --output string   Print only the result, for scripts: url, json or yaml\n"
-            "      --short           Output the result in a shorter message\n"
+            "  -h, --help               help for web-console\n"
+            "      --open               Open the URL in the web browser ($BROWSER, else xdg-open)\n"
+            "  -o, --output string      Print only the result, for scripts: url, json or yaml\n"
+            "      --short              Output the result in a shorter message\n"
+            "      --timeout duration   How long to wait for the cluster to hand out the console URL (default 2m0s)\n"
             "\n"
             "Global Flags:\n" +
                 kVerboseListing);
@@ -124,10 +125,11 @@ TEST(VmCliTest, GenerateDocsWritesThePluginPages) {
             "### Examples\n\n"
             "```\norx vm web-console <VM_NAME>\n```\n\n"
             "### Options\n\n```\n"
-            "  -h, --help            help for web-console\n"
-            "      --open            Open the URL in the web browser ($BROWSER, else xdg-open)\n"
-            "  -o, --output string   Print only the result, for scripts: url, json or yaml\n"
-            "      --short           Output the result in a shorter message\n"
+            "  -h, --help               help for web-console\n"
+            "      --open               Open the URL in the web browser ($BROWSER, else xdg-open)\n"
+            "  -o, --output string      Print only the result, for scripts: url, json or yaml\n"
+            "      --short              Output the result in a shorter message\n"
+            "      --timeout duration   How long to wait for the cluster to hand out the console URL (default 2m0s)\n"
             "```\n\n"
             "### Options inherited from parent commands\n\n```\n" +
                 kVerboseListing +

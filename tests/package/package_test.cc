@@ -91,10 +91,12 @@ TEST_F(Package, HoldsEachFileWhereDebianLooksForIt) {
                        "usr/share/bash-completion/completions/vm",
                        "usr/share/bash-completion/completions/kubectl-vm",
                        "usr/share/zsh/vendor-completions/_vm",
+                       "usr/share/zsh/vendor-completions/_kubectl_vm",
                        "usr/share/fish/vendor_completions.d/vm.fish",
                        "usr/share/man/man1/vm.1.gz",
                        "usr/share/man/man1/vm-web-console.1.gz",
                        "usr/share/man/man1/kubectl-vm.1.gz",
+                       "usr/share/man/man1/kubectl-vm-web-console.1.gz",
                        "usr/share/man/man1/kubectl_complete-vm.1.gz",
                        "usr/share/doc/orx-vm/copyright",
                        "usr/share/doc/orx-vm/changelog.gz",
@@ -102,6 +104,7 @@ TEST_F(Package, HoldsEachFileWhereDebianLooksForIt) {
   for (const char* link : {"usr/bin/kubectl-vm", "usr/bin/kubectl_complete-vm"}) {
     EXPECT_EQ(fs::read_symlink(Path(link)), "vm") << link;
   }
+  EXPECT_EQ(fs::read_symlink(Path("usr/share/man/man1/kubectl_complete-vm.1.gz")), "kubectl-vm.1.gz");
 }
 
 TEST_F(Package, RunsAsKubectlPluginThroughItsLinks) {
@@ -151,6 +154,9 @@ TEST_F(Package, ZshFindsTheCompletionInItsVendorDirectory) {
   ASSERT_TRUE(pty.Expect("ready> ")) << pty.Screen();
   pty.Type("vm web-con\t");
   EXPECT_TRUE(pty.Expect("vm web-console")) << pty.Screen();
+  // kubectl's plugin by its own name has its own registration.
+  pty.Type("\x15kubectl-vm web-con\t");
+  EXPECT_TRUE(pty.Expect("kubectl-vm web-console")) << pty.Screen();
   pty.Type(
       "\x15"
       "exit\r");
@@ -167,13 +173,16 @@ TEST_F(Package, FishFindsTheCompletionInItsVendorDirectory) {
   EXPECT_EQ(run.out, "web-console\tAccess a VM's web console.\n");
 }
 
-// Each flag that help lists, with its text, as man shows it: man and help cannot disagree.
+// Each flag that help lists, with its text, as man shows it: man and help cannot disagree. The
+// kubectl pages list the global options once, on kubectl-vm(1), as `kubectl vm options` does.
 TEST_F(Package, ManualPagesRenderAndAgreeWithHelp) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> pages = {
-      {"vm.1.gz", {"--help"}},
-      {"vm-web-console.1.gz", {"web-console", "--help"}},
-      {"kubectl-vm.1.gz", {"--help"}},
-      {"kubectl_complete-vm.1.gz", {"--help"}},
+      {"vm.1.gz", {"vm", "--help"}},
+      {"vm-web-console.1.gz", {"vm", "web-console", "--help"}},
+      {"kubectl-vm.1.gz", {"kubectl-vm", "--help"}},
+      {"kubectl-vm.1.gz", {"kubectl-vm", "options"}},
+      {"kubectl_complete-vm.1.gz", {"kubectl-vm", "options"}},
+      {"kubectl-vm-web-console.1.gz", {"kubectl-vm", "web-console", "--help"}},
   };
   const std::regex flag_line(R"(^ +(-\w, )?(--[\w-]+)( \w+)? {3,}(.*)$)");
   for (const auto& [page, help_args] : pages) {
@@ -187,8 +196,8 @@ TEST_F(Package, ManualPagesRenderAndAgreeWithHelp) {
     EXPECT_THAT(man.out, HasSubstr("SEE ALSO")) << page;
     const std::string shown = std::regex_replace(man.out, std::regex("[ \n]+"), " ");
 
-    std::vector<std::string> args = {Path("usr/bin/vm")};
-    args.insert(args.end(), help_args.begin(), help_args.end());
+    std::vector<std::string> args = {Path("usr/bin/" + help_args.front())};
+    args.insert(args.end(), help_args.begin() + 1, help_args.end());
     auto help = RunProgram(RunOptions(args).Env(Env()));
     ASSERT_EQ(help.exit_code, 0) << help.Describe();
     std::istringstream lines(help.out);

@@ -18,6 +18,7 @@ namespace orx::devcluster {
 struct ClusterState {
   std::string token;
   std::set<std::string> allowed_namespaces;
+  bool cluster_wide_list = false;  // the token may list machines across all namespaces
   Faults global_faults;
   int port = 0;
   RequestStore store;

@@ -61,6 +61,12 @@ std::vector<Json> MachineCatalog::List(const std::string& ns) const {
   return items;
 }
 
+std::vector<Json> MachineCatalog::ListAll() const {
+  std::vector<Json> items;
+  for (const auto& [key, machine] : machines_) items.push_back(machine.object);
+  return items;
+}
+
 Faults MachineCatalog::FaultsFor(const Faults& global, const std::string& ns, const std::string& name) const {
   Faults faults = global;
   if (const Machine* m = Find(ns, name)) faults.MergeFrom(m->faults);

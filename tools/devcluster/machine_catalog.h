@@ -25,6 +25,8 @@ class MachineCatalog {
 
   const Machine* Find(const std::string& ns, const std::string& name) const;
   std::vector<Json> List(const std::string& ns) const;
+  // Every namespace's, in namespace and name order.
+  std::vector<Json> ListAll() const;
   // The faults of a machine added to `global`; just `global` for an unknown machine.
   Faults FaultsFor(const Faults& global, const std::string& ns, const std::string& name) const;
   // Adds a fault to a machine named on the command line; false when there is no such machine.

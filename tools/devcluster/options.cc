@@ -137,6 +137,9 @@ constexpr Option kOptions[] = {
     {"latency", "DURATION",
      "wait this long before each TLS handshake's answer and each\nrequest's, as a network round trip would (default 0)",
      [](std::string_view v, Options& o) { return Store(ParseFlagDuration("--latency", v), o.latency); }},
+    {"cluster-wide-list", "",
+     "the token may also list machines across all namespaces, as a\ncluster role allows; else that list is refused",
+     nullptr, &Options::cluster_wide_list},
     {"help", "", "show this text", nullptr, &Options::help, "h"},
 };
 

@@ -32,7 +32,8 @@ struct Options {
   std::optional<std::chrono::milliseconds> stop_after;
   std::chrono::milliseconds latency{0};  // simulated round trip
   bool help = false;
-  bool background = false;  // return once serving; see background.h
+  bool background = false;         // return once serving; see background.h
+  bool cluster_wide_list = false;  // the token may list machines across all namespaces
 };
 
 // The arguments without the program name. Values are taken in the order given; with --help or -h

@@ -31,6 +31,8 @@ std::optional<Route> RouteOf(const httplib::Request& req) {
   }
   std::string watch = req.get_param_value("watch");
   if (req.method == "GET" && (watch == "true" || watch == "1")) return Route::kWatch;
+  // /apis/GROUP/VERSION/RESOURCE, the list across all namespaces
+  if (req.method == "GET" && seg.size() == 4 && seg[3] == kMachines) return Route::kMachineList;
   // /apis/GROUP/VERSION/namespaces/NS/RESOURCE[/NAME]
   if (seg.size() < 6 || seg[3] != "namespaces") return std::nullopt;
   if (req.method == "GET" && seg[5] == kMachines) return seg.size() == 6 ? Route::kMachineList : Route::kMachineGet;

@@ -49,6 +49,7 @@ errors::Result<std::unique_ptr<ClusterState>> NewState(const Options& o) {
   if (!token) return errors::Fail(token.error());
   state->token = std::move(*token);
   state->allowed_namespaces.insert(o.allowed_namespaces.begin(), o.allowed_namespaces.end());
+  state->cluster_wide_list = o.cluster_wide_list;
   state->global_faults = o.faults;
   if (auto st = state->request_log.Open(o.request_log_path); !st) return errors::Fail(st.error());
   return state;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/fs/unique_fd.h"
 #include "platform/text/words.h"
@@ -14,6 +16,9 @@
 
 namespace orx::vm {
 namespace {
+
+// How long the opener may take to say whether it opened the URL.
+constexpr std::chrono::seconds kOpenerWait{2};
 
 std::vector<std::string> SplitBlanks(const std::string& s) {
   std::vector<std::string> words;
@@ -58,9 +63,9 @@ std::vector<std::vector<std::string>> BrowserCommands(const char* browser_env, c
   return commands;
 }
 
-errors::Status StartDetached(const std::vector<std::string>& argv) {
+errors::Status StartOpener(const std::vector<std::string>& argv, std::chrono::milliseconds wait) {
   if (argv.empty()) return errors::Fail("no browser command");
-  // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+  // The child reports a failed exec through this pipe; a successful exec closes it.
   auto report = fs::MakePipe(O_CLOEXEC);
   if (!report) return errors::Fail(report.error());
   std::vector<char*> args;
@@ -71,10 +76,9 @@ errors::Status StartDetached(const std::vector<std::string>& argv) {
     return errors::Fail(errors::FromErrno("fork", errno));
   }
   if (child == 0) {
-    // A session of its own and no parent to wait for it: the browser outlives the plugin
-    // and never holds the plugin's output streams open.
+    // A session of its own: a browser that the opener leaves running outlives the plugin, and
+    // it never holds the plugin's output streams open.
     ::setsid();
-    if (::fork() != 0) ::_exit(0);
     int null_fd = ::open("/dev/null", O_RDWR);
     if (null_fd >= 0) {
       ::dup2(null_fd, STDIN_FILENO);
@@ -87,14 +91,30 @@ errors::Status StartDetached(const std::vector<std::string>& argv) {
     ::_exit(127);
   }
   report->write.Reset();
-  int status = 0;
-  ::waitpid(child, &status, 0);
   int err = 0;
   ssize_t n;
   do {
     n = ::read(report->read.get(), &err, sizeof err);
   } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(sizeof err)) return errors::Fail(errors::FromErrno(argv[0], err));
+  int status = 0;
+  if (n == static_cast<ssize_t>(sizeof err)) {
+    ::waitpid(child, &status, 0);
+    return errors::Fail(errors::FromErrno(argv[0], err));
+  }
+  // An opener such as xdg-open hands the URL on and ends at once, and its status says whether
+  // that worked; a browser started directly keeps running, and is taken as opened.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done < 0 && errno == EINTR) continue;
+    if (done != 0) break;
+    if (std::chrono::steady_clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    return errors::Fail(fmt::format("{} exited with status {}", argv[0], WEXITSTATUS(status)));
+  }
+  if (WIFSIGNALED(status)) return errors::Fail(fmt::format("{} was ended by signal {}", argv[0], WTERMSIG(status)));
   return {};
 }
 
@@ -102,7 +122,7 @@ void OpenInBrowser(const boundary::Environment& env, const std::string& url) {
   std::vector<std::string> failures;
   const std::string browser = env.Get("BROWSER");
   for (const auto& argv : BrowserCommands(env.IsSet("BROWSER") ? browser.c_str() : nullptr, url)) {
-    auto started = StartDetached(argv);
+    auto started = StartOpener(argv, kOpenerWait);
     if (started) return;
     failures.push_back(started.error().message());
   }

@@ -1,6 +1,7 @@
 // Opening a URL in the user's web browser for --open.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,13 @@ namespace orx::vm {
 // last argument), or xdg-open alone when BROWSER holds none. No shell reads the URL.
 std::vector<std::vector<std::string>> BrowserCommands(const char* browser_env, const std::string& url);
 
-// Starts the browser detached from this process, so the plugin ends at once. Fails when the
-// program cannot be started.
-errors::Status StartDetached(const std::vector<std::string>& argv);
+// Starts the opener in a session of its own and waits up to `wait` for it to end. Fails when the
+// program cannot be started, or ends within `wait` with a status other than 0 or by a signal;
+// one that still runs then (a browser itself) has opened the URL.
+errors::Status StartOpener(const std::vector<std::string>& argv, std::chrono::milliseconds wait);
 
-// Opens the URL with the first command that starts, by BROWSER of `env`; when none does, that is
-// a warning, since the URL is printed.
+// Opens the URL with the first command that opens it, by BROWSER of `env`, each given 2 seconds
+// to say so; when none does, that is a warning with each one's failure, since the URL is printed.
 void OpenInBrowser(const boundary::Environment& env, const std::string& url);
 
 }  // namespace orx::vm

@@ -1,5 +1,6 @@
-// -o/--output: the result of web-console for scripts. "url" is the URL and a line feed; "json"
-// and "yaml" are one object of stable shape:
+// -o/--output: the result of web-console for scripts. "url" is the URL and a line feed; "name"
+// (kubectl mode) the created request as kubectl names it, "virtualmachinewebconsolerequest.GROUP/NAME";
+// "json" and "yaml" are one object of stable shape:
 //
 //   {"url": "https://...", "expiry": "2025-01-31T13:05:09Z", "road": "console-request",
 //    "machine": {"name": "web-1", "namespace": "prod"},
@@ -18,11 +19,11 @@
 
 namespace orx::vm {
 
-// Defines -o/--output on `flags`, storing into ctx.output; any value but url, json and yaml is
-// refused while the flags are parsed.
+// Defines -o/--output on `flags`, storing into ctx.output; any value but url, json and yaml (and
+// name in kubectl mode) is refused while the flags are parsed.
 void AddOutputFlag(cli::FlagSet& flags, RunContext& ctx);
 
-// The result in the format ("url", "json" or "yaml"), ending with a line feed.
+// The result in the format ("url", "name", "json" or "yaml"), ending with a line feed.
 std::string FormatConsoleResult(const ConsoleResult& result, const std::string& format);
 
 // Writes `result` on the process's standard output in ctx.output's format; fails when it cannot

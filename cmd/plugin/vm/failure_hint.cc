@@ -2,14 +2,19 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "cmd/plugin/vm/machine_list.h"
 #include "platform/net/dial.h"
+#include "platform/net/dns_name.h"
 #include "platform/net/url.h"
+#include "platform/text/duration.h"
 #include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
+#include "platform/text/words.h"
 #include "runtime/config/config.h"
 #include "runtime/plugin/invocation_context.h"
 
@@ -72,6 +77,10 @@ std::string ForbiddenHint(const std::string& body, const std::string& namespace_
   if (auto status = text::DecodeJson(body); status && status->is_object()) {
     if (auto m = status->find("message"); m != status->end() && m->is_string()) message = m->get<std::string>();
   }
+  return ForbiddenMessageHint(message, namespace_name);
+}
+
+std::string ForbiddenMessageHint(const std::string& message, const std::string& namespace_name) {
   // The API server's words for a missing role: User "alice" cannot get resource "virtualmachines"
   // in API group "vm.orx.dev" in the namespace "prod". Other refusals (an admission webhook's)
   // say what they mean already.
@@ -87,12 +96,73 @@ std::string ForbiddenHint(const std::string& body, const std::string& namespace_
       text::Quote(m[1].str()), Word(m[2].str()), Word(what), text::Quote(namespace_name));
 }
 
+std::string MachineElsewhereHint(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name) {
+  const std::string shown = text::Printable(name);
+  auto listed =
+      ListMachines(cluster.clientset->rest(),
+                   {.namespace_name = "", .name = name, .max_items = 100, .time_limit = ctx.limits.completion});
+  if (!listed) return fmt::format("To find {} in another namespace: kubectl get virtualmachines -A", shown);
+  std::vector<std::string> namespaces;
+  for (const auto& m : *listed) {
+    // A namespace goes on the command line as it is, so it must be one.
+    if (m.name != name || m.namespace_name == cluster.namespace_name || !net::IsDns1123Label(m.namespace_name))
+      continue;
+    if (std::find(namespaces.begin(), namespaces.end(), m.namespace_name) == namespaces.end()) {
+      namespaces.push_back(m.namespace_name);
+    }
+  }
+  if (namespaces.empty()) {
+    return fmt::format("No namespace holds a virtual machine {} that you may see: kubectl get virtualmachines -A",
+                       shown);
+  }
+  std::string context;
+  if (!ctx.kubectl_mode) {
+    auto selected = ctx.loader().Selection();
+    if (selected && !selected->context_name.empty()) context = selected->context_name;
+  }
+  if (namespaces.size() == 1) {
+    const std::string& ns = namespaces.front();
+    if (ctx.kubectl_mode) return fmt::format("{} is in namespace \"{}\": add -n {}", shown, ns, ns);
+    if (context.empty()) {
+      return fmt::format("{} is in namespace \"{}\", not in the kubeconfig's namespace {}", shown, ns,
+                         text::Quote(cluster.namespace_name));
+    }
+    return fmt::format(
+        "{} is in namespace \"{}\": make it the namespace of kubeconfig context {} (kubectl config set-context "
+        "--current --namespace={})",
+        shown, ns, text::Quote(context), ns);
+  }
+  std::vector<std::string> quoted;
+  for (const auto& ns : namespaces) quoted.push_back("\"" + ns + "\"");
+  const std::string list = text::Join(quoted, ", ");
+  if (ctx.kubectl_mode) return fmt::format("{} is in the namespaces {}: add -n with the one you mean", shown, list);
+  if (context.empty()) return fmt::format("{} is in the namespaces {}, not in the kubeconfig's namespace", shown, list);
+  return fmt::format("{} is in the namespaces {}: make the one you mean the namespace of kubeconfig context {}", shown,
+                     list, text::Quote(context));
+}
+
+std::string WaitTimeoutHint(const std::string& namespace_name, const std::string& request_name,
+                            std::chrono::milliseconds waited) {
+  return fmt::format(
+      "The console controller of the cluster did not process the request within {} (--timeout sets the wait); "
+      "its state: kubectl get virtualmachinewebconsolerequests {} -n {} -o yaml",
+      text::FormatDuration(waited), text::Printable(request_name), text::Printable(namespace_name));
+}
+
+std::string RequestTimeoutEndedWatchHint(std::chrono::milliseconds request_timeout, std::chrono::milliseconds wait) {
+  return fmt::format(
+      "--request-timeout {} limits every request, the watch for the answer too: leave it out, or make it longer "
+      "than --timeout ({})",
+      text::FormatDuration(request_timeout), text::FormatDuration(wait));
+}
+
 std::string ActiveContextsHint(const boundary::Environment& env, std::size_t found,
                                const std::optional<errors::Error>& read_problem) {
   std::string hint = fmt::format("Exactly one active \"kubernetes\" or \"brevant\" context is needed in {}; found {}",
                                  ConfigFileWords(env), found);
   if (read_problem) hint += fmt::format(", as the file cannot be read: {}", text::Printable(read_problem->message()));
-  return hint;
+  // A kubectl user who ran into this is better served by the kubectl plugin.
+  return hint + "; kubectl vm needs no such file";
 }
 
 std::string ProjectNameHint(const boundary::Environment& env, const std::string& context_name) {

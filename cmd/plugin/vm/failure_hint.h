@@ -3,6 +3,7 @@
 // prints it after the framework's "Error:" line.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -17,8 +18,8 @@
 
 namespace orx::vm {
 
-// "no, zero or several active contexts": which file was read and what it must hold, and why it
-// read as empty when it could not be read.
+// "no, zero or several active contexts": which file was read and what it must hold, why it read
+// as empty when it could not be read, and that kubectl vm needs no such file.
 std::string ActiveContextsHint(const boundary::Environment& env, std::size_t found,
                                const std::optional<errors::Error>& read_problem = std::nullopt);
 // The portal road could not ask for a project name.
@@ -39,6 +40,20 @@ std::string UnauthorizedHint(const kube::rest::RESTConfig& config, kube::client:
 // gives them, and the namespace. Empty for a refusal that does not name them (an admission
 // webhook's, which says what it means already).
 std::string ForbiddenHint(const std::string& body, const std::string& namespace_name);
+// The same for a refusal whose message is at hand rather than its body (a refused watch).
+std::string ForbiddenMessageHint(const std::string& message, const std::string& namespace_name);
+
+// The machine `name` is not in the namespace of `cluster`: where it is instead, found with one
+// cluster-wide list within the completion limit, as the words to add to the command line (kubectl
+// mode) or the kubeconfig context to change; how to look when that list is refused or fails.
+std::string MachineElsewhereHint(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name);
+
+// The cluster's console controller left the request `request_name` unanswered for `waited`: what
+// to look at.
+std::string WaitTimeoutHint(const std::string& namespace_name, const std::string& request_name,
+                            std::chrono::milliseconds waited);
+// The watch was ended by the time limit that --request-timeout sets on every request.
+std::string RequestTimeoutEndedWatchHint(std::chrono::milliseconds request_timeout, std::chrono::milliseconds wait);
 
 // The hint for a request of the run that failed with `result`: a server that gave no answer,
 // 401 or 403; empty for other failures.

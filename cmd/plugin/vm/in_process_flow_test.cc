@@ -116,7 +116,11 @@ TEST(InProcessFlow, ResultAloneOnStandardOutputWithOutputFlag) {
   auto run = RunInProcess(cluster, {"web-console", "web-1", "-o", "url"}, kLongAgo);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, std::regex("https://127\\.0\\.0\\.1/vm/web-console\\?[^\n]+\n"))) << run.out;
-  EXPECT_THAT(run.err, HasSubstr("Waiting for the above WebConsoleRequest to be processed...\n"));
+  // Progress shows, on standard error, only when a verbosity is asked for.
+  EXPECT_EQ(run.err, "");
+  auto verbose = RunInProcess(cluster, {"web-console", "web-1", "-o", "url", "--verbose", "1"}, kLongAgo);
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_THAT(verbose.err, HasSubstr("Waiting for the above WebConsoleRequest to be processed...\n"));
 }
 
 TEST(InProcessFlow, PortalRoadTakesTheProjectFromTheContextOrAsksForIt) {
@@ -155,7 +159,7 @@ TEST(InProcessFlow, FailuresEndWithTheErrorAndTheirHint) {
   EXPECT_THAT(none.err, EndsWith("\nError: failed to get active context\n[i] Exactly one active \"kubernetes\" or "
                                  "\"brevant\" context is needed in the client configuration file " +
                                  cluster.orx_config_path() +
-                                 " (from ORX_CONFIG); found 0\n[i] Run 'orx vm --help' "
+                                 " (from ORX_CONFIG); found 0; kubectl vm needs no such file\n[i] Run 'orx vm --help' "
                                  "for usage\n"));
 
   auto off = RunInProcess(cluster, {"web-console", "off-1"}, kLongAgo);
@@ -182,7 +186,10 @@ TEST(InProcessFlow, NoAnswerWithinTheLimitEndsTheRunWithTheRequestsName) {
       << run.out;
   // The request's name, not the machine's.
   EXPECT_THAT(run.err, EndsWith("\nError: timed out waiting for WebConsoleRequest " + created[1].str() +
-                                " to be processed\n[i] Run 'orx vm --help' for usage\n"))
+                                " to be processed\n[i] The console controller of the cluster did not process the "
+                                "request within 50ms (--timeout sets the wait); its state: kubectl get "
+                                "virtualmachinewebconsolerequests " +
+                                created[1].str() + " -n default -o yaml\n[i] Run 'orx vm --help' for usage\n"))
       << run.err;
 }
 

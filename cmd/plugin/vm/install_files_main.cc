@@ -1,6 +1,7 @@
 // Writes the files an installation needs that the program does not print itself: the manual
-// pages, made from the command tree that help is made from, and the bash completion under the
-// kubectl plugin's name (bash-completion loads a command's script by the command's name).
+// pages, made from the command trees that help is made from (vm's, and kubectl-vm's as kubectl
+// runs it), and the bash and zsh completion under the kubectl plugin's name (bash loads a
+// command's script by the command's name; zsh autoloads a file as the function it is named after).
 #include <fstream>
 #include <iostream>
 
@@ -10,29 +11,48 @@
 #include "platform/boundary/process.h"
 #include "platform/cli/completion.h"
 
+namespace {
+
+bool Fail(const std::string& message) {
+  std::cerr << "vm_install_files: " << message << "\n";
+  return false;
+}
+
+bool WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  out.close();
+  return out ? true : Fail("cannot write " + path);
+}
+
+// The pages of the tree for a program started as `argv0`; kubectl's plugin is documented below
+// kubectl, whose page its own pages name as their parent.
+bool WritePages(const std::string& argv0, const orx::cli::ManOptions& options, const std::string& dir) {
+  auto process = orx::boundary::Process::Real();
+  process.host_tool = orx::vm::HostToolOf(argv0);
+  orx::vm::RunContext ctx(process);
+  (void)orx::vm::AdoptProgramName(argv0, {}, ctx);
+  auto descriptor = orx::vm::NewDescriptor();
+  auto plugin = orx::vm::NewVmPlugin(descriptor, ctx);
+  if (!plugin) return Fail(plugin.error().message());
+  auto host = orx::cli::Command::New(process.host_tool);
+  if (ctx.kubectl_mode) host->AddCommand(plugin->Cmd);
+  auto written = orx::cli::GenManTree(*plugin->Cmd, options, dir);
+  if (ctx.kubectl_mode) host->RemoveCommand(plugin->Cmd.get());
+  return written ? true : Fail(written.error().message());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::cerr << "usage: vm_install_files MAN_DIR KUBECTL_BASH_COMPLETION_FILE DATE\n";
+    std::cerr << "usage: vm_install_files MAN_DIR COMPLETION_DIR DATE\n";
     return 2;
   }
-  auto descriptor = orx::vm::NewDescriptor();
-  const auto process = orx::boundary::Process::Real();
-  orx::vm::RunContext ctx(process);
-  auto plugin = orx::vm::NewVmPlugin(descriptor, ctx);
-  if (!plugin) {
-    std::cerr << "vm_install_files: " << plugin.error().message() << "\n";
-    return 1;
-  }
-  if (auto written = orx::cli::GenManTree(*plugin->Cmd, orx::vm::ManOptions(argv[3]), argv[1]); !written) {
-    std::cerr << "vm_install_files: " << written.error().message() << "\n";
-    return 1;
-  }
-  std::ofstream bash(argv[2], std::ios::binary | std::ios::trunc);
-  bash << orx::cli::CompletionScript("bash", "kubectl-vm", true);
-  bash.close();
-  if (!bash) {
-    std::cerr << "vm_install_files: cannot write " << argv[2] << "\n";
-    return 1;
-  }
+  const std::string man_dir = argv[1], completion_dir = argv[2], date = argv[3];
+  if (!WritePages("vm", orx::vm::ManOptions(date), man_dir)) return 1;
+  if (!WritePages("kubectl-vm", orx::vm::KubectlManOptions(date), man_dir)) return 1;
+  if (!WriteFile(completion_dir + "/kubectl-vm.bash", orx::cli::CompletionScript("bash", "kubectl-vm", true))) return 1;
+  if (!WriteFile(completion_dir + "/_kubectl_vm", orx::cli::CompletionScript("zsh", "kubectl-vm", true))) return 1;
   return 0;
 }

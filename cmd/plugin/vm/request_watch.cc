@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include "cmd/plugin/vm/console_answer.h"
+#include "cmd/plugin/vm/failure_hint.h"
 #include "platform/kube/client/resource_query.h"
+#include "platform/kube/rest/api_errors.h"
+#include "platform/text/duration.h"
 #include "platform/text/json.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
@@ -39,9 +42,14 @@ errors::Result<std::unique_ptr<kube::rest::Watch>> initKubeWatcher(const Cluster
 errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatusChange(
     const ClusterConnection& cluster, std::chrono::milliseconds limit, const std::string& name,
     const std::string& resource_version) {
+  const auto sent = kube::rest::Watch::Clock::now();
   auto watch = initKubeWatcher(cluster, name, resource_version);
   if (!watch) {
     log::V(4)->Error(watch.error(), "Failed to initialize watcher");
+    if (kube::rest::IsForbidden(watch.error())) {
+      return errors::Fail(
+          watch.error().WithHint(ForbiddenMessageHint(watch.error().message(), cluster.namespace_name)));
+    }
     return errors::Fail(watch.error());
   }
   struct StopOnExit {
@@ -53,11 +61,20 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
   for (;;) {
     auto next = (*watch)->Next(deadline);
     if (next.outcome == kube::rest::Watch::Outcome::kTimeout) {
-      return errors::Fail(fmt::format("timed out waiting for WebConsoleRequest {} to be processed", name));
+      return errors::Fail(errors::Error(fmt::format("timed out waiting for WebConsoleRequest {} to be processed", name))
+                              .WithHint(WaitTimeoutHint(cluster.namespace_name, name, limit)));
     }
     if (next.outcome == kube::rest::Watch::Outcome::kClosed) {
       // No event can come after the stream ended: say so now rather than sit out the time limit.
-      return errors::Fail(fmt::format("the watch of WebConsoleRequest {} ended before it was processed", name));
+      std::string ended = fmt::format("the watch of WebConsoleRequest {} ended before it was processed", name);
+      // The server and the transport end a request at --request-timeout, the watch as well.
+      const auto request_timeout = cluster.clientset->config().request_timeout;
+      if (request_timeout.count() > 0 && kube::rest::Watch::Clock::now() - sent >= request_timeout) {
+        return errors::Fail(
+            errors::Error(ended + fmt::format(": --request-timeout {} ended it", text::FormatDuration(request_timeout)))
+                .WithHint(RequestTimeoutEndedWatchHint(request_timeout, limit)));
+      }
+      return errors::Fail(ended);
     }
     const auto& event = next.event;
     log::V(5)->Outputf("Received a watch event of type:{}", event.type);

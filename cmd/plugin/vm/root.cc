@@ -1,6 +1,6 @@
 #include "cmd/plugin/vm/root.h"
 
-#include "cmd/plugin/vm/connection_flags.h"
+#include "cmd/plugin/vm/kubectl_shape.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/boundary/descriptor_stream.h"
 #include "platform/cli/completion.h"
@@ -12,15 +12,22 @@
 namespace orx::vm {
 namespace {
 
+constexpr const char* kKubectlVerbosityFlag = "v";
+
 bool IsKubectlName(std::string_view name) { return name == "kubectl-vm" || name == "kubectl_complete-vm"; }
 
-// For as long as the run lasts, the package logger writes to the run's standard streams.
+// For as long as the run lasts, the package logger writes to the run's standard streams; as
+// kubectl's plugin, standard output holds results alone and detail traces go to standard error.
 class LogToProcess {
  public:
-  explicit LogToProcess(const boundary::Process& process) {
+  LogToProcess(const boundary::Process& process, bool details_to_stderr) {
     log::PackageWriter().SetDescriptors(process.out.fd, process.err.fd);
+    log::PackageWriter().DetailsToStderr(details_to_stderr);
   }
-  ~LogToProcess() { log::PackageWriter().SetDescriptors(log::kStdout, log::kStderr); }
+  ~LogToProcess() {
+    log::PackageWriter().SetDescriptors(log::kStdout, log::kStderr);
+    log::PackageWriter().DetailsToStderr(false);
+  }
   LogToProcess(const LogToProcess&) = delete;
   LogToProcess& operator=(const LogToProcess&) = delete;
 };
@@ -30,7 +37,14 @@ class LogToProcess {
 errors::Status ApplyVerbosity(cli::Command& cmd, const cli::Args&) {
   auto level = cmd.Flags().GetInt32("verbose");
   if (!level) return errors::Fail(level.error());
-  if (*level > 0) log::SetVerbosity(*level);
+  std::int32_t chosen = *level;
+  // kubectl's -v names the same levels; given both, the higher one wins.
+  if (cmd.Flags().Lookup(kKubectlVerbosityFlag) != nullptr) {
+    auto v = cmd.Flags().GetInt32(kKubectlVerbosityFlag);
+    if (!v) return errors::Fail(v.error());
+    chosen = std::max(chosen, *v);
+  }
+  if (chosen > 0) log::SetVerbosity(chosen);
   return {};
 }
 
@@ -40,10 +54,7 @@ errors::Result<plugin::Plugin> NewVmPlugin(plugin::PluginDescriptor& descriptor,
   p->Cmd->annotations[plugin::kHostToolAnnotation] = ctx.process.host_tool;
   p->AddCommands({NewWebConsoleCmd(ctx)});
   p->Cmd->persistent_pre_run = ApplyVerbosity;
-  if (ctx.kubectl_mode) {
-    AddConnectionFlags(p->Cmd->PersistentFlags(), ctx);
-    p->Cmd->annotations[cli::kProgramNameAnnotation] = ctx.program_name;
-  }
+  if (ctx.kubectl_mode) ShapeForKubectl(*p, descriptor, ctx);
   return p;
 }
 
@@ -67,7 +78,7 @@ int RunVm(plugin::PluginDescriptor& descriptor, const cli::Args& args) {
 }
 
 int RunVm(plugin::PluginDescriptor& descriptor, const cli::Args& args, RunContext& ctx) {
-  LogToProcess log_to_process(ctx.process);
+  LogToProcess log_to_process(ctx.process, ctx.kubectl_mode);
   auto p = NewVmPlugin(descriptor, ctx);
   if (!p) log::Fatal(p.error(), "Failed creating plugin descriptor");
   boundary::DescriptorStream err(ctx.process.err.fd);

@@ -7,6 +7,7 @@
 //   RunVm(descriptor, args, ctx);
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,9 +37,14 @@ struct RunContext {
   bool kubectl_mode = false;
   std::string program_name = "vm";  // in kubectl mode the name the program runs as
   kube::client::Overrides overrides;
-  bool short_output = false;  // --short: shortens the messages of the flow
-  bool open_url = false;      // --open: the printed URL is also opened in the browser
-  std::string output;         // -o/--output: "url", "json" or "yaml"; empty: the messages
+  bool short_output = false;           // --short: shortens the messages of the flow
+  bool open_url = false;               // --open: the printed URL is also opened in the browser
+  std::string output;                  // -o/--output: "url", "json", "yaml" or "name"; empty: the messages
+  std::int32_t kubectl_verbosity = 0;  // kubectl's -v/--v, the same levels as --verbose
+
+  // With -o and no verbosity asked for: the result alone, no progress (warnings, errors and hints
+  // still show).
+  bool ProgressHidden() const;
 
  private:
   mutable std::optional<kube::client::ClientConfigLoader> loader_;

@@ -49,9 +49,9 @@ std::string WaitSpinner::Frame(const std::string& what, int tick, std::chrono::s
   return out;
 }
 
-WaitSpinner::WaitSpinner(const boundary::Process& process, std::string what)
+WaitSpinner::WaitSpinner(const boundary::Process& process, std::string what, bool shown)
     : fd_(process.err.fd), monotonic_(process.monotonic), what_(std::move(what)) {
-  if (!SpinnerWanted(process)) return;
+  if (!shown || !SpinnerWanted(process)) return;
   g_showing_fd = fd_;
   g_showing = true;
   ending_signals_ = std::make_unique<term::EndingSignalGuard>(EraseOnSignal);

@@ -24,8 +24,9 @@ namespace orx::vm {
 
 class WaitSpinner {
  public:
-  // Shows on the standard error of `process`, which must outlive the spinner.
-  WaitSpinner(const boundary::Process& process, std::string what);
+  // Shows on the standard error of `process`, which must outlive the spinner, unless `shown` is
+  // false (a run that prints its result alone).
+  WaitSpinner(const boundary::Process& process, std::string what, bool shown = true);
   ~WaitSpinner();  // stops and erases the line
   WaitSpinner(const WaitSpinner&) = delete;
   WaitSpinner& operator=(const WaitSpinner&) = delete;

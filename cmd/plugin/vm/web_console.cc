@@ -113,7 +113,7 @@ struct ConsolePage {
 errors::Result<ConsolePage> AwaitConsolePage(const RunContext& ctx, const ClusterConnection& cluster,
                                              const v1alpha2::VirtualMachineWebConsoleRequest& created,
                                              const crypto::PrivateKey& private_key) {
-  WaitSpinner spinner(ctx.process, "Waiting for the console URL");
+  WaitSpinner spinner(ctx.process, "Waiting for the console URL", !ctx.ProgressHidden());
   RetryNotesOnSpinner notes(cluster, spinner);
   auto status =
       waitForWcrStatusChange(cluster, ctx.limits.watch, created.metadata.name, created.metadata.resource_version);
@@ -217,15 +217,17 @@ errors::Status checkVM(const RunContext& ctx, const ClusterConnection& cluster, 
                     .Do();
   if (result.error) {
     errors::Error err = *result.error;
+    const bool not_found = !kube::rest::IsForbidden(err) && kube::rest::IsNotFound(err);
     if (kube::rest::IsForbidden(err)) {
       err = errors::Error("Edit/Owner permission to the VM's namespace is required");
-    } else if (kube::rest::IsNotFound(err)) {
+    } else if (not_found) {
       err = errors::Error(fmt::format("requested target VM not found: {}/{}", text::Printable(cluster.namespace_name),
                                       text::Printable(name)));
     }
     log::V(4)->Error(
         err, fmt::format("Error checking target VM. Response from API-Server {}", text::Printable(result.body)));
-    return errors::Fail(err.WithHint(RequestFailureHint(ctx, cluster, result)));
+    return errors::Fail(
+        err.WithHint(not_found ? MachineElsewhereHint(ctx, cluster, name) : RequestFailureHint(ctx, cluster, result)));
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
   if (!vm) {

@@ -2,6 +2,7 @@
 
 #include "cmd/plugin/vm/console_result.h"
 #include "cmd/plugin/vm/failure_hint.h"
+#include "cmd/plugin/vm/timeout_flag.h"
 #include "cmd/plugin/vm/vm_completion.h"
 #include "cmd/plugin/vm/web_console_run.h"
 #include "runtime/plugin/invocation_context.h"
@@ -9,11 +10,33 @@
 
 namespace orx::vm {
 
+namespace {
+
+// kubectl's way: each example under a comment that says what it does.
+constexpr const char* kKubectlExamples =
+    "# A one-time console URL of web-1 in namespace prod, and when it expires\n"
+    "  kubectl vm web-console web-1 -n prod\n"
+    "\n"
+    "  # The same through another kubeconfig context\n"
+    "  kubectl vm web-console web-1 --context staging\n"
+    "\n"
+    "  # The URL alone, for a script: nothing else is printed on success\n"
+    "  url=$(kubectl vm web-console web-1 -o url)\n"
+    "\n"
+    "  # Also open the URL in the web browser\n"
+    "  kubectl vm web-console web-1 --open\n"
+    "\n"
+    "  # URL, expiry, machine and console request as JSON\n"
+    "  kubectl vm web-console web-1 -o json";
+
+}  // namespace
+
 cli::CommandPtr NewWebConsoleCmd(RunContext& ctx) {
-  auto cmd = cli::Command::New("web-console");
+  // As kubectl's plugin, the usage line names the argument, as kubectl's own commands do.
+  auto cmd = cli::Command::New(ctx.kubectl_mode ? "web-console NAME" : "web-console");
   cmd->short_help = "Access a VM's web console.";
   cmd->long_help = "Request a URL which can be opened in a web browser to access a VM's web console.";
-  cmd->example = plugin::HostToolName(ctx.process) + " vm web-console <VM_NAME>";
+  cmd->example = ctx.kubectl_mode ? kKubectlExamples : plugin::HostToolName(ctx.process) + " vm web-console <VM_NAME>";
   cmd->args = [&ctx, at_least_one = cli::MinimumNArgs(1)](cli::Command& c, const cli::Args& args) {
     auto ok = at_least_one(c, args);
     if (!ok) return errors::Status(errors::Fail(ok.error().WithHint(MissingNameHint(ctx.process))));
@@ -31,6 +54,7 @@ cli::CommandPtr NewWebConsoleCmd(RunContext& ctx) {
   // The lint's findings for this plugin are a fixed list that scripts compare; a later flag stays out.
   open.annotations[plugin::lint::kNoLintAnnotation] = {"true"};
   AddOutputFlag(cmd->Flags(), ctx);
+  AddTimeoutFlag(cmd->Flags(), ctx);
   return cmd;
 }
 

@@ -23,27 +23,32 @@ void TraceRequests(const ClusterConnection& cluster) {
 }
 
 // With -o, standard output carries the result alone: every other line of the run, progress and
-// detail traces alike, goes to standard error for as long as the run lasts.
+// detail traces alike, goes to standard error for as long as the run lasts, and progress not at
+// all unless a verbosity was asked for.
 class OutputLinesToStderr {
  public:
-  OutputLinesToStderr(const boundary::Process& process, bool active) : active_(active), err_(process.err.fd) {
+  explicit OutputLinesToStderr(const RunContext& ctx)
+      : active_(!ctx.output.empty()), hide_progress_(ctx.ProgressHidden()), err_(ctx.process.err.fd) {
     if (active_) log::PackageWriter().SetStdout(&err_);
+    if (hide_progress_) log::PackageWriter().HideProgress(true);
   }
   ~OutputLinesToStderr() {
     if (active_) log::PackageWriter().SetStdout(nullptr);
+    if (hide_progress_) log::PackageWriter().HideProgress(false);
   }
   OutputLinesToStderr(const OutputLinesToStderr&) = delete;
   OutputLinesToStderr& operator=(const OutputLinesToStderr&) = delete;
 
  private:
   bool active_;
+  bool hide_progress_;
   boundary::DescriptorStream err_;
 };
 
 }  // namespace
 
 errors::Status RunWebConsole(const RunContext& ctx, const cli::Args& args) {
-  OutputLinesToStderr result_alone(ctx.process, !ctx.output.empty());
+  OutputLinesToStderr result_alone(ctx);
   // The key pair takes longer than everything up to the POST, so it is made meanwhile; leaving
   // this function on any road stops what is left of it.
   auto key = StartKeyPair();
