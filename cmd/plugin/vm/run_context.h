@@ -39,6 +39,8 @@ struct RunContext {
   bool short_output = false;  // --short: shortens the messages of the flow
   bool open_url = false;      // --open: the printed URL is also opened in the browser
   std::string output;         // -o/--output: "url", "json" or "yaml"; empty: the messages
+  // The user left a question on purpose (Esc, Ctrl-C): the run ends with status 130, saying no more.
+  bool left_question = false;
 
  private:
   mutable std::optional<kube::client::ClientConfigLoader> loader_;
