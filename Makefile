@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build test lint format bench fuzz demo install package clean
+.PHONY: all deps test-deps build test lint format bench fuzz demo install package krew clean
 
 all: build
 
@@ -44,6 +44,12 @@ install: build
 package:
 	@scripts/install-deps --package
 	@deb=$$(JOBS=$(JOBS) scripts/build-package build build) && lintian --fail-on error "$$deb" && echo "$$deb"
+
+# What krew installs the kubectl plugin from, made from the release build:
+# build/krew/kubectl-vm_<version>_linux_<arch>.tar.gz and its manifest build/krew/vm.yaml.
+krew:
+	@scripts/install-deps
+	@JOBS=$(JOBS) scripts/krew build build/krew
 
 bench:
 	@if [[ -x scripts/bench ]]; then scripts/bench; else echo "make bench: not available yet" >&2; exit 1; fi

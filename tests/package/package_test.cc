@@ -79,6 +79,23 @@ TEST_F(Package, IsNamedAfterTheProgramsVersionAndTheMachine) {
   }
 }
 
+// The libraries the program opens itself get the minimum versions it needs, not the lowest:
+// libcurl's is that of the newest function or option the program uses (curl_multi_poll came in
+// 7.66.0, CURLOPT_PROTOCOLS_STR in 7.85.0).
+TEST_F(Package, LibrariesOpenedOnDemandNeedTheReleasesTheProgramUses) {
+  auto depends = RunProgram(RunOptions({"dpkg-deb", "-f", deb_, "Depends"}));
+  ASSERT_EQ(depends.exit_code, 0) << depends.Describe();
+  for (const auto& [library, needed] : std::vector<std::pair<std::string, std::string>>{
+           {"libcurl4", "7.85.0"},
+           {"libssl3", "3.0.0"},
+       }) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(depends.out, m, std::regex(library + R"( \(>= ([^)]+)\))"))) << depends.out;
+    auto at_least = RunProgram(RunOptions({"dpkg", "--compare-versions", m[1].str(), "ge", needed}));
+    EXPECT_EQ(at_least.exit_code, 0) << library << " (>= " << m[1] << ") allows releases before " << needed;
+  }
+}
+
 TEST_F(Package, HoldsEachFileWhereDebianLooksForIt) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
