@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/package/only_package.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
@@ -22,16 +23,6 @@ using testsupport::EnvChanges;
 using testsupport::RunOptions;
 using testsupport::RunProgram;
 
-// The one package that the build left in the package directory.
-std::string PackageFile() {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(ORX_PACKAGE_DIR)) {
-    if (entry.path().extension() == ".deb") found.push_back(entry.path().string());
-  }
-  EXPECT_EQ(found.size(), 1u) << "packages in " << ORX_PACKAGE_DIR;
-  return found.empty() ? "" : found.front();
-}
-
 std::string Installed(const std::string& program) {
   auto run = RunProgram(RunOptions({"sh", "-c", "command -v " + program}));
   return run.exit_code == 0 ? run.out.substr(0, run.out.find('\n')) : "";
@@ -40,7 +31,7 @@ std::string Installed(const std::string& program) {
 class Package : public ::testing::Test {
  protected:
   void SetUp() override {
-    deb_ = PackageFile();
+    deb_ = OnlyPackageIn(ORX_PACKAGE_DIR);
     ASSERT_FALSE(deb_.empty());
     auto unpack = RunProgram(RunOptions({"dpkg-deb", "-x", deb_, root_.path()}));
     ASSERT_EQ(unpack.exit_code, 0) << unpack.Describe();

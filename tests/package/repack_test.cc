@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "tests/package/only_package.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,15 +17,6 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::RunOptions;
 using testsupport::RunProgram;
-
-std::string OnlyPackageIn(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() == ".deb") found.push_back(entry.path().string());
-  }
-  EXPECT_EQ(found.size(), 1u) << "packages in " << dir;
-  return found.empty() ? "" : found.front();
-}
 
 TEST(Repack, TheSameBuildPacksToTheSameBytes) {
   const std::string first = OnlyPackageIn(ORX_PACKAGE_DIR);
