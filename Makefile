@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build test lint format bench fuzz demo install package clean
+.PHONY: all deps test-deps build test lint format bench fuzz demo install package krew clean
 
 all: build
 
@@ -40,10 +40,16 @@ install: build
 	@cmake --install build --prefix "$(PREFIX)"
 
 # The Debian package build/<package>_<version>_<arch>.deb, made from the release build; lintian
-# must find no error in it.
+# must find neither error nor warning in it.
 package:
 	@scripts/install-deps --package
-	@deb=$$(JOBS=$(JOBS) scripts/build-package build build) && lintian --fail-on error "$$deb" && echo "$$deb"
+	@deb=$$(JOBS=$(JOBS) scripts/build-package build build) && lintian --fail-on error,warning "$$deb" && echo "$$deb"
+
+# What krew installs the kubectl plugin from, made from the release build:
+# build/krew/kubectl-vm_<version>_linux_<arch>.tar.gz and its manifest build/krew/vm.yaml.
+krew:
+	@scripts/install-deps
+	@JOBS=$(JOBS) scripts/krew build build/krew
 
 bench:
 	@if [[ -x scripts/bench ]]; then scripts/bench; else echo "make bench: not available yet" >&2; exit 1; fi

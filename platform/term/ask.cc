@@ -48,6 +48,9 @@ errors::Status CheckQuestion(const Question& question) {
   const auto* select = std::get_if<Select>(&question);
   if (select == nullptr) return {};
   if (select->options.empty()) return errors::Fail("a selection needs at least one option");
+  if (!select->descriptions.empty() && select->descriptions.size() != select->options.size()) {
+    return errors::Fail("a selection needs one description per option, or none");
+  }
   if (!select->default_value.empty() &&
       std::find(select->options.begin(), select->options.end(), select->default_value) == select->options.end()) {
     return errors::Fail("default value \"" + select->default_value + "\" is not one of the options");

@@ -79,6 +79,13 @@ TEST_F(AskLinesTest, SelectionTakesANumberAnOptionOrTheDefault) {
   EXPECT_THAT(shown, HasSubstr("X Sorry, your reply was invalid: \"7\" is not one of the options\n"));
 }
 
+TEST_F(AskLinesTest, SelectionListsTheDescriptionsBesideTheOptions) {
+  Feed("2\n");
+  EXPECT_EQ(AskWith(Select{"Pick", {"web-1", "off-1"}, "", "", {"PoweredOn", "Powered\x1bOff"}}).value(),
+            Answer(Choice{1, "off-1"}));
+  EXPECT_THAT(Shown(), HasSubstr("  1) web-1  PoweredOn\n  2) off-1  Powered\\x1bOff\n? Pick [1-2] "));
+}
+
 TEST_F(AskLinesTest, HiddenAnswerIsNeverShown) {
   Feed("s3cret\n");
   EXPECT_EQ(AskWith(Password{"Token?", ""}).value(), Answer("s3cret"));
@@ -107,6 +114,9 @@ TEST_F(AskLinesTest, BadQuestionsAndOptionsFailBeforeAnythingIsShown) {
   auto bad_default = AskWith(Select{"Pick", {"a"}, "b", ""});
   ASSERT_FALSE(bad_default.has_value());
   EXPECT_EQ(bad_default.error().message(), "default value \"b\" is not one of the options");
+  auto short_descriptions = AskWith(Select{"Pick", {"a", "b"}, "", "", {"one"}});
+  ASSERT_FALSE(short_descriptions.has_value());
+  EXPECT_EQ(short_descriptions.error().message(), "a selection needs one description per option, or none");
   AskOpt failing = [](AskOptions*) -> errors::Status { return errors::Fail("bad option"); };
   auto failed = AskWith(Input{"Name?", "", ""}, {failing});
   ASSERT_FALSE(failed.has_value());

@@ -122,6 +122,40 @@ TEST_F(AskTerminalTest, LongSelectionScrolls) {
   EXPECT_EQ(Result().value(), Answer(Choice{11, "option-l"}));
 }
 
+// Typing narrows the list (in any letter case) and moves the focus onto a match; Enter with no
+// match chooses nothing, and deleting the text brings every option back.
+TEST_F(AskTerminalTest, TypingFiltersTheSelection) {
+  Start(Select{"Pick", {"web-1", "db-1", "Web-Admin", "db-2"}, "", ""});
+  ASSERT_TRUE(pty_.Expect("[type to filter, arrows to move, enter to select]"));
+  pty_.Type("ADM");
+  ASSERT_TRUE(pty_.Expect("ADM"));
+  ASSERT_TRUE(pty_.Expect("\x1b[36;1m>\x1b[0m \x1b[32m[x]\x1b[0m \x1b[36;1mWeb-Admin\x1b[0m"));
+  pty_.Type("x");
+  ASSERT_TRUE(pty_.Expect("(no match)"));
+  pty_.Type("\r");  // nothing to choose: the question stays
+  pty_.Type(
+      "\x15"
+      "db");  // Ctrl-U clears the text
+  ASSERT_TRUE(pty_.Expect("\x1b[36;1m>\x1b[0m \x1b[32m[x]\x1b[0m \x1b[36;1mdb-1\x1b[0m"));
+  pty_.Type("\x1b[B\r");  // the arrows move among the matches only
+  EXPECT_EQ(Result().value(), Answer(Choice{3, "db-2"}));
+  ExpectModeRestored();
+}
+
+TEST_F(AskTerminalTest, DescriptionsStandInAColumnAndAreNotMatched) {
+  Select select{"Pick", {"web-1", "database-2"}, "", ""};
+  select.descriptions = {"PoweredOn", "Powered\x1b[31mOff"};
+  Start(select);
+  ASSERT_TRUE(pty_.Expect("\x1b[36;1mweb-1\x1b[0m       PoweredOn\r\n"));
+  ASSERT_TRUE(pty_.Expect("database-2  Powered\\x1b[31mOff"));  // outside text cannot steer the terminal
+  pty_.Type("off");
+  ASSERT_TRUE(pty_.Expect("(no match)"));
+  pty_.Type(
+      "\x7f\x7f\x7f"
+      "2\r");
+  EXPECT_EQ(Result().value(), Answer(Choice{1, "database-2"}));
+}
+
 TEST_F(AskTerminalTest, HelpKeyRevealsHelp) {
   Start(Input{"Name?", "", "the project\nof the namespace\n"});
   ASSERT_TRUE(pty_.Expect("[? for help]"));
@@ -142,6 +176,28 @@ TEST_F(AskTerminalTest, CtrlCIsAnInterrupt) {
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error().message(), "interrupt");
   ExpectModeRestored();
+}
+
+// Escape leaves a selection as Ctrl-C does; in text it is only a stray key.
+TEST_F(AskTerminalTest, EscapeLeavesASelectionButNotText) {
+  Start(Select{"Pick", {"a", "b"}, "", ""});
+  ASSERT_TRUE(pty_.Expect("Pick"));
+  pty_.Type("b\x1b");
+  auto answer = Result();
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().message(), kInterrupt);
+  ExpectModeRestored();
+
+  Start(Input{"Name?", "", ""});
+  ASSERT_TRUE(pty_.Expect(kBoldMessage));
+  pty_.Type("ab");
+  ASSERT_TRUE(pty_.Expect(kBoldMessage + "ab"));
+  pty_.Type("\x1b");
+  // Redrawn once the Escape is known to stand alone; only then can the next key not be taken
+  // for the rest of an escape sequence.
+  ASSERT_TRUE(pty_.Expect(kBoldMessage + "ab"));
+  pty_.Type("c\r");
+  EXPECT_EQ(Result().value(), Answer("abc"));
 }
 
 TEST_F(AskTerminalTest, CtrlDOnEmptyLineEndsTheInput) {

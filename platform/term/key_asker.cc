@@ -8,6 +8,7 @@
 #include "platform/term/line_buffer.h"
 #include "platform/term/screen.h"
 #include "platform/term/terminal.h"
+#include "platform/text/quote.h"
 #include "platform/text/unicode.h"
 
 namespace orx::term {
@@ -30,6 +31,8 @@ class KeyAsker : public Asker {
     if (const auto* select = std::get_if<Select>(&question_)) {
       auto it = std::find(select->options.begin(), select->options.end(), select->default_value);
       if (it != select->options.end()) focus_ = static_cast<std::size_t>(it - select->options.begin());
+      for (const auto& option : select->options) label_width_ = std::max(label_width_, text::DisplayWidth(option));
+      Refilter();
     }
   }
 
@@ -40,15 +43,22 @@ class KeyAsker : public Asker {
   errors::Result<Answer> Collect(const std::string& rejection) override {
     rejection_ = rejection;
     buffer_.Clear();
-    if (std::holds_alternative<Select>(question_) && !cursor_hidden_) {
-      WriteAll(display_fd_, kHideCursor);
-      cursor_hidden_ = true;
+    if (std::holds_alternative<Select>(question_)) {
+      Refilter();
+      if (!cursor_hidden_) {
+        WriteAll(display_fd_, kHideCursor);
+        cursor_hidden_ = true;
+      }
     }
     for (;;) {
       Redraw();
       auto key = keys_.Next();
       if (!key) return Abandon(key.error());
-      if (key->code == KeyCode::kInterrupt) return Abandon(errors::Error(std::string(kInterrupt)));
+      // Escape leaves a selection; in text it is ignored, as a stray key.
+      if (key->code == KeyCode::kInterrupt ||
+          (key->code == KeyCode::kEscape && std::holds_alternative<Select>(question_))) {
+        return Abandon(errors::Error(std::string(kInterrupt)));
+      }
       if (key->code == KeyCode::kEndOfInput && buffer_.text().empty()) {
         return Abandon(errors::Error(std::string(kEndOfInput)));
       }
@@ -94,34 +104,62 @@ class KeyAsker : public Asker {
     return Answer(buffer_.text());
   }
 
+  // Typing edits the filter; the other keys move the focus among the options that match it.
   std::optional<Answer> SelectKey(const Key& key) {
     const auto& options = std::get<Select>(question_).options;
-    const std::size_t n = options.size();
+    if (IsFilterEdit(key.code)) {
+      if (buffer_.Apply(key)) Refilter();
+      return std::nullopt;
+    }
+    const std::size_t n = visible_.size();
+    if (n == 0) return std::nullopt;  // Enter on no match chooses nothing
+    std::size_t pos = static_cast<std::size_t>(std::find(visible_.begin(), visible_.end(), focus_) - visible_.begin());
     switch (key.code) {
       case KeyCode::kEnter:
         return Answer(Choice{focus_, options[focus_]});
       case KeyCode::kUp:
-        focus_ = (focus_ + n - 1) % n;
+        pos = (pos + n - 1) % n;
         break;
       case KeyCode::kDown:
-        focus_ = (focus_ + 1) % n;
+        pos = (pos + 1) % n;
         break;
       case KeyCode::kHome:
-        focus_ = 0;
+        pos = 0;
         break;
       case KeyCode::kEnd:
-        focus_ = n - 1;
+        pos = n - 1;
         break;
       case KeyCode::kPageUp:
-        focus_ = focus_ >= kPageSize ? focus_ - kPageSize : 0;
+        pos = pos >= kPageSize ? pos - kPageSize : 0;
         break;
       case KeyCode::kPageDown:
-        focus_ = std::min(focus_ + kPageSize, n - 1);
+        pos = std::min(pos + kPageSize, n - 1);
         break;
       default:
         break;
     }
+    focus_ = visible_[pos];
     return std::nullopt;
+  }
+
+  static bool IsFilterEdit(KeyCode code) {
+    return code == KeyCode::kText || code == KeyCode::kBackspace || code == KeyCode::kKillToStart ||
+           code == KeyCode::kDeleteWord;
+  }
+
+  // The options that contain the filter, in any letter case. The focus stays on its option while
+  // that still matches, and moves to the first match otherwise.
+  void Refilter() {
+    const auto& options = std::get<Select>(question_).options;
+    const std::string needle = text::ToLower(buffer_.text());
+    visible_.clear();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      if (text::ToLower(options[i]).find(needle) != std::string::npos) visible_.push_back(i);
+    }
+    if (!visible_.empty() && std::find(visible_.begin(), visible_.end(), focus_) == visible_.end()) {
+      focus_ = visible_.front();
+    }
+    top_ = 0;
   }
 
   void Redraw() {
@@ -133,7 +171,7 @@ class KeyAsker : public Asker {
     }
     std::string line = layout_.Prefix(Message());
     if (const auto* select = std::get_if<Select>(&question_)) {
-      lines.push_back(line + layout_.SelectHint(Help()));
+      lines.push_back(line + (buffer_.text().empty() ? layout_.SelectHint(Help()) : text::Printable(buffer_.text())));
       AppendOptions(*select, &lines);
       screen_.Draw(lines);
       lines_ = std::move(lines);
@@ -153,12 +191,21 @@ class KeyAsker : public Asker {
     lines_ = std::move(lines);
   }
 
+  // The window of matching options around the focus; `top_` is a position in `visible_`.
   void AppendOptions(const Select& select, std::vector<std::string>* lines) {
-    const std::size_t n = select.options.size();
-    if (focus_ < top_) top_ = focus_;
-    if (focus_ >= top_ + kPageSize) top_ = focus_ + 1 - kPageSize;
-    for (std::size_t i = top_; i < std::min(n, top_ + kPageSize); ++i) {
-      lines->push_back(layout_.OptionRow(select.options[i], i == focus_));
+    const std::size_t n = visible_.size();
+    if (n == 0) {
+      lines->push_back(layout_.NoMatchRow());
+      return;
+    }
+    const std::size_t pos =
+        static_cast<std::size_t>(std::find(visible_.begin(), visible_.end(), focus_) - visible_.begin());
+    if (pos < top_) top_ = pos;
+    if (pos >= top_ + kPageSize) top_ = pos + 1 - kPageSize;
+    for (std::size_t p = top_; p < std::min(n, top_ + kPageSize); ++p) {
+      const std::size_t i = visible_[p];
+      const std::string description = i < select.descriptions.size() ? select.descriptions[i] : "";
+      lines->push_back(layout_.OptionRow(select.options[i], description, label_width_, i == focus_));
     }
   }
 
@@ -179,8 +226,10 @@ class KeyAsker : public Asker {
   std::string rejection_;
   bool help_shown_ = false;
   bool cursor_hidden_ = false;
-  std::size_t focus_ = 0;
+  std::size_t focus_ = 0;             // index of the focused option
+  std::vector<std::size_t> visible_;  // indices of the options that match the typed text
   std::size_t top_ = 0;
+  std::size_t label_width_ = 0;  // the widest option, where the descriptions start
 };
 
 }  // namespace

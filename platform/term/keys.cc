@@ -94,7 +94,7 @@ errors::Result<Key> KeyReader::Next() {
 }
 
 errors::Result<Key> KeyReader::Escape() {
-  if (!WaitReadable(fd_, kEscapeTimeoutMs)) return Code(KeyCode::kIgnored);
+  if (!WaitReadable(fd_, kEscapeTimeoutMs)) return Code(KeyCode::kEscape);
   auto intro = Byte();
   if (!intro) return errors::Fail(intro.error());
   if (*intro != '[' && *intro != 'O') return Code(KeyCode::kIgnored);  // Alt plus a key

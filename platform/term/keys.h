@@ -26,7 +26,8 @@ enum class KeyCode {
   kDeleteWord,   // Ctrl-W
   kInterrupt,    // Ctrl-C
   kEndOfInput,   // Ctrl-D
-  kIgnored,      // anything else: other control keys, unknown sequences, a lone Escape
+  kEscape,       // Escape on its own, with nothing following it at once
+  kIgnored,      // anything else: other control keys, unknown sequences, Alt plus a key
 };
 
 struct Key {

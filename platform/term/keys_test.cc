@@ -57,12 +57,12 @@ TEST(KeyReaderTest, DecodesControlKeysAndSequences) {
   for (const auto& c : cases) EXPECT_EQ(Codes(Decode(c.bytes)), c.codes) << ::testing::PrintToString(c.bytes);
 }
 
-TEST(KeyReaderTest, LoneEscapeIsIgnoredAndTheNextKeyStillRead) {
+TEST(KeyReaderTest, LoneEscapeIsAKeyAndTheNextKeyStillRead) {
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   KeyReader reader(fds[0]);
   ASSERT_EQ(::write(fds[1], "\x1b", 1), 1);
-  EXPECT_EQ(reader.Next()->code, KeyCode::kIgnored);  // nothing followed it in time
+  EXPECT_EQ(reader.Next()->code, KeyCode::kEscape);  // nothing followed it in time
   ASSERT_EQ(::write(fds[1], "a", 1), 1);
   EXPECT_EQ(reader.Next()->text, "a");
   ::close(fds[0]);

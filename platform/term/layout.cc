@@ -36,7 +36,7 @@ std::string Layout::HelpHint(std::string_view help) const {
 }
 
 std::string Layout::SelectHint(std::string_view help) const {
-  std::string hint = "[arrows to move, enter to select";
+  std::string hint = "[type to filter, arrows to move, enter to select";
   if (!help.empty()) hint += ", " + std::string(1, HelpKey()) + " for help";
   hint += "]";
   return Paint(hint, icons_.help_input.format);
@@ -63,12 +63,20 @@ std::vector<std::string> Layout::HelpLines(std::string_view untrimmed) const {
   return lines;
 }
 
-std::string Layout::OptionRow(std::string_view option, bool focused) const {
+std::string Layout::OptionRow(std::string_view option, std::string_view description, std::size_t label_width,
+                              bool focused) const {
   std::string focus =
       focused ? Paint(icons_.focused_option) : std::string(text::DisplayWidth(icons_.focused_option.text), ' ');
   std::string mark = Paint(focused ? icons_.marked_option : icons_.unmarked_option);
   std::string label = focused ? Paint(option, icons_.focused_option.format) : std::string(option);
-  return focus + " " + mark + " " + label;
+  std::string row = focus + " " + mark + " " + label;
+  if (description.empty()) return row;
+  const std::size_t width = text::DisplayWidth(option);
+  return row + std::string(label_width > width ? label_width - width : 0, ' ') + "  " + text::Printable(description);
+}
+
+std::string Layout::NoMatchRow() const {
+  return std::string(text::DisplayWidth(icons_.focused_option.text), ' ') + " " + Paint("(no match)", kAnswerFormat);
 }
 
 std::string Layout::Summary(std::string_view message, std::string_view answer) const {

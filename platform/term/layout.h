@@ -26,7 +26,12 @@ class Layout {
   std::string SelectHint(std::string_view help) const;
   std::string ErrorLine(std::string_view message) const;
   std::vector<std::string> HelpLines(std::string_view help) const;
-  std::string OptionRow(std::string_view option, bool focused) const;
+  // One row of a selection list. The option is padded to `label_width` display columns, so
+  // that the descriptions of all rows start in one column; an empty description adds nothing.
+  std::string OptionRow(std::string_view option, std::string_view description, std::size_t label_width,
+                        bool focused) const;
+  // The row shown in place of the options when the typed text matches none.
+  std::string NoMatchRow() const;
   // The question line after acceptance: the prefix and the answer as the user gave it.
   std::string Summary(std::string_view message, std::string_view answer) const;
 

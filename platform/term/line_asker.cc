@@ -29,7 +29,11 @@ class LineAsker : public Asker {
     if (select != nullptr && !listed_) {
       std::string list;
       for (std::size_t i = 0; i < select->options.size(); ++i) {
-        list += "  " + std::to_string(i + 1) + ") " + select->options[i] + "\n";
+        list += "  " + std::to_string(i + 1) + ") " + select->options[i];
+        if (i < select->descriptions.size() && !select->descriptions[i].empty()) {
+          list += "  " + text::Printable(select->descriptions[i]);
+        }
+        list += "\n";
       }
       WriteAll(display_fd_, list);
       listed_ = true;

@@ -25,12 +25,17 @@ struct Password {
   std::string help{};
 };
 
-// One of several options, picked with the arrow keys; the default is focused first.
+// One of several options, picked with the arrow keys; the default is focused first. On a
+// terminal, typing narrows the list to the options that contain the typed text (in any letter
+// case), and Escape leaves the question as Ctrl-C does.
 struct Select {
   std::string message{};
   std::vector<std::string> options{};
   std::string default_value{};
   std::string help{};
+  // Shown beside the option of the same index, in a column of their own; they are neither
+  // matched by the typed text nor part of the answer. Empty, or one per option.
+  std::vector<std::string> descriptions{};
 };
 
 using Question = std::variant<Input, Password, Select>;

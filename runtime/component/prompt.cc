@@ -21,7 +21,7 @@ PromptOpt WithStdio(term::Stdio stdio) {
 term::Question translatePromptConfig(const PromptSpec& question) {
   if (question.Sensitive) return term::Password{question.Message, question.Help};
   if (!question.Options.empty()) {
-    return term::Select{question.Message, question.Options, question.Default, question.Help};
+    return term::Select{question.Message, question.Options, question.Default, question.Help, question.Descriptions};
   }
   return term::Input{question.Message, question.Default, question.Help};
 }

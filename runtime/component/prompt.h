@@ -22,6 +22,9 @@ struct PromptSpec {
   std::string Default{};
   bool Sensitive = false;
   std::string Help{};
+  // Shown beside the option of the same index of a selection, not part of the answer; empty,
+  // or one per option.
+  std::vector<std::string> Descriptions{};
 };
 
 struct PromptOptions {

@@ -16,10 +16,12 @@ TEST(PromptConfigTest, ChoosesTheKindOfQuestion) {
   EXPECT_EQ(std::get<term::Password>(hidden).message, "Token");
   EXPECT_EQ(std::get<term::Password>(hidden).help, "h");
 
-  auto select = translatePromptConfig({.Message = "Pick", .Options = {"a", "b"}, .Default = "b", .Help = "h"});
+  auto select = translatePromptConfig(
+      {.Message = "Pick", .Options = {"a", "b"}, .Default = "b", .Help = "h", .Descriptions = {"on", "off"}});
   ASSERT_TRUE(std::holds_alternative<term::Select>(select));
   EXPECT_EQ(std::get<term::Select>(select).options, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(std::get<term::Select>(select).default_value, "b");
+  EXPECT_EQ(std::get<term::Select>(select).descriptions, (std::vector<std::string>{"on", "off"}));
 
   auto input = translatePromptConfig({.Message = "Project", .Default = "p1"});
   ASSERT_TRUE(std::holds_alternative<term::Input>(input));

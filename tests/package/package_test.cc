@@ -3,11 +3,14 @@
 // render and say what help says, and lintian finds nothing to object to.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "tests/package/only_package.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
@@ -22,16 +25,6 @@ using testsupport::EnvChanges;
 using testsupport::RunOptions;
 using testsupport::RunProgram;
 
-// The one package that the build left in the package directory.
-std::string PackageFile() {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(ORX_PACKAGE_DIR)) {
-    if (entry.path().extension() == ".deb") found.push_back(entry.path().string());
-  }
-  EXPECT_EQ(found.size(), 1u) << "packages in " << ORX_PACKAGE_DIR;
-  return found.empty() ? "" : found.front();
-}
-
 std::string Installed(const std::string& program) {
   auto run = RunProgram(RunOptions({"sh", "-c", "command -v " + program}));
   return run.exit_code == 0 ? run.out.substr(0, run.out.find('\n')) : "";
@@ -40,7 +33,7 @@ std::string Installed(const std::string& program) {
 class Package : public ::testing::Test {
  protected:
   void SetUp() override {
-    deb_ = PackageFile();
+    deb_ = OnlyPackageIn(ORX_PACKAGE_DIR);
     ASSERT_FALSE(deb_.empty());
     auto unpack = RunProgram(RunOptions({"dpkg-deb", "-x", deb_, root_.path()}));
     ASSERT_EQ(unpack.exit_code, 0) << unpack.Describe();
@@ -76,6 +69,58 @@ TEST_F(Package, IsNamedAfterTheProgramsVersionAndTheMachine) {
   }
   for (const char* library : {"libstdc++", "libgcc-s", "libfmt", "libfyaml"}) {
     EXPECT_THAT(fields.out, Not(HasSubstr(library))) << library;
+  }
+}
+
+// The libraries the program opens itself get the minimum versions it needs, not the lowest:
+// libcurl's is that of the newest function or option the program uses (curl_multi_poll came in
+// 7.66.0, CURLOPT_PROTOCOLS_STR in 7.85.0).
+TEST_F(Package, LibrariesOpenedOnDemandNeedTheReleasesTheProgramUses) {
+  auto depends = RunProgram(RunOptions({"dpkg-deb", "-f", deb_, "Depends"}));
+  ASSERT_EQ(depends.exit_code, 0) << depends.Describe();
+  for (const auto& [library, needed] : std::vector<std::pair<std::string, std::string>>{
+           {"libcurl4", "7.85.0"},
+           {"libssl3", "3.0.0"},
+       }) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(depends.out, m, std::regex(library + R"( \(>= ([^)]+)\))"))) << depends.out;
+    auto at_least = RunProgram(RunOptions({"dpkg", "--compare-versions", m[1].str(), "ge", needed}));
+    EXPECT_EQ(at_least.exit_code, 0) << library << " (>= " << m[1] << ") allows releases before " << needed;
+  }
+}
+
+// The copyright file in Debian's machine-readable format: the project under Apache-2.0, a stanza
+// for each library linked into the program, and the text of every licence a stanza names.
+TEST_F(Package, CopyrightFileNamesTheLicencesOfEverythingInTheProgram) {
+  const std::string text = testsupport::ReadFile(Path("usr/share/doc/orx-vm/copyright"));
+  ASSERT_TRUE(text.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  std::map<std::string, std::string> license_of_files;  // Files: value -> License: synopsis
+  std::set<std::string> license_texts;
+  std::istringstream paragraphs(std::regex_replace(text, std::regex("\n\n+"), "\f"));
+  for (std::string paragraph; std::getline(paragraphs, paragraph, '\f');) {
+    std::smatch files, license;
+    const bool has_license = std::regex_search(paragraph, license, std::regex("(^|\n)License: ([^\n]+)"));
+    // A field goes on in the lines that start with a blank.
+    if (std::regex_search(paragraph, files, std::regex("(^|\n)Files: ([^\n]+(\n [^\n]+)*)"))) {
+      EXPECT_TRUE(has_license) << paragraph;
+      EXPECT_THAT(paragraph, HasSubstr("\nCopyright: ")) << paragraph;
+      if (has_license) license_of_files[files[2]] = license[2];
+    } else if (has_license && paragraph.starts_with("License: ")) {
+      license_texts.insert(license[2]);
+      EXPECT_THAT(paragraph, HasSubstr("\n ")) << "no text for " << license[2];
+    }
+  }
+  EXPECT_EQ(license_of_files["*"], "Apache-2.0");
+  for (const char* library : {"fmt", "libfyaml", "libutf8proc", "nlohmann", "libstdc++", "libgcc"}) {
+    EXPECT_TRUE(std::any_of(license_of_files.begin(), license_of_files.end(),
+                            [&](const auto& entry) { return entry.first.find(library) != std::string::npos; }))
+        << "no stanza for " << library;
+  }
+  for (const auto& [files, synopsis] : license_of_files) {
+    std::istringstream names(std::regex_replace(synopsis, std::regex(" and "), "\n"));
+    for (std::string name; std::getline(names, name);) {
+      EXPECT_TRUE(license_texts.count(name)) << files << ": no text for licence " << name;
+    }
   }
 }
 

@@ -2,26 +2,23 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <tuple>
 
+#include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
+#include "api/v1alpha2/virtual_machine.h"
+#include "cmd/plugin/vm/user_agent.h"
+#include "platform/kube/client/clientset.h"
 #include "platform/kube/client/resource_query.h"
-#include "platform/text/json_decode.h"
+#include "platform/net/dns_name.h"
 
 namespace orx::vm {
-namespace {
 
-std::string Text(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return "";
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
-}
+namespace v1alpha2 = api::v1alpha2;
 
-}  // namespace
-
-errors::Result<std::vector<ListedMachine>> ListMachines(const kube::rest::RESTClient& rest,
-                                                        const MachineListQuery& query) {
-  namespace v1alpha2 = api::v1alpha2;
+errors::Result<std::vector<MachineSummary>> ListMachines(const kube::rest::RESTClient& rest,
+                                                         const MachineListQuery& query) {
   auto request = rest.Get().AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion});
   if (!query.namespace_name.empty()) request.Namespace(query.namespace_name);
   request.Resource(v1alpha2::kResourceVirtualMachines);
@@ -29,20 +26,35 @@ errors::Result<std::vector<ListedMachine>> ListMachines(const kube::rest::RESTCl
   if (query.max_items > 0) request.Param("limit", std::to_string(query.max_items));
   auto result = request.Timeout(query.time_limit).Do();
   if (result.error) return errors::Fail(*result.error);
-  auto list = text::DecodeJson(result.body).value_or(nlohmann::json());
-  if (!list.is_object() || !list.contains("items") || !list["items"].is_array()) {
-    return errors::Fail("the virtual machine list of the API server holds no items");
+
+  auto list = v1alpha2::common::ParseJson(result.body);
+  if (!list) return errors::Fail(list.error());
+  if (!list->is_object() || !list->contains("items") || !(*list)["items"].is_array()) {
+    return errors::Fail("the list of virtual machines has no items");
   }
-  std::vector<ListedMachine> machines;
-  for (const auto& item : list["items"]) {
-    if (!item.is_object()) continue;
-    const auto metadata = item.value("metadata", nlohmann::json());
-    ListedMachine m{Text(metadata, "namespace"), Text(metadata, "name"),
-                    Text(item.value("spec", nlohmann::json()), "powerState")};
-    if (m.name.empty() || m.namespace_name.empty()) continue;
-    machines.push_back(std::move(m));
+  std::vector<MachineSummary> machines;
+  for (const auto& item : (*list)["items"]) {
+    v1alpha2::VirtualMachine vm;
+    if (!v1alpha2::FromJson(item, "", &vm) || !net::IsDns1123Subdomain(vm.metadata.name)) continue;
+    machines.push_back(
+        MachineSummary{vm.metadata.name, vm.metadata.namespace_, vm.spec.power_state, vm.IsPoweredOff()});
   }
+  std::sort(machines.begin(), machines.end(), [](const MachineSummary& a, const MachineSummary& b) {
+    return std::tie(a.namespace_name, a.name) < std::tie(b.namespace_name, b.name);
+  });
   return machines;
+}
+
+errors::Result<std::vector<MachineSummary>> ListMachines(kube::client::ClientConfigLoader& loader,
+                                                         const MachineListQuery& query) {
+  auto config = loader.ClientConfig();
+  if (!config) return errors::Fail(config.error());
+  config->user_agent = UserAgent();
+  // A person (or a shell) waits for this answer: a slow cluster ends the wait, not the limit.
+  config->stall_timeout = std::min(config->stall_timeout, query.time_limit);
+  auto clientset = kube::client::Clientset::New(*config, loader.environment());
+  if (!clientset) return errors::Fail(clientset.error());
+  return ListMachines((*clientset)->rest(), query);
 }
 
 }  // namespace orx::vm

@@ -1,6 +1,6 @@
-// One bounded list of virtual machines: a single GET on the collection of one namespace or of
-// all, with at most `max_items` items and an answer within `time_limit`, so that a hint or a
-// choice offered to the user never waits long on a large or slow cluster.
+// One bounded list of the virtual machines a user may mean: a single GET on the collection of one
+// namespace or of all, answered in full within a time limit, so that a choice or a hint offered to
+// the user never waits long on a large or slow cluster.
 #pragma once
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors/error.h"
+#include "platform/kube/client/client_config.h"
 #include "platform/kube/rest/rest_client.h"
 
 namespace orx::vm {
@@ -15,20 +16,28 @@ namespace orx::vm {
 struct MachineListQuery {
   std::string namespace_name;  // empty: every namespace
   std::string name;            // non-empty: only the machines of this name (a field selector)
-  int max_items = 100;
+  int max_items = 0;           // above 0: the server is asked for at most this many
   std::chrono::milliseconds time_limit{std::chrono::seconds(5)};
 };
 
-struct ListedMachine {
-  std::string namespace_name;
+struct MachineSummary {
   std::string name;
-  std::string power_state;  // spec.powerState; empty when absent
+  std::string namespace_name;
+  std::string power_state;   // spec.powerState as the cluster gave it; empty when it gave none
+  bool powered_off = false;  // the state web-console refuses
+
+  bool operator==(const MachineSummary&) const = default;
 };
 
-// The machines the answer lists, in its order; items without a usable name or namespace are
-// left out. Fails when the request fails (with the API error, e.g. Forbidden) or the answer is no
-// list.
-errors::Result<std::vector<ListedMachine>> ListMachines(const kube::rest::RESTClient& rest,
-                                                        const MachineListQuery& query);
+// The machines the answer lists, sorted by namespace and name. Items whose name is not an object
+// name, or that do not read as a machine, are left out: such a name could not be asked for anyway.
+// Fails with the request's error (e.g. Forbidden), or when the answer is not a list.
+errors::Result<std::vector<MachineSummary>> ListMachines(const kube::rest::RESTClient& rest,
+                                                         const MachineListQuery& query);
+
+// The same through a client of its own, made from the loader's configuration, for a run that has
+// no connection yet; a server that stops sending is given up on within the time limit too.
+errors::Result<std::vector<MachineSummary>> ListMachines(kube::client::ClientConfigLoader& loader,
+                                                         const MachineListQuery& query);
 
 }  // namespace orx::vm

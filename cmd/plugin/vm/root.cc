@@ -1,6 +1,7 @@
 #include "cmd/plugin/vm/root.h"
 
 #include "cmd/plugin/vm/kubectl_shape.h"
+#include "cmd/plugin/vm/machine_picker.h"
 #include "cmd/plugin/vm/web_console_cmd.h"
 #include "platform/boundary/descriptor_stream.h"
 #include "platform/cli/completion.h"
@@ -86,6 +87,7 @@ int RunVm(plugin::PluginDescriptor& descriptor, const cli::Args& args, RunContex
   auto status = p->Execute(args);
   p->Cmd->SetErr(nullptr);
   if (!status) {
+    if (ctx.left_question) return kLeftExitStatus;
     if (!status.error().hint().empty()) log::Info(status.error().hint());
     log::Info("Run '" + plugin::HostToolName(ctx.process) + " vm --help' for usage");
     return 1;

@@ -45,6 +45,8 @@ struct RunContext {
   // With -o and no verbosity asked for: the result alone, no progress (warnings, errors and hints
   // still show).
   bool ProgressHidden() const;
+  // The user left a question on purpose (Esc, Ctrl-C): the run ends with status 130, saying no more.
+  bool left_question = false;
 
  private:
   mutable std::optional<kube::client::ClientConfigLoader> loader_;

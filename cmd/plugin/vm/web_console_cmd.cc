@@ -2,6 +2,7 @@
 
 #include "cmd/plugin/vm/console_result.h"
 #include "cmd/plugin/vm/failure_hint.h"
+#include "cmd/plugin/vm/machine_picker.h"
 #include "cmd/plugin/vm/timeout_flag.h"
 #include "cmd/plugin/vm/vm_completion.h"
 #include "cmd/plugin/vm/web_console_run.h"
@@ -29,6 +30,13 @@ constexpr const char* kKubectlExamples =
     "  # URL, expiry, machine and console request as JSON\n"
     "  kubectl vm web-console web-1 -o json";
 
+// At least one name, or the framework's error with the usage line that names one.
+errors::Status NameGiven(const RunContext& ctx, cli::Command& cmd, const cli::Args& args) {
+  auto ok = cli::MinimumNArgs(1)(cmd, args);
+  if (!ok) return errors::Fail(ok.error().WithHint(MissingNameHint(ctx.process)));
+  return ok;
+}
+
 }  // namespace
 
 cli::CommandPtr NewWebConsoleCmd(RunContext& ctx) {
@@ -37,14 +45,18 @@ cli::CommandPtr NewWebConsoleCmd(RunContext& ctx) {
   cmd->short_help = "Access a VM's web console.";
   cmd->long_help = "Request a URL which can be opened in a web browser to access a VM's web console.";
   cmd->example = ctx.kubectl_mode ? kKubectlExamples : plugin::HostToolName(ctx.process) + " vm web-console <VM_NAME>";
-  cmd->args = [&ctx, at_least_one = cli::MinimumNArgs(1)](cli::Command& c, const cli::Args& args) {
-    auto ok = at_least_one(c, args);
-    if (!ok) return errors::Status(errors::Fail(ok.error().WithHint(MissingNameHint(ctx.process))));
-    return ok;
+  cmd->args = [&ctx](cli::Command& c, const cli::Args& args) {
+    // On a terminal a missing name is asked for instead; the run reports this same error when
+    // there is nothing to ask with.
+    if (args.empty() && PickerApplies(ctx)) return errors::Status();
+    return NameGiven(ctx, c, args);
   };
   // A failing run explains itself; the usage text would bury the reason.
   cmd->silence_usage = true;
-  cmd->run = [&ctx](cli::Command&, const cli::Args& args) { return RunWebConsole(ctx, args); };
+  cmd->run = [&ctx](cli::Command& c, const cli::Args& args) {
+    if (args.empty()) return RunWithChosenMachine(ctx, c, NameGiven(ctx, c, args).error());
+    return RunWebConsole(ctx, args);
+  };
   cmd->valid_args_function = [&ctx](cli::Command&, const cli::Args& args, const std::string& to_complete) {
     return CompleteVMNames(ctx.loader(), ctx.limits.completion, args, to_complete);
   };
