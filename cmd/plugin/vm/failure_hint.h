@@ -39,10 +39,15 @@ std::string UnauthorizedHint(const kube::rest::RESTConfig& config, kube::client:
 // gives them, and the namespace. Empty for a refusal that does not name them (an admission
 // webhook's, which says what it means already).
 std::string ForbiddenHint(const std::string& body, const std::string& namespace_name);
+// The same for a refusal whose message is `message`; a refused discovery document (a path, not a
+// resource) names the path.
+std::string RefusalHint(const std::string& message, const std::string& namespace_name);
 
 // The hint for a request of the run that failed with `result`: a server that gave no answer,
 // 401 or 403; empty for other failures.
 std::string RequestFailureHint(const RunContext& ctx, const ClusterConnection& cluster,
                                const kube::rest::RawResult& result);
+// The same for a look-up in the discovery documents that failed with `error`.
+std::string LookUpFailureHint(const RunContext& ctx, const ClusterConnection& cluster, const errors::Error& error);
 
 }  // namespace orx::vm

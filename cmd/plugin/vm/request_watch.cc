@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "cmd/plugin/vm/console_answer.h"
 #include "platform/kube/client/resource_query.h"
+#include "platform/text/duration.h"
 #include "platform/text/json.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
@@ -19,13 +22,20 @@ constexpr const char* kWatchedResource = "VirtualMachineWebConsoleRequests";
 
 }  // namespace
 
-void LookUpWatchedResource(const ClusterConnection& cluster) {
-  (void)cluster.clientset->discovery().ResourceFor(kWatchedResource);
+errors::Status LookUpWatchedResource(const ClusterConnection& cluster) {
+  auto mapping = cluster.clientset->discovery().ResourceFor(kWatchedResource);
+  if (!mapping) {
+    return errors::Fail(errors::Wrap(
+        fmt::format("unable to look up the resource type {} in the server's discovery documents", kWatchedResource),
+        mapping.error()));
+  }
+  return {};
 }
 
 errors::Result<std::unique_ptr<kube::rest::Watch>> initKubeWatcher(const ClusterConnection& cluster,
                                                                    const std::string& name,
-                                                                   const std::string& resource_version) {
+                                                                   const std::string& resource_version,
+                                                                   kube::rest::Watch::Clock::time_point deadline) {
   kube::client::ResourceQuery query(*cluster.clientset);
   query.Namespace(cluster.namespace_name).ResourceType(kWatchedResource).Name(name);
   if (auto mapping = query.Mapping(); !mapping) {
@@ -33,15 +43,25 @@ errors::Result<std::unique_ptr<kube::rest::Watch>> initKubeWatcher(const Cluster
     return errors::Fail(mapping.error());
   }
   log::V(5)->Outputf("Watching WebConsoleRequest {} from resource version {}", name, text::Printable(resource_version));
-  return query.Watch(resource_version);
+  // At least a millisecond: no limit at all is written as zero.
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - kube::rest::Watch::Clock::now());
+  return query.Watch(resource_version, std::max(left, std::chrono::milliseconds(1)));
 }
 
 errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatusChange(
     const ClusterConnection& cluster, std::chrono::milliseconds limit, const std::string& name,
     const std::string& resource_version) {
-  auto watch = initKubeWatcher(cluster, name, resource_version);
+  using Clock = kube::rest::Watch::Clock;
+  // The wait starts as the watch is asked for: a server that spreads the watch's headers over
+  // minutes is inside it too.
+  const auto deadline = text::DeadlineAfter(Clock::now(), limit);
+  auto timed_out = [&] {
+    return errors::Fail(fmt::format("timed out waiting for WebConsoleRequest {} to be processed", name));
+  };
+  auto watch = initKubeWatcher(cluster, name, resource_version, deadline);
   if (!watch) {
     log::V(4)->Error(watch.error(), "Failed to initialize watcher");
+    if (Clock::now() >= deadline) return timed_out();
     return errors::Fail(watch.error());
   }
   struct StopOnExit {
@@ -49,11 +69,12 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
     ~StopOnExit() { w->Stop(); }
   } stop_on_exit{watch->get()};
 
-  auto deadline = kube::rest::Watch::Clock::now() + limit;
   for (;;) {
     auto next = (*watch)->Next(deadline);
-    if (next.outcome == kube::rest::Watch::Outcome::kTimeout) {
-      return errors::Fail(fmt::format("timed out waiting for WebConsoleRequest {} to be processed", name));
+    // The stream itself is cut at the deadline too; whichever comes first, the wait has timed out.
+    if (next.outcome == kube::rest::Watch::Outcome::kTimeout ||
+        (next.outcome == kube::rest::Watch::Outcome::kClosed && Clock::now() >= deadline)) {
+      return timed_out();
     }
     if (next.outcome == kube::rest::Watch::Outcome::kClosed) {
       // No event can come after the stream ended: say so now rather than sit out the time limit.

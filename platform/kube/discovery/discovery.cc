@@ -76,6 +76,13 @@ errors::Error DecodeError(std::string_view path) {
   return errors::Error(fmt::format("the server's answer to GET {} is not a discovery document", path));
 }
 
+// A failed discovery request, named: the server's own words rarely say which document they are
+// about, while a failed transfer's error names its URL already.
+errors::Error FetchError(std::string_view path, const rest::RawResult& result) {
+  if (result.status_code == 0) return *result.error;
+  return errors::Wrap(fmt::format("GET {}", path), *result.error);
+}
+
 }  // namespace
 
 std::string ResourceMapping::PathPrefix() const {
@@ -125,16 +132,20 @@ errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
     if (!versions.empty()) {
       list["groups"].push_back({{"name", ""}, {"versions", versions}, {"preferredVersion", versions[0]}});
     }
-  } else if (!rest::IsNotFound(*legacy.error) && !rest::IsForbidden(*legacy.error)) {
-    return errors::Fail(*legacy.error);
+  } else if (rest::IsForbidden(*legacy.error)) {
+    if (!refusal_) refusal_ = FetchError("/api", legacy);
+  } else if (!rest::IsNotFound(*legacy.error)) {
+    return errors::Fail(FetchError("/api", legacy));
   }
   auto apis = Fetch("/apis");
   if (apis.ok()) {
     auto doc = text::DecodeOrderedJson(apis.body).value_or(ordered_json());
     if (!doc.is_object() || !DecodeGroups(apis.body)) return errors::Fail(DecodeError("/apis"));
     for (auto& g : doc["groups"]) list["groups"].push_back(std::move(g));
-  } else if (!rest::IsNotFound(*apis.error) && !rest::IsForbidden(*apis.error)) {
-    return errors::Fail(*apis.error);
+  } else if (rest::IsForbidden(*apis.error)) {
+    if (!refusal_) refusal_ = FetchError("/apis", apis);
+  } else if (!rest::IsNotFound(*apis.error)) {
+    return errors::Fail(FetchError("/apis", apis));
   }
   std::string text = list.dump();
   Store(path, text);
@@ -214,6 +225,13 @@ errors::Result<ResourceMapping> DiscoveryClient::LookUp(std::string_view resourc
     if (!found) return errors::Fail(found.error());
   }
   if (*found) return **found;
+  // A refusal may be what hides the type: it is the answer, with the server's words and its 403,
+  // rather than that the server has no such type.
+  const errors::Error* refused = refusal_ ? &*refusal_ : nullptr;
+  for (const auto& failure : failures) {
+    if (!refused && rest::IsForbidden(failure)) refused = &failure;
+  }
+  if (refused) return errors::Fail(*refused);
   std::string message = fmt::format("the server doesn't have a resource type {}", text::Quote(resource));
   if (!failures.empty()) {
     // The first failure keeps its status code, so callers can still tell Forbidden apart.

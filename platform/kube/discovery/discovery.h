@@ -77,6 +77,8 @@ class DiscoveryClient {
   bool invalidated_ = false;
   bool used_foreign_cache_ = false;
   std::set<std::string> own_files_;
+  // The first refusal (403) of /api or /apis, which the look-up goes on without.
+  std::optional<errors::Error> refusal_;
   std::map<std::string, errors::Result<ResourceMapping>, std::less<>> answers_;  // by the name asked for
   int server_requests_ = 0;
 };

@@ -1,0 +1,122 @@
+// The real binary against a plain-HTTP API server whose every answer the test writes: one that
+// trickles its answers, one that names a namespace no YAML 1.1 reader may misread, one that is
+// reached without the kubeconfig's credentials.
+#include <gmock/gmock.h>
+
+#include "tests/e2e/e2e_helpers.h"
+#include "tests/support/scripted_api_server.h"
+
+namespace orx::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Pace = testsupport::ScriptedAnswer::Pace;
+using testsupport::ScriptedAnswer;
+using testsupport::ScriptedApiServer;
+
+const std::string kMachine = "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1";
+const std::string kRequests = "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests";
+
+// A kubeconfig and a client configuration for the server, in a directory of the test's own.
+struct ClientFiles {
+  testsupport::TempDir dir;
+
+  ClientFiles(const ScriptedApiServer& server, const std::string& ns = "default", const std::string& user = "{}",
+              const std::string& orx_config =
+                  "contexts:\n  - {name: k, contextType: kubernetes}\ncurrentContext: {kubernetes: k}\n") {
+    EXPECT_TRUE(testsupport::WriteFile(dir.Join("kubeconfig"),
+                                       "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
+                                       "clusters:\n  - name: s\n    cluster: {server: \"" +
+                                           server.url() +
+                                           "\"}\n"
+                                           "users:\n  - name: u\n    user: " +
+                                           user +
+                                           "\n"
+                                           "contexts:\n  - name: c\n    context: {cluster: s, user: u, namespace: " +
+                                           text::Quote(ns) + "}\n"));
+    EXPECT_TRUE(testsupport::WriteFile(dir.Join("orx.yaml"), orx_config));
+  }
+
+  RunResult Run(std::vector<std::string> args, const std::string& limits = "") const {
+    args.insert(args.begin(), BinPath("vm"));
+    testsupport::EnvChanges env = {{"KUBECONFIG", dir.Join("kubeconfig")},
+                                   {"ORX_CONFIG", dir.Join("orx.yaml")},
+                                   {"KUBECACHEDIR", dir.Join("cache")},
+                                   {"HOME", dir.path()},
+                                   {"ORX_VM_TEST_LIMITS", limits}};
+    for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy",
+                             "NO_PROXY", "no_proxy", "ORX_CLI_LOG_LEVEL"}) {
+      env[name] = std::nullopt;
+    }
+    // Only catches a hang: each run ends within its own limits long before.
+    return RunProgram(RunOptions(std::move(args)).Env(std::move(env)).Timeout(30s));
+  }
+};
+
+// The answers of a cluster on the console-request road, up to the watch, which never answers.
+void ServeTheRoad(ScriptedApiServer& server) {
+  server.Answer("GET", kMachine,
+                {.body = R"({"apiVersion":"vm.orx.dev/v1alpha2","kind":"VirtualMachine",)"
+                         R"("metadata":{"name":"web-1","namespace":"default"},"spec":{"powerState":"PoweredOn"}})"});
+  server.Answer("GET", "/api", {.body = R"({"kind":"APIVersions","versions":["v1"]})"});
+  server.Answer("GET", "/api/v1", {.body = R"({"kind":"APIResourceList","groupVersion":"v1","resources":[]})"});
+  server.Answer("GET", "/apis",
+                {.body = R"({"kind":"APIGroupList","groups":[{"name":"vm.orx.dev","versions":[)"
+                         R"({"groupVersion":"vm.orx.dev/v1alpha2","version":"v1alpha2"}],)"
+                         R"("preferredVersion":{"groupVersion":"vm.orx.dev/v1alpha2","version":"v1alpha2"}}]})"});
+  server.Answer("GET", "/apis/vm.orx.dev/v1alpha2",
+                {.body = R"({"kind":"APIResourceList","groupVersion":"vm.orx.dev/v1alpha2","resources":[)"
+                         R"({"name":"virtualmachinewebconsolerequests","namespaced":true,)"
+                         R"("kind":"VirtualMachineWebConsoleRequest","verbs":["create","get","watch"]}]})"});
+  server.Answer("POST", kRequests,
+                {.status = 201,
+                 .body = R"({"apiVersion":"vm.orx.dev/v1alpha2","kind":"VirtualMachineWebConsoleRequest",)"
+                         R"("metadata":{"name":"web-1-abcde","namespace":"default","uid":"u-1",)"
+                         R"("resourceVersion":"7"}})"});
+  server.Answer("WATCH", kRequests, {.body = ""});
+}
+
+// One byte now and then, well within the silence limit, keeps no request going past its own
+// limit: not the machine's GET, not the creation's POST, and not the watch, whose wait starts
+// when it is asked for, so that its headers count too.
+TEST(ScriptedServer, ATricklingAnswerEndsAtTheRequestsLimit) {
+  const struct {
+    std::string method, path;
+    Pace pace;
+    std::string error;  // part of the "Error: " line
+    bool posted;        // the request was created before the trickle
+  } cases[] = {
+      {"GET", kMachine, Pace::kTrickleHeaders, kMachine + "\": no complete answer within 2s\n", false},
+      {"GET", kMachine, Pace::kTrickleBody, kMachine + "\": no complete answer within 2s\n", false},
+      {"POST", kRequests, Pace::kTrickleHeaders, "Error: Failed to create WebConsoleRequest resource\n", true},
+      {"POST", kRequests, Pace::kTrickleBody, "Error: Failed to create WebConsoleRequest resource\n", true},
+      {"WATCH", kRequests, Pace::kTrickleHeaders,
+       "Error: timed out waiting for WebConsoleRequest web-1-abcde to be processed\n", true},
+      {"WATCH", kRequests, Pace::kTrickleBody,
+       "Error: timed out waiting for WebConsoleRequest web-1-abcde to be processed\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + (c.pace == Pace::kTrickleHeaders ? " headers" : " body"));
+    ScriptedApiServer server;
+    ServeTheRoad(server);
+    server.Answer(c.method, c.path, {.pace = c.pace, .pause = 300ms});
+    ClientFiles files(server);
+    auto run = files.Run({"web-console", "web-1"}, "stall=1s,request=2s,watch=2s");
+    ASSERT_FALSE(run.timed_out) << run.Describe();
+    EXPECT_EQ(run.exit_code, 1) << run.Describe();
+    EXPECT_THAT(run.err, HasSubstr(c.error)) << run.Describe();
+    // The trickle ended the run where it came, and nothing was sent after it.
+    auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_THAT(requests.back(), HasSubstr(c.method == "WATCH" ? "GET " + kRequests + "?" : c.method + " " + c.path));
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const std::string& r) { return r.starts_with("POST "); }),
+              c.posted ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace orx::e2e
