@@ -20,17 +20,22 @@ using testsupport::ScriptedApiServer;
 const std::string kMachine = "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1";
 const std::string kRequests = "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests";
 
+const std::string kKubernetesContext =
+    "contexts:\n  - {name: k, contextType: kubernetes}\ncurrentContext: {kubernetes: k}\n";
+const std::string kPortalContext =
+    "contexts:\n  - {name: p, contextType: brevant, additionalMetadata: {projectName: p1}}\n"
+    "currentContext: {brevant: p}\n";
+
 // A kubeconfig and a client configuration for the server, in a directory of the test's own.
 struct ClientFiles {
   testsupport::TempDir dir;
 
-  ClientFiles(const ScriptedApiServer& server, const std::string& ns = "default", const std::string& user = "{}",
-              const std::string& orx_config =
-                  "contexts:\n  - {name: k, contextType: kubernetes}\ncurrentContext: {kubernetes: k}\n") {
+  explicit ClientFiles(const std::string& server, const std::string& ns = "default", const std::string& user = "{}",
+                       const std::string& orx_config = kKubernetesContext) {
     EXPECT_TRUE(testsupport::WriteFile(dir.Join("kubeconfig"),
                                        "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
                                        "clusters:\n  - name: s\n    cluster: {server: \"" +
-                                           server.url() +
+                                           server +
                                            "\"}\n"
                                            "users:\n  - name: u\n    user: " +
                                            user +
@@ -103,7 +108,7 @@ TEST(ScriptedServer, ATricklingAnswerEndsAtTheRequestsLimit) {
     ScriptedApiServer server;
     ServeTheRoad(server);
     server.Answer(c.method, c.path, {.pace = c.pace, .pause = 300ms});
-    ClientFiles files(server);
+    ClientFiles files(server.url());
     auto run = files.Run({"web-console", "web-1"}, "stall=1s,request=2s,watch=2s");
     ASSERT_FALSE(run.timed_out) << run.Describe();
     EXPECT_EQ(run.exit_code, 1) << run.Describe();
@@ -112,10 +117,76 @@ TEST(ScriptedServer, ATricklingAnswerEndsAtTheRequestsLimit) {
     auto requests = server.requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_THAT(requests.back(), HasSubstr(c.method == "WATCH" ? "GET " + kRequests + "?" : c.method + " " + c.path));
-    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                            [](const std::string& r) { return r.starts_with("POST "); }),
-              c.posted ? 1 : 0);
+    EXPECT_EQ(
+        std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return r.starts_with("POST "); }),
+        c.posted ? 1 : 0);
   }
+}
+
+// What a YAML 1.1 reader takes for a line break, in a value the server chose (the namespace it
+// answers for), is double-quoted with YAML's escape: no reader sees a key the text only spells.
+TEST(ScriptedServer, YamlOutputEscapesWhatYaml11ReadersTakeForLineBreaks) {
+  const struct {
+    std::string ns;
+    std::string written;  // the namespace in the output
+  } cases[] = {
+      {"x\xe2\x80\xa8url:\xe2\x80\xa8 https:evil.invalid", R"("x\Lurl:\L https:evil.invalid")"},
+      {"x\xc2\x85url: evil", R"("x\Nurl: evil")"},
+      {"x\xe2\x80\xa9y", R"("x\Py")"},
+      {"\xef\xbb\xbfx", R"("\uFEFFx")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    ScriptedApiServer server;
+    server.Answer(
+        "GET", "/apis/vm.orx.dev/v1alpha2/namespaces/" + c.ns + "/virtualmachines/web-1",
+        {.body = R"({"apiVersion":"vm.orx.dev/v1alpha2","kind":"VirtualMachine","metadata":{"name":"web-1"}})"});
+    ClientFiles files(server.url(), c.ns, "{}", kPortalContext);
+    auto run = files.Run({"web-console", "web-1", "-o", "yaml"});
+    ASSERT_EQ(run.exit_code, 0) << run.Describe() << testing::PrintToString(server.requests());
+    EXPECT_THAT(run.out, HasSubstr("\n  namespace: " + c.written + "\n")) << run.out;
+    for (const char* line_break : {"\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xef\xbb\xbf"}) {
+      EXPECT_THAT(run.out, Not(HasSubstr(line_break))) << run.out;
+    }
+    EXPECT_THAT(run.out, Not(ContainsRegex("(^|\n) *url: https:evil")));
+  }
+}
+
+// Over plain HTTP the kubeconfig's credentials stay home, and the run says so once, so that the
+// server's refusal that may follow is no mystery.
+TEST(ScriptedServer, CredentialsLeftOutOverPlainHttpAreSaidSo) {
+  ScriptedApiServer server;
+  ServeTheRoad(server);
+  for (const std::string user : {"{token: secret-token}", "{username: admin, password: secret}", "{}"}) {
+    SCOPED_TRACE(user);
+    ClientFiles files(server.url(), "default", user);
+    auto run = files.Run({"web-console", "off-1"});
+    EXPECT_EQ(run.exit_code, 1) << run.Describe();
+    const std::string warning = "[!] The credentials of kubeconfig user \"u\" were not sent: the server \"" +
+                                server.url() + "\" is plain HTTP, and they travel only over HTTPS\n";
+    if (user == "{}") {
+      EXPECT_THAT(run.err, Not(HasSubstr("[!] "))) << run.err;
+    } else {
+      EXPECT_THAT(run.err, HasSubstr(warning)) << run.err;
+      EXPECT_EQ(run.err.find("[!] "), run.err.rfind("[!] ")) << run.err;
+      EXPECT_THAT(run.err, Not(HasSubstr("secret"))) << run.err;
+    }
+  }
+}
+
+// Request paths go after the server's address; one with a query or a fragment would send them
+// elsewhere, so it is refused from the kubeconfig before anything is sent.
+TEST(ScriptedServer, AServerAddressWithAQueryOrFragmentIsRefused) {
+  ScriptedApiServer server;
+  ServeTheRoad(server);
+  for (const auto& [suffix, part] : {std::pair{"/?a=b", "query"}, {"/#frag", "fragment"}, {"/x?", "query"}}) {
+    ClientFiles files(server.url() + suffix);
+    auto run = files.Run({"web-console", "web-1"});
+    EXPECT_EQ(run.exit_code, 1) << run.Describe();
+    EXPECT_THAT(run.err, HasSubstr("\nError: the server address \"" + server.url() + suffix + "\" has a " + part +
+                                   "; it may hold only a scheme, a host, a port and a path\n"));
+  }
+  EXPECT_THAT(server.requests(), ::testing::IsEmpty());
 }
 
 }  // namespace

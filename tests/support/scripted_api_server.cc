@@ -41,6 +41,21 @@ std::string HeaderValue(const std::string& head, const std::string& name) {
   return head.substr(start, head.find("\r\n", start) - start);
 }
 
+// The path with its %XX escapes decoded, as routes are written.
+std::string Unescaped(const std::string& path) {
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+      out += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
+}
+
 // Sleeps `pause` in small steps; false once the server stops.
 bool Rest(std::chrono::milliseconds pause, const std::atomic<bool>& stop) {
   for (auto end = Clock::now() + pause; Clock::now() < end;) {
@@ -78,9 +93,9 @@ ScriptedAnswer ScriptedApiServer::Find(const std::string& method, const std::str
   std::lock_guard lock(mutex_);
   requests_.push_back(method + " " + target);
   const auto query = target.find('?');
-  const std::string path = target.substr(0, query);
-  const bool watch = query != std::string::npos && ("&" + target.substr(query + 1) + "&").find("&watch=true&") !=
-                                                       std::string::npos;
+  const std::string path = Unescaped(target.substr(0, query));
+  const bool watch =
+      query != std::string::npos && ("&" + target.substr(query + 1) + "&").find("&watch=true&") != std::string::npos;
   if (auto it = answers_.find((method == "GET" && watch ? "WATCH" : method) + " " + path); it != answers_.end()) {
     return it->second;
   }

@@ -34,7 +34,8 @@ class ScriptedApiServer {
   ScriptedApiServer(const ScriptedApiServer&) = delete;
   ScriptedApiServer& operator=(const ScriptedApiServer&) = delete;
 
-  // The answer to requests with this method and this path (without the query). The method
+  // The answer to requests with this method and this path (without the query, its escapes
+  // decoded). The method
   // "WATCH" stands for a GET with watch=true in its query. Anything else gets a 404 Status.
   void Answer(const std::string& method, const std::string& path, ScriptedAnswer answer);
 
