@@ -114,9 +114,9 @@ TEST_F(KubectlPluginTest, CompletionFollowsTheFlagsOnTheLine) {
       {{"web-console", "--context", "dev", "-n", ""}, "default\nprod\n"},
       {{"web-console", "--context", "dev", "--namespace", "p"}, "prod\n"},
       // Machines of the namespace or context given so far on the line.
-      {{"web-console", "--context", "dev", ""}, "web-1\n"},
-      {{"web-console", "--context", "dev", "-n", "prod", ""}, "web-2\n"},
-      {{"--context", "prod", "web-console", ""}, "web-2\n"},
+      {{"web-console", "--context", "dev", ""}, "web-1\tPoweredOn\n"},
+      {{"web-console", "--context", "dev", "-n", "prod", ""}, "web-2\tPoweredOn\n"},
+      {{"--context", "prod", "web-console", ""}, "web-2\tPoweredOn\n"},
       // The kubeconfig's names.
       {{"web-console", "--context", ""}, "dev\nnowhere\nprod\n"},
       {{"--cluster", ""}, "closed\ndev\n"},

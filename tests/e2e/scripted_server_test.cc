@@ -3,6 +3,8 @@
 // reached without the kubeconfig's credentials.
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 #include "tests/e2e/e2e_helpers.h"
 #include "tests/support/scripted_api_server.h"
 
@@ -187,6 +189,44 @@ TEST(ScriptedServer, AServerAddressWithAQueryOrFragmentIsRefused) {
                                    "; it may hold only a scheme, a host, a port and a path\n"));
   }
   EXPECT_THAT(server.requests(), ::testing::IsEmpty());
+}
+
+// Completion of a huge namespace: only the names that match what was typed, at most 10,000 of
+// them, and nothing at all from a list too large to read within the completion's means.
+TEST(ScriptedServer, CompletionOfAHugeListIsBounded) {
+  auto list = [](int count, std::size_t padding) {
+    std::string body = R"({"kind":"VirtualMachineList","items":[)";
+    for (int i = 0; i < count; ++i) {
+      body += (i ? "," : "") + std::string(R"({"metadata":{"name":"m-)") + std::to_string(i) +
+              R"("},"spec":{"powerState":"PoweredOn","note":")" + std::string(padding, 'x') + R"("}})";
+    }
+    return body + "]}";
+  };
+  const std::string collection = "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines";
+  ScriptedApiServer server;
+  ClientFiles files(server.url());
+  auto candidates = [&](const std::string& typed) {
+    auto run = files.Run({"__complete", "web-console", typed});
+    EXPECT_EQ(run.exit_code, 0) << run.Describe();
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with(":")) lines.push_back(line);
+    }
+    return lines;
+  };
+  server.Answer("GET", collection, {.body = list(12'000, 0)});
+  auto all = candidates("");
+  ASSERT_EQ(all.size(), 10'000u);
+  EXPECT_EQ(all.front(), "m-0\tPoweredOn");
+  EXPECT_EQ(
+      candidates("m-1100"),
+      (std::vector<std::string>{"m-1100\tPoweredOn", "m-11000\tPoweredOn", "m-11001\tPoweredOn", "m-11002\tPoweredOn",
+                                "m-11003\tPoweredOn", "m-11004\tPoweredOn", "m-11005\tPoweredOn", "m-11006\tPoweredOn",
+                                "m-11007\tPoweredOn", "m-11008\tPoweredOn", "m-11009\tPoweredOn"}));
+  // Over 8 MiB: not read at all.
+  server.Answer("GET", collection, {.body = list(9'000, 1'000)});
+  EXPECT_THAT(candidates("m-1"), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ bool Transfer::Deliver(std::string_view piece) {
   if (streaming_body()) {
     sink(piece);
   } else {
-    if (response.body.size() + piece.size() > kMaxBodyBytes) {
+    if (response.body.size() + piece.size() > max_body) {
       overflow = true;
       return false;
     }
@@ -200,7 +200,7 @@ errors::Error TransferError(const Transfer& t) {
   } else if (t.cut == Transfer::Cut::kOverTime) {
     cause = fmt::format("no complete answer within {}", LimitText(t.time_limit));
   } else if (t.overflow) {
-    cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
+    cause = fmt::format("the response body is larger than {} bytes", t.max_body);
   } else if (t.decode_error) {
     cause = t.decode_error->message();
   } else {

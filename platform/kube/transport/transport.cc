@@ -132,6 +132,7 @@ struct Transport::Impl {
     t->request_body = request.body;
     t->stall_limit = stall_timeout;
     t->time_limit = request.time_limit;
+    if (request.max_body_bytes > 0) t->max_body = std::min(request.max_body_bytes, kMaxBodyBytes);
     auto creds = auth->Next();
     if (!creds) {
       return errors::Fail(RequestError(*t, creds.error().message()));

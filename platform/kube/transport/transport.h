@@ -33,6 +33,9 @@ struct HttpRequest {
   // The whole exchange, answer included, must be over within this, waits between attempts too;
   // zero: the configuration's request time limit, or none for a stream.
   std::chrono::milliseconds time_limit{0};
+  // A body larger than this (decoded) fails the request; zero: the transport's own bound, 64 MiB.
+  // Not for the body of a stream, which its reader bounds.
+  std::size_t max_body_bytes = 0;
 };
 
 struct HttpResponse {
