@@ -125,6 +125,34 @@ TEST(ScriptedServer, ATricklingAnswerEndsAtTheRequestsLimit) {
   }
 }
 
+// A server may list any number of group versions, each answered slowly: the look-up as a whole
+// ends at its own limit, and nothing is created.
+TEST(ScriptedServer, TheLookUpEndsAtItsLimitHoweverManyGroupsTheServerLists) {
+  ScriptedApiServer server;
+  ServeTheRoad(server);
+  std::string groups = R"({"kind":"APIGroupList","groups":[)";
+  for (int i = 0; i < 20; ++i) {
+    const std::string gv = "g" + std::to_string(i) + ".example/v1";
+    groups += (i ? "," : "") + std::string(R"({"name":"g)") + std::to_string(i) + R"(.example","versions":[)" +
+              R"({"groupVersion":")" + gv + R"(","version":"v1"}]})";
+    server.Answer("GET", "/apis/" + gv, {.pace = Pace::kTrickleBody, .pause = 300ms});
+  }
+  server.Answer("GET", "/apis", {.body = groups + "]}"});
+  ClientFiles files(server.url());
+  auto run = files.Run({"web-console", "web-1"}, "stall=1s,request=1s,lookup=2s");
+  ASSERT_FALSE(run.timed_out) << run.Describe();
+  EXPECT_EQ(run.exit_code, 1) << run.Describe();
+  EXPECT_THAT(run.err, HasSubstr("\nError: unable to look up the resource type VirtualMachineWebConsoleRequests in "
+                                 "the server's discovery documents: the look-up did not finish within 2s\n"));
+  // The first list took the whole limit; no other was asked for.
+  auto requests = server.requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& r) { return r.starts_with("GET /apis/g"); }),
+            1);
+  EXPECT_EQ(
+      std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return r.starts_with("POST "); }), 0);
+}
+
 // What a YAML 1.1 reader takes for a line break, in a value the server chose (the namespace it
 // answers for), is double-quoted with YAML's escape: no reader sees a key the text only spells.
 TEST(ScriptedServer, YamlOutputEscapesWhatYaml11ReadersTakeForLineBreaks) {

@@ -90,9 +90,7 @@ class ItemsReader : public nlohmann::json_sax<Json> {
     --depth_;
     return Tick();
   }
-  bool InItems() const {
-    return objects_[0] && keys_[0] == "items" && !objects_[1] && objects_[2];
-  }
+  bool InItems() const { return objects_[0] && keys_[0] == "items" && !objects_[1] && objects_[2]; }
   // A text member `key` of the item's object `object`.
   bool InItemMember(const std::string& object, const std::string& key) const {
     return depth_ == kKept && InItems() && keys_[2] == object && objects_[3] && keys_[3] == key;

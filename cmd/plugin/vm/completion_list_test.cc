@@ -72,17 +72,16 @@ TEST(ListCandidates, ReadingEndsAtTheCountAtTheDeadlineAndAtBrokenJson) {
   // The count keeps what was read; a list that is cut off or is no JSON gives nothing.
   CandidateQuery counted = Machines();
   counted.max_candidates = 3;
-  EXPECT_EQ(ListCandidates(many, counted),
-            (std::vector<std::string>{"m-0\tOn", "m-1\tOn", "m-2\tOn"}));
+  EXPECT_EQ(ListCandidates(many, counted), (std::vector<std::string>{"m-0\tOn", "m-1\tOn", "m-2\tOn"}));
   CandidateQuery late = Machines();
   late.deadline = std::chrono::steady_clock::now();
   EXPECT_EQ(ListCandidates(many, late), std::nullopt);
   EXPECT_EQ(ListCandidates(many.substr(0, many.size() / 2), Machines()), std::nullopt);
   EXPECT_EQ(ListCandidates("<html>", Machines()), std::nullopt);
   // Nesting costs no memory per level.
-  EXPECT_EQ(ListCandidates(R"({"items":[)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "]}",
-                           Machines()),
-            std::vector<std::string>{});
+  EXPECT_EQ(
+      ListCandidates(R"({"items":[)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "]}", Machines()),
+      std::vector<std::string>{});
 }
 
 }  // namespace

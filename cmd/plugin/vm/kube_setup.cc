@@ -26,6 +26,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
   }
   ClusterConnection cluster;
   cluster.clientset = std::move(*clientset);
+  cluster.clientset->discovery().SetLookUpTimeout(limits.lookup);
   if (config->withheld_credentials_of) {
     // Left out on purpose; said, so that the server's 401 or 403 that follows is no mystery.
     log::PackageLogger().Warning(fmt::format(

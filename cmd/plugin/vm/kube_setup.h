@@ -19,7 +19,8 @@ struct ClusterConnection {
 
 // Loads the kubeconfig through `loader` and connects to its current context; a request other
 // than a watch fails once the server has sent nothing for `limits.stall`, and unless its whole
-// answer is in within `limits.request`.
+// answer is in within `limits.request`; a look-up in the discovery documents ends within
+// `limits.lookup`.
 errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, const Limits& limits);
 
 }  // namespace orx::vm

@@ -38,6 +38,7 @@ Limits ParseLimits(std::string_view text) {
     if (key == "watch") limits.watch = value;
     if (key == "stall") limits.stall = value;
     if (key == "request") limits.request = value;
+    if (key == "lookup") limits.lookup = value;
     if (key == "completion") limits.completion = value;
   }
   return limits;

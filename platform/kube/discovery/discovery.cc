@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/kube/rest/api_errors.h"
+#include "platform/text/duration.h"
 #include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 
@@ -107,9 +108,20 @@ void DiscoveryClient::Store(const std::optional<std::string>& path, const std::s
 }
 
 rest::RawResult DiscoveryClient::Fetch(std::string_view path) {
+  std::chrono::milliseconds limit = kDiscoveryTimeout;
+  if (look_up_deadline_) {
+    if (auto late = OverTime()) return {.body = {}, .status_code = 0, .error = *late};
+    limit = std::min(
+        limit, std::chrono::ceil<std::chrono::milliseconds>(*look_up_deadline_ - std::chrono::steady_clock::now()));
+  }
   ++server_requests_;
   // As the standard client: the server is told how long we wait, and we wait no longer.
-  return rest_.Get().AbsPath({path}).Param("timeout", "32s").Timeout(kDiscoveryTimeout).Do();
+  return rest_.Get().AbsPath({path}).Param("timeout", "32s").Timeout(limit).Do();
+}
+
+std::optional<errors::Error> DiscoveryClient::OverTime() const {
+  if (!look_up_deadline_ || std::chrono::steady_clock::now() < *look_up_deadline_) return std::nullopt;
+  return errors::Error(fmt::format("the look-up did not finish within {}", text::FormatDuration(look_up_limit_)));
 }
 
 errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
@@ -192,13 +204,16 @@ errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::stri
     }
     return std::nullopt;
   };
+  // Past the look-up's limit one error says so, rather than one per group version left.
   for (const auto& group : *groups) {
     if (auto found = find_in(group, group.preferred)) return found;
+    if (auto late = OverTime()) return errors::Fail(*late);
   }
   for (const auto& group : *groups) {
     for (const auto& gv : group.versions) {
       if (gv == group.preferred) continue;
       if (auto found = find_in(group, gv)) return found;
+      if (auto late = OverTime()) return errors::Fail(*late);
     }
   }
   return std::optional<ResourceMapping>();
@@ -206,7 +221,9 @@ errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::stri
 
 errors::Result<ResourceMapping> DiscoveryClient::ResourceFor(std::string_view resource) {
   if (auto known = answers_.find(resource); known != answers_.end()) return known->second;
+  look_up_deadline_ = text::DeadlineAfter(std::chrono::steady_clock::now(), look_up_limit_);
   auto answer = LookUp(resource);
+  look_up_deadline_.reset();
   answers_.emplace(std::string(resource), answer);
   return answer;
 }
