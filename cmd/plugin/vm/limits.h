@@ -1,7 +1,8 @@
 // How long the plugin waits for the cluster. A run keeps its limits in its RunContext; tests of
 // the program shorten them through ORX_VM_TEST_LIMITS
-// ("watch=300ms,stall=1s,request=2s,lookup=2s,completion=1s"), read once when the context is made, so that a
-// wait that must end can be shown to end without sitting it out. Users have no reason to set it.
+// ("watch=300ms,stall=1s,request=2s,lookup=2s,completion=1s"), read once when the context is
+// made, so that a wait that must end can be shown to end without sitting it out. Users have no
+// reason to set it.
 #pragma once
 
 #include <chrono>
