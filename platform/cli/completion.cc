@@ -143,6 +143,7 @@ void RunCompletionRequest(Command& root, const Args& argv) {
   }
 
   std::ostream& out = root.OutOrStdout();
+  if (answer.candidates.size() > kMaxCompletionCandidates) answer.candidates.resize(kMaxCompletionCandidates);
   for (std::string candidate : answer.candidates) {
     candidate = FirstLine(candidate);
     if (!descriptions) candidate = candidate.substr(0, candidate.find('\t'));

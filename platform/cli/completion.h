@@ -6,6 +6,7 @@
 // directive's name goes to standard error.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/cli/command.h"
@@ -19,6 +20,10 @@ enum CompletionDirective : int {
   kCompNoSpace = 2,     // no blank after the candidate
   kCompNoFileComp = 4,  // no file names when there is no candidate
 };
+
+// A shell is asked to show no more candidates than this, however many a command has: beyond it
+// a list helps nobody, and it would take the shell long to read.
+inline constexpr std::size_t kMaxCompletionCandidates = 10'000;
 
 inline constexpr const char* kCompleteRequest = "__complete";
 inline constexpr const char* kCompleteRequestNoDesc = "__completeNoDesc";

@@ -55,6 +55,35 @@ std::string Fill(std::string script, const std::string& program, bool descriptio
 
 constexpr const char* kBash = R"SH(# bash completion for @PROGRAM@
 
+# The word as the program will receive it, in REPLY: its quotes and backslashes taken away,
+# nothing expanded.
+__@IDENT@_dequote() {
+    local in=$1 c quote= i
+    REPLY=
+    for (( i = 0; i < ${#in}; i++ )); do
+        c=${in:i:1}
+        if [[ $quote == "'" ]]; then
+            if [[ $c == "'" ]]; then quote=; else REPLY+=$c; fi
+        elif [[ $quote == '"' ]]; then
+            if [[ $c == '"' ]]; then
+                quote=
+            elif [[ $c == '\' ]] && (( i + 1 < ${#in} )) && [[ ${in:i+1:1} == [\"\\\$\`] ]]; then
+                REPLY+=${in:i+1:1}
+                (( ++i ))
+            else
+                REPLY+=$c
+            fi
+        elif [[ $c == "'" || $c == '"' ]]; then
+            quote=$c
+        elif [[ $c == '\' ]] && (( i + 1 < ${#in} )); then
+            REPLY+=${in:i+1:1}
+            (( ++i ))
+        else
+            REPLY+=$c
+        fi
+    done
+}
+
 _@IDENT@_complete() {
     local cur words cword
     if declare -F _get_comp_words_by_ref >/dev/null 2>&1; then
@@ -65,8 +94,18 @@ _@IDENT@_complete() {
         cword=$COMP_CWORD
     fi
 
+    # The program sees the words as the command will, so a quoted name on the line is that name.
+    local -a args=()
+    local word typed REPLY
+    for word in "${words[@]:1:cword-1}"; do
+        __@IDENT@_dequote "$word"
+        args+=("$REPLY")
+    done
+    __@IDENT@_dequote "$cur"
+    typed=$REPLY
+
     local out directive line
-    out=$("${words[0]}" @REQUEST@ "${words[@]:1:cword-1}" "$cur" 2>/dev/null) || return
+    out=$("${words[0]}" @REQUEST@ "${args[@]}" "$typed" 2>/dev/null) || return
     directive=${out##*:}
     out=${out%:*}
     [[ $directive =~ ^[0-9]+$ ]] || directive=0
@@ -80,11 +119,16 @@ _@IDENT@_complete() {
         compopt +o default 2>/dev/null
     fi
 
+    # Inserted as they are, candidates with blanks or shell characters would split or expand:
+    # each is quoted, unless the word was begun with a quote, which readline then closes itself.
+    local quote=1
+    [[ $cur == [\"\']* ]] && quote=
     local -a values descs
     local value longest=0
     while IFS= read -r line; do
         value=${line%%$'\t'*}
-        [[ -n $value && $value == "$cur"* ]] || continue
+        [[ -n $value && $value == "$typed"* ]] || continue
+        [[ -n $quote ]] && printf -v value '%q' "$value"
         values+=("$value")
         if [[ $line == *$'\t'* ]]; then descs+=("${line#*$'\t'}"); else descs+=(""); fi
         (( ${#value} > longest )) && longest=${#value}
@@ -122,7 +166,8 @@ constexpr const char* kZsh = R"(#compdef @PROGRAM@
 _@IDENT@() {
     local out directive line value desc
     local -a lines candidates
-    out=$("${words[1]}" @REQUEST@ "${(@)words[2,CURRENT-1]}" "${words[CURRENT]}" 2>/dev/null) || return 1
+    # The words as the command will receive them: a quoted name on the line is that name.
+    out=$("${words[1]}" @REQUEST@ "${(@Q)words[2,CURRENT-1]}" "${(Q)words[CURRENT]}" 2>/dev/null) || return 1
     lines=("${(@f)out}")
     directive=${lines[-1]#:}
     [[ $directive == <-> ]] || directive=0
@@ -165,7 +210,8 @@ constexpr const char* kFish = R"(# fish completion for @PROGRAM@
 
 function __@IDENT@_complete
     set -l tokens (commandline -opc)
-    set -l current (commandline -ct)
+    # The word as the command will receive it; fish quotes what it inserts by itself.
+    set -l current (string unescape -- (commandline -ct))
     set -l program $tokens[1]
     set -e tokens[1]
     set -l out ($program @REQUEST@ $tokens "$current" 2>/dev/null)

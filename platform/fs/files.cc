@@ -1,10 +1,12 @@
 #include "platform/fs/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -95,6 +97,34 @@ errors::Status WriteAtomic(const std::string& path, std::string_view content, mo
   if (int err = fd.Close(); err != 0) return fail("close", err);
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename", errno);
   return {};
+}
+
+void RemoveStaleTemporaries(const std::string& dir, std::chrono::seconds age) {
+  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd) return;
+  // The listing takes a descriptor of its own; the first one names the entries for stat and unlink.
+  const int listing_fd = ::dup(dir_fd.get());
+  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    if (listing_fd >= 0) ::close(listing_fd);
+    return;
+  }
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name(entry->d_name);
+    if (name.size() < 8 || name[name.size() - 7] != '.') continue;
+    auto suffix = name.substr(name.size() - 6);
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        })) {
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(dir_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) <= age) continue;
+    ::unlinkat(dir_fd.get(), entry->d_name, 0);
+  }
+  ::closedir(listing);
 }
 
 std::string Absolute(const std::string& path) {

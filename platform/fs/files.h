@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -44,6 +45,12 @@ std::expected<std::string, ReadError> Read(const std::string& path, std::size_t 
 // Writes through a temporary file in the same directory and a rename, so readers see the old or
 // the new content, never a part. Missing directories are made with `dir_mode`.
 errors::Status WriteAtomic(const std::string& path, std::string_view content, mode_t file_mode, mode_t dir_mode);
+
+// Removes from `dir` the regular files named like WriteAtomic's temporaries (any name, a dot and
+// six letters or digits) that were last changed more than `age` ago: a writer killed between
+// writing and renaming leaves one behind, and no writer still at work is that old. Best effort:
+// what cannot be read or removed stays.
+void RemoveStaleTemporaries(const std::string& dir, std::chrono::seconds age);
 
 // Lexically normal absolute form of `path` (relative to the working directory).
 std::string Absolute(const std::string& path);

@@ -20,6 +20,7 @@
 namespace orx::fs {
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -87,6 +88,32 @@ TEST(WriteAtomicTest, AFailedWriteLeavesTheOldStateAndNoTemporaryFile) {
   ASSERT_FALSE(status.has_value());
   EXPECT_NE(status.error().message().find("rename"), std::string::npos) << status.error().message();
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target"});
+}
+
+// Only what looks like a temporary of WriteAtomic, is a regular file and is old goes.
+TEST(RemoveStaleTemporariesTest, RemovesOnlyOldTemporaries) {
+  TempDir dir;
+  const struct {
+    std::string name;
+    bool old;
+    bool stays;
+  } cases[] = {
+      {"serverresources.json.aB3xZ9", true, false}, {"servergroups.json.000000", true, false},
+      {"serverresources.json.aB3xZ8", false, true},  // a writer may still be at work
+      {"serverresources.json", true, true},         {"serverresources.json.aB3xZ", true, true},  // five characters
+      {"serverresources.json.aB3xZ9x", true, true},                                              // seven
+      {"serverresources.json.aB-xZ9", true, true},  {".aB3xZ9", true, true},  // nothing before the dot
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteFile(dir.Join(c.name), "x"));
+    if (c.old) std::filesystem::last_write_time(dir.Join(c.name), std::filesystem::file_time_type::clock::now() - 2h);
+  }
+  ASSERT_EQ(::mkdir(dir.Join("dir.aB3xZ7").c_str(), 0700), 0);
+  std::filesystem::last_write_time(dir.Join("dir.aB3xZ7"), std::filesystem::file_time_type::clock::now() - 2h);
+  RemoveStaleTemporaries(dir.path(), std::chrono::hours(1));
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir.Join(c.name)), c.stays) << c.name;
+  EXPECT_TRUE(std::filesystem::exists(dir.Join("dir.aB3xZ7")));
+  RemoveStaleTemporaries(dir.Join("missing"), std::chrono::hours(1));  // nothing to do, nothing fails
 }
 
 TEST(WriteAllTest, WaitsWhileANonBlockingPipeIsFullAndLosesNothing) {

@@ -121,6 +121,11 @@ errors::Result<Url> ParseUrl(std::string_view text) {
       return fail(fmt::format("invalid port {} after host", text::Quote(fmt::format(":{}", port))));
     }
     for (char c : h) {
+      // A host is ASCII: other bytes would reach the resolver, the TLS check and the terminal as
+      // names nobody can see for what they are.
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        return fail(fmt::format("invalid byte {} in host name", text::Quote(std::string(1, c))));
+      }
       if (c == ' ' || c == '%' || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' || c == '\\' ||
           c == '^' || c == '`') {
         return fail(fmt::format("invalid character {} in host name", text::Quote(std::string(1, c))));

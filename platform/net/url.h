@@ -25,8 +25,8 @@ struct Url {
 };
 
 // Parses "scheme://[userinfo@]host[:port][/path][?query][#fragment]" (and scheme-less or
-// authority-less forms, which yield an empty host). Control characters, a bad percent escape and
-// a port that is not a number are errors.
+// authority-less forms, which yield an empty host). Control characters, a host with bytes
+// beyond ASCII, a bad percent escape and a port that is not a number are errors.
 errors::Result<Url> ParseUrl(std::string_view text);
 
 // One path segment: letters, digits, "-_.~" and "$&+,:;=@" stay; any other byte, "/" and "%"

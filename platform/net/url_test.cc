@@ -32,6 +32,18 @@ TEST(UrlTest, RejectsMalformedUrls) {
   auto err = ParseUrl("wss://h:p/x");
   ASSERT_FALSE(err.has_value());
   EXPECT_EQ(err.error().message(), R"(parse "wss://h:p/x": invalid port ":p" after host)");
+  // A host is ASCII without controls: a C1 control, a look-alike letter or a byte that is no
+  // UTF-8 is refused by the parser itself, in any part of the host.
+  for (const char* bad : {"https://h\xc2\x85x:1/", "https://\xd0\xb0pi.example/", "https://h\xff/",
+                          "https://u@h\xc2\x9b:1/", "https://h\x7f/", "https://h\x1b/"}) {
+    auto refused = ParseUrl(bad);
+    ASSERT_FALSE(refused.has_value()) << bad;
+    EXPECT_TRUE(refused.error().message().find("invalid control character") != std::string::npos ||
+                refused.error().message().find("invalid byte") != std::string::npos)
+        << refused.error().message();
+  }
+  // Beyond the host, such bytes are the path's business.
+  EXPECT_TRUE(ParseUrl("https://h/\xc3\xa9").has_value());
 }
 
 TEST(UrlTest, QueryEncodingSortsAndEscapes) {

@@ -76,4 +76,13 @@ std::string FormatDuration(std::chrono::nanoseconds d) {
   return fmt::format("{}ns", count);
 }
 
+std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::steady_clock::time_point from,
+                                                    std::chrono::milliseconds d) {
+  using std::chrono::steady_clock;
+  if (d <= std::chrono::milliseconds(0)) return from;
+  const auto room = std::chrono::floor<std::chrono::milliseconds>(steady_clock::time_point::max() - from);
+  if (d >= room) return steady_clock::time_point::max();
+  return from + d;
+}
+
 }  // namespace orx::text

@@ -17,14 +17,13 @@ constexpr std::size_t kMaxSimpleKey = 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Code points that keep a text from standing plain.
+// Code points that keep a text from standing plain, each written as an escape inside double
+// quotes. Next line (U+0085) and the line and paragraph separators (U+2028, U+2029) are line
+// breaks to a YAML 1.1 reader, and the byte order mark may be taken for the start of a stream.
 bool NotPlain(char32_t cp) {
-  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F && cp != 0x85) || cp == 0xFEFF || cp == 0xFFFE ||
-         cp == 0xFFFF;
+  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF ||
+         cp == 0xFFFE || cp == 0xFFFF;
 }
-
-// Code points written as escapes inside double quotes; the next line is one of them.
-bool NeedsEscape(char32_t cp) { return NotPlain(cp) || cp == 0x85; }
 
 bool CanBePlain(std::string_view s) {
   if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return false;
@@ -76,10 +75,23 @@ std::string DoubleQuoted(std::string_view s) {
       case '\f':
         out += "\\f";
         break;
+      // YAML's own escapes for the line breaks that JSON lacks, which every YAML reader knows.
+      case 0x85:
+        out += "\\N";
+        break;
+      case 0x2028:
+        out += "\\L";
+        break;
+      case 0x2029:
+        out += "\\P";
+        break;
+      case 0xFEFF:
+        out += "\\uFEFF";
+        break;
       default:
-        if (cp <= 0xFF && NeedsEscape(cp)) {
+        if (cp <= 0xFF && NotPlain(cp)) {
           out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-        } else if (NeedsEscape(cp)) {
+        } else if (NotPlain(cp)) {
           out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
         } else {
           out.append(s.substr(i, len));

@@ -70,6 +70,33 @@ TEST(YamlEmit, EveryTextReadsBackAsItself) {
   }
 }
 
+// What a YAML 1.1 reader takes for a line break (next line, the line and paragraph separators)
+// or for the start of a stream (the byte order mark) never stands bare: a value that holds one is
+// double-quoted with YAML's escape for it, keys as much as values, and reads back unchanged.
+TEST(YamlEmit, LineBreaksOfYaml11AreQuotedWithTheirEscapes) {
+  const struct {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"x\xc2\x85y", R"("x\Ny")"},
+      {"x\xe2\x80\xa8url:\xe2\x80\xa8 https:evil.invalid", R"("x\Lurl:\L https:evil.invalid")"},
+      {"x\xe2\x80\xa9y", R"("x\Py")"},
+      {"\xef\xbb\xbfx", R"("\uFEFFx")"},
+      {"a\xc2\x85\xe2\x80\xa8\xe2\x80\xa9\xef\xbb\xbf", R"("a\N\L\P\uFEFF")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const Json tree = {{c.text, c.text}};
+    const std::string text = Emit(tree);
+    EXPECT_EQ(text, c.written + ": " + c.written + "\n");
+    auto document = Parse(text);
+    ASSERT_TRUE(document.has_value()) << document.error().message();
+    auto back = ToJson(*document->root);
+    ASSERT_TRUE(back.has_value()) << back.error().message();
+    EXPECT_EQ(back->dump(), nlohmann::json(tree).dump());
+  }
+}
+
 TEST(YamlEmit, InvalidUtf8BecomesTheReplacementCharacter) {
   EXPECT_EQ(Emit(Json::array({"a\xff", "\xc3"})), "- a\xef\xbf\xbd\n- \xef\xbf\xbd\n");
 }

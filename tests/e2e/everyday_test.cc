@@ -251,7 +251,7 @@ TEST(KubectlPlugin, KubectlRunsItAndCompletesThroughTheHelper) {
 
   auto names = RunProgram(RunOptions({"kubectl", "__complete", "vm", "web-console", "web-"}).Env(env));
   ASSERT_EQ(names.exit_code, 0) << names.Describe();
-  EXPECT_EQ(names.out, "web-1\nweb-2\n:4\n");
+  EXPECT_EQ(names.out, "web-1\tPoweredOn\nweb-2\tPoweredOn\n:4\n");
   auto levels = RunProgram(RunOptions({"kubectl", "__complete", "vm", "web-console", "--verbose", ""}).Env(env));
   EXPECT_THAT(levels.out, HasSubstr("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n:4\n"));
 }

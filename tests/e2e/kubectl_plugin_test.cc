@@ -114,9 +114,9 @@ TEST_F(KubectlPluginTest, CompletionFollowsTheFlagsOnTheLine) {
       {{"web-console", "--context", "dev", "-n", ""}, "default\nprod\n"},
       {{"web-console", "--context", "dev", "--namespace", "p"}, "prod\n"},
       // Machines of the namespace or context given so far on the line.
-      {{"web-console", "--context", "dev", ""}, "web-1\n"},
-      {{"web-console", "--context", "dev", "-n", "prod", ""}, "web-2\n"},
-      {{"--context", "prod", "web-console", ""}, "web-2\n"},
+      {{"web-console", "--context", "dev", ""}, "web-1\tPoweredOn\n"},
+      {{"web-console", "--context", "dev", "-n", "prod", ""}, "web-2\tPoweredOn\n"},
+      {{"--context", "prod", "web-console", ""}, "web-2\tPoweredOn\n"},
       // The kubeconfig's names.
       {{"web-console", "--context", ""}, "dev\nnowhere\nprod\n"},
       {{"--cluster", ""}, "closed\ndev\n"},
@@ -153,6 +153,9 @@ TEST_F(KubectlPluginTest, FlagsMeanWhatTheyMeanToKubectl) {
       {{"--context", "dev", "--as", "someone-else"}, ""},
       {{"--context", "dev", "--as-group", "admins"}, ""},
       {{"--context", "dev", "--request-timeout", "5s"}, ""},
+      // The longest limits that fit in nanoseconds are limits like any other, not ones already past.
+      {{"--context", "dev", "--request-timeout", "9223372036"}, ""},
+      {{"--context", "dev", "--request-timeout", "2562047h47m16s"}, ""},
       {{"--context", "dev", "--request-timeout", "soon"},
        "Invalid timeout value. Timeout must be a single integer in seconds, or an integer followed by a "
        "corresponding time unit (e.g. 1s | 2m | 3h)"},
@@ -174,6 +177,37 @@ TEST_F(KubectlPluginTest, FlagsMeanWhatTheyMeanToKubectl) {
     EXPECT_THAT(theirs.err, HasSubstr("error: " + c.message + "\n")) << what;
     EXPECT_THAT(run.err, HasSubstr("Error: " + c.message + "\n")) << what;
   }
+}
+
+// Where kubectl would wrap a limit or send its requests elsewhere, the plugin refuses, before any
+// request.
+TEST_F(KubectlPluginTest, RefusesLimitsThatWrapAndAddressesThatMisroute) {
+  const struct {
+    std::vector<std::string> flags;
+    std::string error;  // the "Error: " line
+  } cases[] = {
+      {{"--request-timeout", "18446744074"},
+       "Invalid timeout value. Timeout must be a single integer in seconds, or an integer followed by a "
+       "corresponding time unit (e.g. 1s | 2m | 3h)"},
+      {{"--request-timeout", "2562047h47m17s"},
+       "Invalid timeout value. Timeout must be a single integer in seconds, or an integer followed by a "
+       "corresponding time unit (e.g. 1s | 2m | 3h)"},
+      {{"-s", cluster_.address() + "/#frag"},
+       "the server address \"" + cluster_.address() +
+           "/#frag\" has a fragment; it may hold only a scheme, a host, a port and a path"},
+      {{"--server", cluster_.address() + "/?a=b"},
+       "the server address \"" + cluster_.address() +
+           "/?a=b\" has a query; it may hold only a scheme, a host, a port and a path"},
+  };
+  const auto sent_before = cluster_.RequestLog().size();
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"web-console", "web-1", "--context", "dev"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    auto run = Plugin(args);
+    EXPECT_EQ(run.exit_code, 1) << run.Describe();
+    EXPECT_THAT(run.err, HasSubstr("\nError: " + c.error + "\n")) << run.Describe();
+  }
+  EXPECT_EQ(cluster_.RequestLog().size(), sent_before);
 }
 
 TEST_F(KubectlPluginTest, CompletionScriptAndDocsUseTheNameItRunsAs) {

@@ -57,6 +57,30 @@ TEST(LocalFiles, AFileSizeLimitSkipsTheCacheAndLeavesNoTemporaryFile) {
   EXPECT_THAT(RegularFilesUnder(cluster.cache_dir()), ::testing::IsEmpty());
 }
 
+// A run killed between writing a cache file and renaming it leaves a temporary behind; the next
+// run that writes there clears it once it is an hour old, and leaves a younger one to its writer.
+TEST(LocalFiles, StaleTemporariesInTheCacheAreRemovedByTheNextWriter) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  const std::string host_dir = cluster.cache_dir() + "/discovery/127.0.0.1_" + std::to_string(cluster.port());
+  const std::string stale = host_dir + "/vm.orx.dev/v1alpha2/serverresources.json.Ab12Cd";
+  const std::string young = host_dir + "/vm.orx.dev/v1alpha2/serverresources.json.Ef34Gh";
+  const std::string stale_groups = host_dir + "/servergroups.json.Ij56Kl";
+  for (const auto& path : {stale, young, stale_groups}) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(testsupport::WriteFile(path, "{\"kind\":"));
+  }
+  for (const auto& path : {stale, stale_groups}) {
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - 2h);
+  }
+  auto run = RunProgram(RunOptions({BinPath("vm"), "web-console", "web-1"}).Env(cluster.ClientEnv()).Timeout(30s));
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_FALSE(std::filesystem::exists(stale_groups));
+  EXPECT_TRUE(std::filesystem::exists(young));
+  EXPECT_TRUE(std::filesystem::exists(host_dir + "/vm.orx.dev/v1alpha2/serverresources.json"));
+}
+
 TEST(LocalFiles, AnUnreadableClientConfigurationIsNamedWithItsReadError) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();

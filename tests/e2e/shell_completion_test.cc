@@ -51,7 +51,8 @@ std::string BashReply(const DevCluster& cluster, const std::string& line) {
 }
 
 TEST_F(ShellCompletion, Bash) {
-  EXPECT_EQ(BashReply(cluster, "vm web-console web-"), "web-1\nweb-2\n");
+  // Machines with their power states, as every description is listed.
+  EXPECT_EQ(BashReply(cluster, "vm web-console web-"), "web-1  (PoweredOn)\nweb-2  (PoweredOn)\n");
   EXPECT_EQ(BashReply(cluster, "vm web-console --verbose "), "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n");
   EXPECT_EQ(BashReply(cluster, "vm web-c"), "web-console\n");  // one candidate: no description
   // Several: each with its description, aligned, as other completion-aware tools show them.
@@ -77,8 +78,8 @@ TEST(ShellCompletionOfOddNames, OnlyObjectNamesAreOffered) {
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   auto run = RunVm(cluster, {"__complete", "web-console", ""});
   ASSERT_EQ(run.exit_code, 0) << run.Describe();
-  EXPECT_THAT(run.out, ::testing::MatchesRegex("web-1\nweb-2\\.example\n:[0-9]+\n"));
-  EXPECT_EQ(BashReply(cluster, "vm web-console "), "web-1\nweb-2.example\n");
+  EXPECT_THAT(run.out, ::testing::MatchesRegex("web-1\tPoweredOn\nweb-2\\.example\tPoweredOn\n:[0-9]+\n"));
+  EXPECT_EQ(BashReply(cluster, "vm web-console "), "web-1          (PoweredOn)\nweb-2.example  (PoweredOn)\n");
   EXPECT_EQ(BashReply(cluster, "vm web-console $("), "\n");  // no candidate
 }
 
@@ -91,7 +92,7 @@ TEST_F(ShellCompletion, Fish) {
     EXPECT_EQ(run.exit_code, 0) << run.Describe();
     return run.out;
   };
-  EXPECT_EQ(complete("vm web-console "), "db-1\nweb-1\nweb-2\n");
+  EXPECT_EQ(complete("vm web-console "), "db-1\tPoweredOn\nweb-1\tPoweredOn\nweb-2\tPoweredOn\n");
   EXPECT_EQ(complete("vm --verbose "), "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n");
   EXPECT_EQ(complete("vm w"), "web-console\tAccess a VM's web console.\n");
   EXPECT_THAT(complete("vm web-console --"), HasSubstr("--short\tOutput the result in a shorter message\n"));
@@ -122,7 +123,7 @@ TEST_F(ShellCompletion, Zsh) {
   pty.Type("web\t");  // two candidates: their common part, then the list
   EXPECT_TRUE(pty.Expect("web-")) << pty.Screen();
   pty.Type("\t");
-  EXPECT_TRUE(pty.Expect("web-1  web-2")) << pty.Screen();
+  EXPECT_TRUE(pty.Expect("-- PoweredOn")) << pty.Screen();
   pty.Type("\x15");  // kill the line
   pty.Type("vm --verbose \t");
   EXPECT_TRUE(pty.Expect("0  1  2  3  4  5  6  7  8  9")) << pty.Screen();
@@ -135,6 +136,106 @@ TEST_F(ShellCompletion, Zsh) {
       "exit\r");
   EXPECT_EQ(testsupport::WaitExit(*pid), 0) << pty.Screen();
   EXPECT_THAT(pty.Screen(), Not(HasSubstr("command not found")));
+}
+
+// The user's own kubeconfig names may hold blanks, quotes or "$": each shell inserts them quoted,
+// and a name typed quoted is completed as the name it stands for.
+class QuotedNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::WriteFile(home_.Join("kubeconfig"),
+                                       "apiVersion: v1\nkind: Config\ncurrent-context: plain\n"
+                                       "clusters: [{name: c, cluster: {server: \"https://127.0.0.1:1\"}}]\n"
+                                       "users: [{name: u, user: {}}]\n"
+                                       "contexts:\n"
+                                       "  - {name: \"my context\", context: {cluster: c, user: u}}\n"
+                                       "  - {name: \"$HOME\", context: {cluster: c, user: u}}\n"
+                                       "  - {name: \"a'b\", context: {cluster: c, user: u}}\n"
+                                       "  - {name: plain, context: {cluster: c, user: u}}\n"));
+  }
+  testsupport::EnvChanges Env() const {
+    testsupport::EnvChanges env = {{"KUBECONFIG", home_.Join("kubeconfig")},
+                                   {"HOME", home_.path()},
+                                   {"PATH", plugin_.Path()},
+                                   {"ZDOTDIR", home_.path()},
+                                   {"TERM", "xterm"},
+                                   {"COLUMNS", "80"}};
+    return env;
+  }
+  // The bash completion function for these words, the last one being completed; COMPREPLY, one a line.
+  std::string BashReply(const std::vector<std::string>& words) const {
+    std::vector<std::string> argv = {"bash",
+                                     "--norc",
+                                     "--noprofile",
+                                     "-c",
+                                     "source <(kubectl-vm completion bash) || exit 9\n"
+                                     "COMP_WORDS=(\"$@\")\n"
+                                     "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
+                                     "_kubectl_vm_complete\n"
+                                     "printf '%s\\n' \"${COMPREPLY[@]}\"\n",
+                                     "bash"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    auto run = RunProgram(RunOptions(std::move(argv)).Env(Env()));
+    EXPECT_EQ(run.exit_code, 0) << run.Describe();
+    return run.out;
+  }
+  testsupport::TempDir home_;
+  KubectlPluginDir plugin_;
+};
+
+TEST_F(QuotedNames, Bash) {
+  EXPECT_EQ(BashReply({"kubectl-vm", "web-console", "--context", "my"}), "my\\ context\n");
+  EXPECT_EQ(BashReply({"kubectl-vm", "web-console", "--context", "$"}), "\\$HOME\n");
+  EXPECT_EQ(BashReply({"kubectl-vm", "web-console", "--context", "a"}), "a\\'b\n");
+  // Typed with a backslash or in quotes, it is the same name; begun with a quote, readline
+  // closes the quote itself.
+  EXPECT_EQ(BashReply({"kubectl-vm", "web-console", "--context", "my\\ c"}), "my\\ context\n");
+  EXPECT_EQ(BashReply({"kubectl-vm", "web-console", "--context", "\"my c"}), "my context\n");
+  EXPECT_EQ(BashReply({"kubectl-vm", "web-console", "--context", "pl"}), "plain\n");
+}
+
+TEST_F(QuotedNames, Zsh) {
+  const std::string zsh = Installed("zsh");
+  if (zsh.empty()) GTEST_SKIP() << "zsh is not installed (scripts/install-deps --test installs it)";
+  ASSERT_TRUE(testsupport::WriteFile(home_.Join(".zshrc"), "autoload -U compinit && compinit -u -d " +
+                                                               home_.Join("zcompdump") +
+                                                               "\nsource <(kubectl-vm completion zsh)\n"
+                                                               "PROMPT='ready> '\n"));
+  testsupport::PtySession pty;
+  auto pid = testsupport::Spawn({{zsh, "-i"},
+                                 testsupport::BuildEnvironment(Env(), false),
+                                 "",
+                                 pty.slave(),
+                                 pty.slave(),
+                                 pty.slave(),
+                                 pty.slave()});
+  ASSERT_TRUE(pid) << pid.error().message();
+  ASSERT_TRUE(pty.Expect("ready> ")) << pty.Screen();
+  pty.Type("kubectl-vm web-console --context my\\ \t");
+  EXPECT_TRUE(pty.Expect("--context my\\ context")) << pty.Screen();
+  pty.Type("\x15kubectl-vm web-console --context a\t");
+  EXPECT_TRUE(pty.Expect("--context a\\'b")) << pty.Screen();
+  pty.Type("\x15kubectl-vm web-console --context \\$\t");
+  EXPECT_TRUE(pty.Expect("--context \\$HOME")) << pty.Screen();
+  pty.Type(
+      "\x15"
+      "exit\r");
+  EXPECT_EQ(testsupport::WaitExit(*pid), 0) << pty.Screen();
+}
+
+// fish quotes what it inserts by itself; the script must read the typed word as fish means it.
+TEST_F(QuotedNames, Fish) {
+  if (Installed("fish").empty()) GTEST_SKIP() << "fish is not installed (scripts/install-deps --test installs it)";
+  auto complete = [&](const std::string& line) {
+    auto run = RunProgram(
+        RunOptions({"fish", "--no-config", "-c", "kubectl-vm completion fish | source; complete -C $argv[1]", line})
+            .Env(Env()));
+    EXPECT_EQ(run.exit_code, 0) << run.Describe();
+    return run.out;
+  };
+  EXPECT_EQ(complete("kubectl-vm web-console --context my\\ c"), "my context\n");
+  EXPECT_EQ(complete("kubectl-vm web-console --context \\$"), "$HOME\n");
+  EXPECT_EQ(complete("kubectl-vm web-console --context 'a"), "a'b\n");
 }
 
 }  // namespace

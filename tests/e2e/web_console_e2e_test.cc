@@ -192,12 +192,20 @@ TEST(WebConsoleE2E, AnExpiryFarFromNowPrintsAsTheDateItIs) {
   }
 }
 
-TEST(WebConsoleE2E, CompletionOffersMachineNamesAndNothingElse) {
-  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}, {"web-2"}, {"db-1"}}));
+// Each name comes with its power state, which the shells that show descriptions show: the one
+// machine that always fails is the powered-off one. The state is the server's text, shown as any
+// outside text is, on the candidate's one line.
+TEST(WebConsoleE2E, CompletionOffersMachineNamesWithTheirPowerStates) {
+  DevCluster cluster(DevClusterOptions().Machines(
+      {{"web-1"}, {"web-2", "PoweredOff"}, {"web-3", "\x1b]0;owned\x07On\tand\nmore"}, {"db-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
   auto run = RunVm(cluster, {"__complete", "web-console", "web"});
   ASSERT_EQ(run.exit_code, 0) << run.Describe();
-  EXPECT_THAT(run.out, MatchesRegex("web-1\nweb-2\n:[0-9]+\n"));
+  EXPECT_EQ(run.out.substr(0, run.out.rfind(':')),
+            "web-1\tPoweredOn\nweb-2\tPoweredOff\nweb-3\t\\x1b]0;owned\\aOn and\\nmore\n");
+  auto plain = RunVm(cluster, {"__completeNoDesc", "web-console", "web"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.Describe();
+  EXPECT_THAT(plain.out, MatchesRegex("web-1\nweb-2\nweb-3\n:[0-9]+\n"));
   auto offline = RunProgram(RunOptions({BinPath("vm"), "__complete", "web-console", ""})
                                 .Env(cluster.ClientEnv())
                                 .SetEnv("KUBECONFIG", cluster.dir() + "/missing"));

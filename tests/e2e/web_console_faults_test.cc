@@ -142,6 +142,37 @@ TEST(WebConsoleFailures, ActiveContextsMustBeExactlyOne) {
   for (const auto& line : cluster.RequestLog()) EXPECT_THAT(line, ::testing::Not(HasSubstr("POST"))) << line;
 }
 
+// A request that could not be watched would stay in the cluster unanswered: a failed look-up of
+// the watched resource ends the run before one is created, and says which look-up failed and why.
+TEST(WebConsoleFailures, AFailedLookUpCreatesNothing) {
+  const struct {
+    std::string fault;
+    std::string error;  // the "Error: " line
+    std::string hint;
+  } cases[] = {
+      {"discovery:500",
+       "Error: unable to look up the resource type VirtualMachineWebConsoleRequests in the server's discovery "
+       "documents: GET /api: Internal error occurred: injected fault\n",
+       "<no hint>"},
+      // Refused, it is a refusal, not a type the server lacks.
+      {"discovery:403",
+       "Error: unable to look up the resource type VirtualMachineWebConsoleRequests in the server's discovery "
+       "documents: GET /api: forbidden: User \"devcluster-user\" cannot get path \"/api\"\n",
+       "The API server does not allow user \"devcluster-user\" to get path \"/api\": ask for a role that allows "
+       "reading its API discovery documents"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}).Faults({c.fault}));
+    ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+    auto run = RunVm(cluster, {"web-console", "web-1"});
+    EXPECT_EQ(run.exit_code, 1) << run.Describe();
+    EXPECT_THAT(run.err, HasSubstr(c.error));
+    EXPECT_EQ(HintAfterError(run.err), c.hint);
+    for (const auto& line : cluster.RequestLog()) EXPECT_THAT(line, ::testing::Not(HasSubstr("POST"))) << line;
+  }
+}
+
 TEST(WebConsoleFailures, BrokenKubeconfigIsReportedFirst) {
   DevCluster cluster;
   testsupport::TempDir dir;

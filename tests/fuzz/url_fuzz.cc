@@ -1,4 +1,5 @@
-// URLs as the console response and kubeconfigs carry them.
+// URLs as the console response and kubeconfigs carry them: parsing never crashes, a host that
+// parses is plain ASCII, and an escaped path segment reads back as itself.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orx;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (auto url = net::ParseUrl(input)) {
+    // A host that parses is printable ASCII, whatever the input held.
+    for (unsigned char c : url->host) {
+      if (c <= 0x20 || c >= 0x7f) std::abort();
+    }
     (void)url->Hostname();
     (void)url->Port();
     (void)net::IsHostPort(url->host);

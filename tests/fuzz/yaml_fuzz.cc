@@ -1,5 +1,5 @@
 // The YAML layer on any bytes: reading never crashes, and a document it reads, written out
-// again, reads back to the same tree.
+// again, holds no bare YAML 1.1 line break and reads back to the same tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   yaml::EmitOptions options;
   options.must_quote = [](std::string_view s) { return s.empty() || !yaml::PlainScalarIsText(s); };
   std::string text = yaml::Emit(nlohmann::ordered_json(*tree), options);
+  // What a YAML 1.1 reader takes for a line break, or a stream's start, is never written bare.
+  for (std::string_view bare : {"\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xef\xbb\xbf"}) {
+    if (text.find(bare) != std::string::npos) std::abort();
+  }
   auto again = yaml::Parse(text, {.max_bytes = 64u << 20});
   if (!again || !again->root) std::abort();
   auto back = yaml::ToJson(*again->root);

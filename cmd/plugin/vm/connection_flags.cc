@@ -34,8 +34,8 @@ void AddConnectionFlags(cli::FlagSet& flags, RunContext& ctx) {
   flags.Lookup("context")->complete_value = names(KubeconfigEntry::kContext);
   flags.Lookup("cluster")->complete_value = names(KubeconfigEntry::kCluster);
   flags.Lookup("user")->complete_value = names(KubeconfigEntry::kUser);
-  flags.Lookup("namespace")->complete_value = [&ctx](const std::string&) {
-    return CompleteNamespaces(ctx.loader(), ctx.limits.completion);
+  flags.Lookup("namespace")->complete_value = [&ctx](const std::string& partial) {
+    return CompleteNamespaces(ctx.loader(), ctx.limits.completion, partial);
   };
 }
 

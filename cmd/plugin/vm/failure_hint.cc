@@ -42,6 +42,14 @@ std::string Word(const std::string& s) {
   return std::regex_match(s, kPlain) ? s : text::Quote(s);
 }
 
+// The message of a Kubernetes Status in `body`; empty when there is none.
+std::string StatusMessage(const std::string& body) {
+  if (auto status = text::DecodeJson(body); status && status->is_object()) {
+    if (auto m = status->find("message"); m != status->end() && m->is_string()) return m->get<std::string>();
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string ClientConfigHint(const boundary::Environment& env) {
@@ -73,20 +81,23 @@ std::string UnauthorizedHint(const kube::rest::RESTConfig& config, kube::client:
 }
 
 std::string ForbiddenHint(const std::string& body, const std::string& namespace_name) {
-  std::string message;
-  if (auto status = text::DecodeJson(body); status && status->is_object()) {
-    if (auto m = status->find("message"); m != status->end() && m->is_string()) message = m->get<std::string>();
-  }
-  return ForbiddenMessageHint(message, namespace_name);
+  return RefusalHint(StatusMessage(body), namespace_name);
 }
 
-std::string ForbiddenMessageHint(const std::string& message, const std::string& namespace_name) {
+std::string RefusalHint(const std::string& message, const std::string& namespace_name) {
   // The API server's words for a missing role: User "alice" cannot get resource "virtualmachines"
-  // in API group "vm.orx.dev" in the namespace "prod". Other refusals (an admission webhook's)
-  // say what they mean already.
+  // in API group "vm.orx.dev" in the namespace "prod", or cannot get path "/api" for a discovery
+  // document. Other refusals (an admission webhook's) say what they mean already.
   static const std::regex kRefusal(
       R"re(User "((?:[^"\\]|\\.)*)" cannot (\S+) resource "([^"]*)" in API group "([^"]*)")re");
+  static const std::regex kPathRefusal(R"re(User "((?:[^"\\]|\\.)*)" cannot (\S+) path "([^"]*)")re");
   std::smatch m;
+  if (std::regex_search(message, m, kPathRefusal)) {
+    return fmt::format(
+        "The API server does not allow user {} to {} path {}: ask for a role that allows reading its API discovery "
+        "documents",
+        text::Quote(m[1].str()), Word(m[2].str()), Word(m[3].str()));
+  }
   if (!std::regex_search(message, m, kRefusal)) return "";
   std::string what = m[3].str();
   if (m[4].length() > 0) what += "." + m[4].str();
@@ -184,20 +195,35 @@ std::string UnreachableServerHint(const kube::rest::RESTConfig& config, const bo
       text::Printable(server));
 }
 
-std::string RequestFailureHint(const RunContext& ctx, const ClusterConnection& cluster,
-                               const kube::rest::RawResult& result) {
+namespace {
+
+// The hint for a request that ended with `status` (0: no answer); `refusal` is the server's
+// message of a 403.
+std::string StatusHint(const RunContext& ctx, const ClusterConnection& cluster, int status,
+                       const std::string& refusal) {
   const auto& config = cluster.clientset->config();
-  switch (result.status_code) {
+  switch (status) {
     case 0:
       // No answer at all: the usual cause is a cluster that is down or a wrong server address.
       return UnreachableServerHint(config, ctx.process.env);
     case 401:
       return UnauthorizedHint(config, ctx.loader());
     case 403:
-      return ForbiddenHint(result.body, cluster.namespace_name);
+      return RefusalHint(refusal, cluster.namespace_name);
     default:
       return "";
   }
+}
+
+}  // namespace
+
+std::string RequestFailureHint(const RunContext& ctx, const ClusterConnection& cluster,
+                               const kube::rest::RawResult& result) {
+  return StatusHint(ctx, cluster, result.status_code, StatusMessage(result.body));
+}
+
+std::string LookUpFailureHint(const RunContext& ctx, const ClusterConnection& cluster, const errors::Error& error) {
+  return StatusHint(ctx, cluster, error.http_status(), error.message());
 }
 
 }  // namespace orx::vm

@@ -40,8 +40,9 @@ std::string UnauthorizedHint(const kube::rest::RESTConfig& config, kube::client:
 // gives them, and the namespace. Empty for a refusal that does not name them (an admission
 // webhook's, which says what it means already).
 std::string ForbiddenHint(const std::string& body, const std::string& namespace_name);
-// The same for a refusal whose message is at hand rather than its body (a refused watch).
-std::string ForbiddenMessageHint(const std::string& message, const std::string& namespace_name);
+// The same for a refusal whose message is `message`; a refused discovery document (a path, not a
+// resource) names the path.
+std::string RefusalHint(const std::string& message, const std::string& namespace_name);
 
 // The machine `name` is not in the namespace of `cluster`: where it is instead, found with one
 // cluster-wide list within the completion limit, as the words to add to the command line (kubectl
@@ -59,5 +60,7 @@ std::string RequestTimeoutEndedWatchHint(std::chrono::milliseconds request_timeo
 // 401 or 403; empty for other failures.
 std::string RequestFailureHint(const RunContext& ctx, const ClusterConnection& cluster,
                                const kube::rest::RawResult& result);
+// The same for a look-up in the discovery documents that failed with `error`.
+std::string LookUpFailureHint(const RunContext& ctx, const ClusterConnection& cluster, const errors::Error& error);
 
 }  // namespace orx::vm

@@ -1,5 +1,7 @@
 #include "cmd/plugin/vm/kube_setup.h"
 
+#include <fmt/format.h>
+
 #include "cmd/plugin/vm/user_agent.h"
 #include "platform/kube/rest/rest_config.h"
 #include "platform/net/url.h"
@@ -8,14 +10,14 @@
 
 namespace orx::vm {
 
-errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader,
-                                                  std::chrono::milliseconds stall) {
+errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, const Limits& limits) {
   auto config = loader.ClientConfig();
   if (!config) {
     log::V(4)->Error(config.error(), "Failed to load k8s client config");
     return errors::Fail(config.error());
   }
-  config->stall_timeout = stall;
+  config->stall_timeout = limits.stall;
+  config->request_time_limit = limits.request;
   config->user_agent = UserAgent();
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
@@ -24,6 +26,14 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
   }
   ClusterConnection cluster;
   cluster.clientset = std::move(*clientset);
+  cluster.clientset->discovery().SetLookUpTimeout(limits.lookup);
+  if (config->withheld_credentials_of) {
+    // Left out on purpose; said, so that the server's 401 or 403 that follows is no mystery.
+    log::PackageLogger().Warning(fmt::format(
+        "The credentials of kubeconfig user {} were not sent: the server {} is plain HTTP, and they travel only "
+        "over HTTPS",
+        text::Quote(*config->withheld_credentials_of), text::Quote(cluster.clientset->rest().transport()->base_url())));
+  }
 
   auto server = net::ParseUrl(kube::rest::ServerBaseURL(*config));
   if (!server) {

@@ -1,10 +1,10 @@
 // The connection to the cluster of the kubeconfig's current context.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 
+#include "cmd/plugin/vm/limits.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
 #include "platform/kube/client/clientset.h"
@@ -18,8 +18,9 @@ struct ClusterConnection {
 };
 
 // Loads the kubeconfig through `loader` and connects to its current context; a request other
-// than a watch fails once the server has sent nothing for `stall`.
-errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader,
-                                                  std::chrono::milliseconds stall);
+// than a watch fails once the server has sent nothing for `limits.stall`, and unless its whole
+// answer is in within `limits.request`; a look-up in the discovery documents ends within
+// `limits.lookup`.
+errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, const Limits& limits);
 
 }  // namespace orx::vm

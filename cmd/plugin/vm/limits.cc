@@ -11,7 +11,8 @@ bool ParseDuration(std::string_view text, std::chrono::milliseconds& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || n < 0) return false;
   std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
-  if (unit == "ms") {
+  // A bound far beyond any test's, so that no deadline made from it can overflow.
+  if (unit == "ms" && n <= 1'000'000'000) {
     out = std::chrono::milliseconds(n);
   } else if (unit == "s" && n <= 1'000'000) {
     out = std::chrono::seconds(n);
@@ -36,6 +37,8 @@ Limits ParseLimits(std::string_view text) {
     if (!ParseDuration(entry.substr(eq + 1), value)) continue;
     if (key == "watch") limits.watch = value;
     if (key == "stall") limits.stall = value;
+    if (key == "request") limits.request = value;
+    if (key == "lookup") limits.lookup = value;
     if (key == "completion") limits.completion = value;
   }
   return limits;

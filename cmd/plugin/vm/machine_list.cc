@@ -24,7 +24,7 @@ errors::Result<std::vector<MachineSummary>> ListMachines(const kube::rest::RESTC
   request.Resource(v1alpha2::kResourceVirtualMachines);
   if (!query.name.empty()) request.Param("fieldSelector", kube::client::NameFieldSelector(query.name));
   if (query.max_items > 0) request.Param("limit", std::to_string(query.max_items));
-  auto result = request.Timeout(query.time_limit).Do();
+  auto result = request.Timeout(query.time_limit).MaxBodyBytes(kMaxListBytes).Do();
   if (result.error) return errors::Fail(*result.error);
 
   auto list = v1alpha2::common::ParseJson(result.body);

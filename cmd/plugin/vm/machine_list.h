@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "platform/kube/rest/rest_client.h"
 
 namespace orx::vm {
+
+// A list answer larger than this is not read: at a few hundred bytes an item it holds tens of
+// thousands of names, more than anyone picks from with Tab or in a question.
+inline constexpr std::size_t kMaxListBytes = 8 << 20;
 
 struct MachineListQuery {
   std::string namespace_name;  // empty: every namespace

@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "api/v1alpha2/group_version.h"
+#include "cmd/plugin/vm/completion_list.h"
+#include "cmd/plugin/vm/machine_list.h"
 #include "cmd/plugin/vm/user_agent.h"
+#include "platform/cli/completion.h"
 #include "platform/kube/client/clientset.h"
 #include "platform/net/dns_name.h"
-#include "platform/text/json_decode.h"
+#include "platform/text/duration.h"
 
 namespace orx::vm {
 namespace {
@@ -27,11 +29,13 @@ bool Offerable(const std::string& name) {
 bool IsObjectName(const std::string& name) { return net::IsDns1123Subdomain(name); }
 bool IsNamespaceName(const std::string& name) { return net::IsDns1123Label(name); }
 
-// The metadata.name of each item of the list that `request` (a GET on a collection) answers that
-// `valid` accepts; nothing on any failure.
+// The candidates of the list that `request` (a GET on a collection) answers, as `query` picks
+// them; nothing on any failure. Within `limit` from the start, the answer's decoding included.
 std::vector<std::string> ListNames(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
                                    const std::function<kube::rest::Request(kube::rest::RESTClient&)>& request,
-                                   bool (*valid)(const std::string&)) {
+                                   CandidateQuery query) {
+  query.deadline = text::DeadlineAfter(std::chrono::steady_clock::now(), limit);
+  query.max_candidates = cli::kMaxCompletionCandidates;
   auto config = loader.ClientConfig();
   if (!config) return {};
   config->user_agent = UserAgent();
@@ -40,17 +44,11 @@ std::vector<std::string> ListNames(kube::client::ClientConfigLoader& loader, std
   config->stall_timeout = std::min(config->stall_timeout, limit);
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) return {};
-  auto result = request((*clientset)->rest()).Timeout(limit).Do();
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(query.deadline - std::chrono::steady_clock::now());
+  if (left <= std::chrono::milliseconds(0)) return {};
+  auto result = request((*clientset)->rest()).Timeout(left).MaxBodyBytes(kMaxListBytes).Do();
   if (result.error) return {};
-  auto list = text::DecodeJson(result.body).value_or(nlohmann::json());
-  if (!list.is_object() || !list.contains("items") || !list["items"].is_array()) return {};
-  std::vector<std::string> names;
-  for (const auto& item : list["items"]) {
-    if (!item.is_object() || !item.contains("metadata") || !item["metadata"].is_object()) continue;
-    const auto& name = item["metadata"].value("name", nlohmann::json());
-    if (name.is_string() && valid(name.get<std::string>())) names.push_back(name.get<std::string>());
-  }
-  return names;
+  return ListCandidates(result.body, query).value_or(std::vector<std::string>());
 }
 
 }  // namespace
@@ -60,33 +58,34 @@ std::vector<std::string> CompleteVMNames(kube::client::ClientConfigLoader& loade
   if (!args.empty()) return {};  // web-console takes one name
   auto ns = loader.Namespace();
   if (!ns || ns->empty()) return {};
-  auto names = ListNames(
-      loader, limit,
-      [&](kube::rest::RESTClient& rest) {
-        return rest.Get()
-            .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
-            .Namespace(*ns)
-            .Resource(api::v1alpha2::kResourceVirtualMachines);
-      },
-      IsObjectName);
-  std::erase_if(names, [&](const std::string& name) { return !name.starts_with(to_complete); });
-  return names;
+  // Each name with its power state, which zsh and fish show beside it: a machine that is off is
+  // the one that always fails.
+  return ListNames(loader, limit,
+                   [&](kube::rest::RESTClient& rest) {
+                     return rest.Get()
+                         .AbsPath({fmt::format("/apis/{}", api::v1alpha2::vmAPIGroup), api::v1alpha2::kVersion})
+                         .Namespace(*ns)
+                         .Resource(api::v1alpha2::kResourceVirtualMachines);
+                   },
+                   {.prefix = to_complete, .valid = IsObjectName, .description = std::pair{"spec", "powerState"}});
 }
 
-std::vector<std::string> CompleteNamespaces(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit) {
+std::vector<std::string> CompleteNamespaces(kube::client::ClientConfigLoader& loader, std::chrono::milliseconds limit,
+                                            const std::string& to_complete) {
   std::set<std::string> names;
   if (auto raw = loader.RawConfig()) {
     for (const auto& [name, context] : raw->contexts) {
-      if (IsNamespaceName(context.namespace_)) names.insert(context.namespace_);
+      if (IsNamespaceName(context.namespace_) && context.namespace_.starts_with(to_complete)) {
+        names.insert(context.namespace_);
+      }
     }
   }
   // A user who may not list namespaces still gets those of the kubeconfig.
-  for (auto& name : ListNames(
-           loader, limit,
-           [](kube::rest::RESTClient& rest) {
-             return rest.Get().AbsPath({"/api", "v1"}).Resource("namespaces");
-           },
-           IsNamespaceName)) {
+  for (auto& name : ListNames(loader, limit,
+                              [](kube::rest::RESTClient& rest) {
+                                return rest.Get().AbsPath({"/api", "v1"}).Resource("namespaces");
+                              },
+                              {.prefix = to_complete, .valid = IsNamespaceName, .description = std::nullopt})) {
     names.insert(std::move(name));
   }
   return {names.begin(), names.end()};

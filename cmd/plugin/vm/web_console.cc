@@ -136,8 +136,12 @@ errors::Result<ConsolePage> AwaitConsolePage(const RunContext& ctx, const Cluste
 errors::Status ConsoleRequestRoad(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name,
                                   crypto::BackgroundRsaKey& key) {
   // While the key is still being made: the discovery cache (or, the first time, discovery) is then
-  // off the path from the key to the URL.
-  LookUpWatchedResource(cluster);
+  // off the path from the key to the URL. A request that could not be watched would be left in
+  // the cluster unanswered, so a failed look-up ends the run before one is made.
+  if (auto found = LookUpWatchedResource(cluster); !found) {
+    log::V(4)->Error(found.error(), "Failed to look up the WebConsoleRequest resource type");
+    return errors::Fail(found.error().WithHint(LookUpFailureHint(ctx, cluster, found.error())));
+  }
   auto keys = JoinKeyPair(key);
   if (!keys) {
     log::V(4)->Error(keys.error(), "Failed to generate key pair");

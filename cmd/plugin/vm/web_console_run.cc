@@ -52,7 +52,7 @@ errors::Status RunWebConsole(const RunContext& ctx, const cli::Args& args) {
   // The key pair takes longer than everything up to the POST, so it is made meanwhile; leaving
   // this function on any road stops what is left of it.
   auto key = StartKeyPair();
-  auto cluster = setupKubeConfig(ctx.loader(), ctx.limits.stall);
+  auto cluster = setupKubeConfig(ctx.loader(), ctx.limits);
   if (!cluster) {
     log::Error(cluster.error(), "Failed to set up required kube config before executing the command");
     return errors::Fail(cluster.error());

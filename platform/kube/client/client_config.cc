@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/crypto/base64.h"
 #include "platform/fs/files.h"
 #include "platform/kube/client/context_selection.h"
@@ -63,6 +65,14 @@ nlohmann::json ExecClusterInfo(const SelectedContext& s, const rest::RESTConfig&
     cluster["config"] = ext->second;
   }
   return cluster;
+}
+
+// Anything of the user's that ApplyUser would send.
+bool HasCredentials(const loading::AuthInfo& u) {
+  return !u.client_certificate.empty() || !u.client_certificate_data.empty() || !u.client_key.empty() ||
+         !u.client_key_data.empty() || !u.token.empty() || !u.token_file.empty() || !u.username.empty() ||
+         !u.password.empty() || !u.impersonate.empty() || !u.impersonate_uid.empty() || !u.impersonate_groups.empty() ||
+         !u.impersonate_user_extra.empty() || u.auth_provider || u.exec;
 }
 
 errors::Status ApplyUser(const SelectedContext& s, rest::RESTConfig& config) {
@@ -135,10 +145,15 @@ errors::Result<std::chrono::milliseconds> ParseRequestTimeout(const std::string&
         "Invalid timeout value. Timeout must be a single integer in seconds, or an integer followed by a "
         "corresponding time unit (e.g. 1s | 2m | 3h)");
   };
+  // Every limit must fit a signed count of nanoseconds: beyond that it would wrap, to a limit of
+  // milliseconds or to one already past.
+  constexpr auto kMax = std::chrono::nanoseconds::max();
   std::chrono::nanoseconds d{0};
   if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
     if (text.size() > 12) return invalid();
-    d = std::chrono::seconds(std::stoll(text));
+    const long long seconds = std::stoll(text);
+    if (seconds > std::chrono::duration_cast<std::chrono::seconds>(kMax).count()) return invalid();
+    d = std::chrono::seconds(seconds);
   } else {
     auto parsed = text::ParseDuration(text);
     if (!parsed) return invalid();
@@ -146,7 +161,8 @@ errors::Result<std::chrono::milliseconds> ParseRequestTimeout(const std::string&
   }
   // A limit below zero is none at all; one below a millisecond still is one.
   if (d <= std::chrono::nanoseconds(0)) return std::chrono::milliseconds(0);
-  return std::chrono::ceil<std::chrono::milliseconds>(d);
+  // Rounded up, but not past the last millisecond that still fits in nanoseconds.
+  return std::min(std::chrono::ceil<std::chrono::milliseconds>(d), std::chrono::floor<std::chrono::milliseconds>(kMax));
 }
 
 ClientConfigLoader::ClientConfigLoader(boundary::Environment env, Overrides overrides)
@@ -194,6 +210,8 @@ errors::Result<rest::RESTConfig> ClientConfigLoader::ClientConfig() {
   // Credentials and impersonation only travel over TLS, never over plain HTTP.
   if (rest::ServerBaseURL(config).starts_with("https://")) {
     if (auto s = ApplyUser(*selected, config); !s) return errors::Fail(s.error());
+  } else if (HasCredentials(selected->user)) {
+    config.withheld_credentials_of = selected->user_name;
   }
   return config;
 }

@@ -181,8 +181,26 @@ TEST(RequestTimeout, ReadsKubectlsForms) {
     const char* text;
     long long ms;  // -1: refused
   } cases[] = {
-      {"0", 0},   {"30", 30'000}, {"1m", 60'000}, {"1500ms", 1'500}, {"1.5s", 1'500}, {"1ns", 1},
-      {"-5s", 0}, {"", -1},       {"5x", -1},     {"1 s", -1},       {"s", -1},
+      {"0", 0},
+      {"30", 30'000},
+      {"1m", 60'000},
+      {"1500ms", 1'500},
+      {"1.5s", 1'500},
+      {"1ns", 1},
+      {"-5s", 0},
+      {"", -1},
+      {"5x", -1},
+      {"1 s", -1},
+      {"s", -1},
+      // The edges of a signed count of nanoseconds: what fits is a limit, what does not is refused
+      // rather than wrapped (18446744074 seconds would wrap to 291 ms).
+      {"9223372036", 9'223'372'036'000},
+      {"9223372037", -1},
+      {"18446744074", -1},
+      {"2562047h47m16s", 9'223'372'036'000},
+      {"2562047h47m17s", -1},
+      {"9223372036854775807ns", 9'223'372'036'854},
+      {"9223372036854775808ns", -1},
   };
   for (const auto& c : cases) {
     auto t = ParseRequestTimeout(c.text);

@@ -38,7 +38,8 @@ errors::Result<discovery::ResourceMapping> ResourceQuery::Mapping() {
   return mapping;
 }
 
-errors::Result<std::unique_ptr<rest::Watch>> ResourceQuery::Watch(std::string_view resource_version) {
+errors::Result<std::unique_ptr<rest::Watch>> ResourceQuery::Watch(std::string_view resource_version,
+                                                                  std::chrono::milliseconds time_limit) {
   auto mapping = Mapping();
   if (!mapping) return errors::Fail(mapping.error());
   if (auto fault = rest::CheckPathSegment("resource name", name_)) return errors::Fail(*fault);
@@ -51,6 +52,7 @@ errors::Result<std::unique_ptr<rest::Watch>> ResourceQuery::Watch(std::string_vi
   if (!built) return errors::Fail(built.error());
   transport::HttpRequest request;
   request.path = std::move(*built);
+  request.time_limit = time_limit;
   return rest::Watch::Start(clientset_.rest().transport(), request);
 }
 

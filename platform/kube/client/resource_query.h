@@ -7,6 +7,7 @@
 //   auto watch = query.Watch(resource_version);
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +34,10 @@ class ResourceQuery {
 
   // Watches the one named object from `resource_version`: a GET on the type's collection with
   // fieldSelector=metadata.name=NAME, resourceVersion and watch=true. The server sends every
-  // change after that version.
-  errors::Result<std::unique_ptr<rest::Watch>> Watch(std::string_view resource_version);
+  // change after that version. The watch, its headers included, ends within `time_limit` (zero:
+  // no limit but the configuration's).
+  errors::Result<std::unique_ptr<rest::Watch>> Watch(std::string_view resource_version,
+                                                     std::chrono::milliseconds time_limit = {});
 
  private:
   Clientset& clientset_;

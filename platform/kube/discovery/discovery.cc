@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/kube/rest/api_errors.h"
+#include "platform/text/duration.h"
 #include "platform/text/json_decode.h"
 #include "platform/text/quote.h"
 
@@ -76,6 +77,13 @@ errors::Error DecodeError(std::string_view path) {
   return errors::Error(fmt::format("the server's answer to GET {} is not a discovery document", path));
 }
 
+// A failed discovery request, named: the server's own words rarely say which document they are
+// about, while a failed transfer's error names its URL already.
+errors::Error FetchError(std::string_view path, const rest::RawResult& result) {
+  if (result.status_code == 0) return *result.error;
+  return errors::Wrap(fmt::format("GET {}", path), *result.error);
+}
+
 }  // namespace
 
 std::string ResourceMapping::PathPrefix() const {
@@ -100,9 +108,20 @@ void DiscoveryClient::Store(const std::optional<std::string>& path, const std::s
 }
 
 rest::RawResult DiscoveryClient::Fetch(std::string_view path) {
+  std::chrono::milliseconds limit = kDiscoveryTimeout;
+  if (look_up_deadline_) {
+    if (auto late = OverTime()) return {.body = {}, .status_code = 0, .error = *late};
+    limit = std::min(
+        limit, std::chrono::ceil<std::chrono::milliseconds>(*look_up_deadline_ - std::chrono::steady_clock::now()));
+  }
   ++server_requests_;
   // As the standard client: the server is told how long we wait, and we wait no longer.
-  return rest_.Get().AbsPath({path}).Param("timeout", "32s").Timeout(kDiscoveryTimeout).Do();
+  return rest_.Get().AbsPath({path}).Param("timeout", "32s").Timeout(limit).Do();
+}
+
+std::optional<errors::Error> DiscoveryClient::OverTime() const {
+  if (!look_up_deadline_ || std::chrono::steady_clock::now() < *look_up_deadline_) return std::nullopt;
+  return errors::Error(fmt::format("the look-up did not finish within {}", text::FormatDuration(look_up_limit_)));
 }
 
 errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
@@ -125,16 +144,20 @@ errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
     if (!versions.empty()) {
       list["groups"].push_back({{"name", ""}, {"versions", versions}, {"preferredVersion", versions[0]}});
     }
-  } else if (!rest::IsNotFound(*legacy.error) && !rest::IsForbidden(*legacy.error)) {
-    return errors::Fail(*legacy.error);
+  } else if (rest::IsForbidden(*legacy.error)) {
+    if (!refusal_) refusal_ = FetchError("/api", legacy);
+  } else if (!rest::IsNotFound(*legacy.error)) {
+    return errors::Fail(FetchError("/api", legacy));
   }
   auto apis = Fetch("/apis");
   if (apis.ok()) {
     auto doc = text::DecodeOrderedJson(apis.body).value_or(ordered_json());
     if (!doc.is_object() || !DecodeGroups(apis.body)) return errors::Fail(DecodeError("/apis"));
     for (auto& g : doc["groups"]) list["groups"].push_back(std::move(g));
-  } else if (!rest::IsNotFound(*apis.error) && !rest::IsForbidden(*apis.error)) {
-    return errors::Fail(*apis.error);
+  } else if (rest::IsForbidden(*apis.error)) {
+    if (!refusal_) refusal_ = FetchError("/apis", apis);
+  } else if (!rest::IsNotFound(*apis.error)) {
+    return errors::Fail(FetchError("/apis", apis));
   }
   std::string text = list.dump();
   Store(path, text);
@@ -181,13 +204,16 @@ errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::stri
     }
     return std::nullopt;
   };
+  // Past the look-up's limit one error says so, rather than one per group version left.
   for (const auto& group : *groups) {
     if (auto found = find_in(group, group.preferred)) return found;
+    if (auto late = OverTime()) return errors::Fail(*late);
   }
   for (const auto& group : *groups) {
     for (const auto& gv : group.versions) {
       if (gv == group.preferred) continue;
       if (auto found = find_in(group, gv)) return found;
+      if (auto late = OverTime()) return errors::Fail(*late);
     }
   }
   return std::optional<ResourceMapping>();
@@ -195,7 +221,9 @@ errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::stri
 
 errors::Result<ResourceMapping> DiscoveryClient::ResourceFor(std::string_view resource) {
   if (auto known = answers_.find(resource); known != answers_.end()) return known->second;
+  look_up_deadline_ = text::DeadlineAfter(std::chrono::steady_clock::now(), look_up_limit_);
   auto answer = LookUp(resource);
+  look_up_deadline_.reset();
   answers_.emplace(std::string(resource), answer);
   return answer;
 }
@@ -214,6 +242,13 @@ errors::Result<ResourceMapping> DiscoveryClient::LookUp(std::string_view resourc
     if (!found) return errors::Fail(found.error());
   }
   if (*found) return **found;
+  // A refusal may be what hides the type: it is the answer, with the server's words and its 403,
+  // rather than that the server has no such type.
+  const errors::Error* refused = refusal_ ? &*refusal_ : nullptr;
+  for (const auto& failure : failures) {
+    if (!refused && rest::IsForbidden(failure)) refused = &failure;
+  }
+  if (refused) return errors::Fail(*refused);
   std::string message = fmt::format("the server doesn't have a resource type {}", text::Quote(resource));
   if (!failures.empty()) {
     // The first failure keeps its status code, so callers can still tell Forbidden apart.

@@ -43,6 +43,9 @@ struct ResourceMapping {
 
 // Each discovery request is answered within this or fails.
 inline constexpr std::chrono::seconds kDiscoveryTimeout{32};
+// A look-up as a whole, all its requests together, ends within this: a server may list any number
+// of group versions.
+inline constexpr std::chrono::seconds kLookUpTimeout{60};
 
 class DiscoveryClient {
  public:
@@ -62,11 +65,16 @@ class DiscoveryClient {
   // Requests sent to the server so far.
   int server_requests() const { return server_requests_; }
 
+  // Replaces kLookUpTimeout for the look-ups that follow.
+  void SetLookUpTimeout(std::chrono::milliseconds limit) { look_up_limit_ = limit; }
+
  private:
   // The cached file's content when it may be used; nothing when the server must be asked.
   std::optional<std::string> Cached(const std::optional<std::string>& path);
   void Store(const std::optional<std::string>& path, const std::string& content);
   rest::RawResult Fetch(std::string_view path);
+  // The error of a look-up past its limit; nothing before it, or outside a look-up.
+  std::optional<errors::Error> OverTime() const;
   errors::Result<ResourceMapping> LookUp(std::string_view resource);
   // Fails only when the group list cannot be had; a group version that fails is noted in `failures`.
   errors::Result<std::optional<ResourceMapping>> Search(std::string_view lower, std::vector<errors::Error>& failures);
@@ -77,8 +85,13 @@ class DiscoveryClient {
   bool invalidated_ = false;
   bool used_foreign_cache_ = false;
   std::set<std::string> own_files_;
+  // The first refusal (403) of /api or /apis, which the look-up goes on without.
+  std::optional<errors::Error> refusal_;
   std::map<std::string, errors::Result<ResourceMapping>, std::less<>> answers_;  // by the name asked for
   int server_requests_ = 0;
+  std::chrono::milliseconds look_up_limit_{kLookUpTimeout};
+  // While ResourceFor looks a type up: when its requests must be over.
+  std::optional<std::chrono::steady_clock::time_point> look_up_deadline_;
 };
 
 }  // namespace orx::kube::discovery

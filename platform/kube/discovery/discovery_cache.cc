@@ -11,6 +11,8 @@ namespace orx::kube::discovery {
 namespace {
 
 constexpr std::size_t kMaxCacheFileBytes = 32 << 20;
+// Far longer than any write takes, so that no temporary of a run still at work is removed.
+constexpr std::chrono::hours kStaleTemporaryAge{1};
 
 bool SafeSegment(std::string_view s) {
   if (s.empty() || s == "." || s == "..") return false;
@@ -74,6 +76,9 @@ std::optional<std::string> DiscoveryCache::ReadFresh(const std::string& path) co
 }
 
 errors::Status DiscoveryCache::Write(const std::string& path, std::string_view content) const {
+  // A run killed between writing a file and renaming it leaves its temporary behind for good
+  // unless a later writer clears it.
+  fs::RemoveStaleTemporaries(std::filesystem::path(path).parent_path().string(), kStaleTemporaryAge);
   return fs::WriteAtomic(path, content, 0660, 0750);
 }
 

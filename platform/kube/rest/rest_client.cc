@@ -42,6 +42,11 @@ Request& Request::Timeout(std::chrono::milliseconds limit) {
   return *this;
 }
 
+Request& Request::MaxBodyBytes(std::size_t limit) {
+  max_body_bytes_ = limit;
+  return *this;
+}
+
 RawResult Request::Do() {
   RawResult result;
   auto path = path_.Build();
@@ -54,6 +59,7 @@ RawResult Request::Do() {
   request.path = std::move(*path);
   request.body = std::move(body_);
   request.time_limit = timeout_;
+  request.max_body_bytes = max_body_bytes_;
   auto response = transport_->RoundTrip(request);
   if (!response) {
     result.error = response.error();

@@ -37,9 +37,12 @@ class Request {
   Request& Name(std::string_view name);
   Request& Param(std::string_view key, std::string_view value);
   Request& Body(std::string raw_json);
-  // Each attempt must be answered in full within this; zero, the default, sets no limit beyond
-  // the transport's stall limit.
+  // The request, every attempt and the waits between them, must be answered in full within this;
+  // zero, the default, leaves the transport's request time limit.
   Request& Timeout(std::chrono::milliseconds limit);
+  // An answer whose body is larger than this fails; zero, the default, leaves the transport's
+  // bound (64 MiB).
+  Request& MaxBodyBytes(std::size_t limit);
 
   // Sends the request and waits for the answer (see Timeout and the transport's limits). A bad path
   // segment fails here, before anything is sent. A 2xx answer is success; any other is an error
@@ -55,6 +58,7 @@ class Request {
   RequestPath path_;
   std::string body_;
   std::chrono::milliseconds timeout_{0};
+  std::size_t max_body_bytes_ = 0;
 };
 
 class RESTClient {

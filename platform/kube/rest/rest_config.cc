@@ -19,6 +19,7 @@ transport::TransportConfig RESTConfig::TransportConfig() const {
           .user_agent = user_agent,
           .connect_timeout = connect_timeout,
           .stall_timeout = stall_timeout,
+          .request_time_limit = request_time_limit,
           .request_timeout = request_timeout};
 }
 

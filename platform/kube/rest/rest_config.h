@@ -28,7 +28,11 @@ struct RESTConfig {
   std::string user_agent;
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
   std::chrono::milliseconds stall_timeout{std::chrono::seconds(30)};
+  std::chrono::milliseconds request_time_limit{std::chrono::seconds(60)};
   std::chrono::milliseconds request_timeout{0};  // kubectl's --request-timeout; zero: none
+  // The user whose credentials (or impersonation) the loader left out because the server is plain
+  // HTTP, so that the program can say so; nothing when none were left out.
+  std::optional<std::string> withheld_credentials_of;
 
   // What the transport needs of this configuration; equal results share one Transport
   // (transport_cache.h).

@@ -63,6 +63,7 @@ TEST(RESTConfigTransport, EveryMemberShapesTheSharedTransport) {
       {"user_agent", [](RESTConfig& c) { c.user_agent = "vm/v1.2.3"; }},
       {"connect_timeout", [](RESTConfig& c) { c.connect_timeout = 5s; }},
       {"stall_timeout", [](RESTConfig& c) { c.stall_timeout = 5s; }},
+      {"request_time_limit", [](RESTConfig& c) { c.request_time_limit = 5s; }},
       {"request_timeout", [](RESTConfig& c) { c.request_timeout = 5s; }},
   };
   for (const auto& c : cases) {

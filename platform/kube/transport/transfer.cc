@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/kube/transport/redact.h"
+#include "platform/text/duration.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 
@@ -111,14 +112,14 @@ void Transfer::InstallCallbacks() {
 void Transfer::StartClocks() {
   last_activity = Clock::now();
   started_at = last_activity;
-  if (time_limit.count() > 0 && !give_up_at) give_up_at = last_activity + time_limit;
+  if (time_limit.count() > 0 && !give_up_at) give_up_at = text::DeadlineAfter(last_activity, time_limit);
 }
 
 std::optional<Transfer::Clock::time_point> Transfer::CutTime() const {
   std::optional<Clock::time_point> at = give_up_at;
   bool streaming = sink && headers_done && success_status();
   if (stall_limit.count() > 0 && !streaming) {
-    auto stall_at = last_activity + stall_limit;
+    auto stall_at = text::DeadlineAfter(last_activity, stall_limit);
     if (!at || stall_at < *at) at = stall_at;
   }
   return at;
@@ -145,7 +146,7 @@ bool Transfer::Deliver(std::string_view piece) {
   if (streaming_body()) {
     sink(piece);
   } else {
-    if (response.body.size() + piece.size() > kMaxBodyBytes) {
+    if (response.body.size() + piece.size() > max_body) {
       overflow = true;
       return false;
     }
@@ -199,7 +200,7 @@ errors::Error TransferError(const Transfer& t) {
   } else if (t.cut == Transfer::Cut::kOverTime) {
     cause = fmt::format("no complete answer within {}", LimitText(t.time_limit));
   } else if (t.overflow) {
-    cause = fmt::format("the response body is larger than {} bytes", kMaxBodyBytes);
+    cause = fmt::format("the response body is larger than {} bytes", t.max_body);
   } else if (t.decode_error) {
     cause = t.decode_error->message();
   } else {

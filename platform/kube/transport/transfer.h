@@ -42,6 +42,7 @@ struct Transfer {
   bool attached = false;  // in the multi handle
   CURLcode result = CURLE_OK;
   bool overflow = false;
+  std::size_t max_body = kMaxBodyBytes;
   RequestCredentials credentials;
   // For streams: where the body of a 2xx answer goes, when to pause, and the caller's deadline,
   // after which the body is held back too.

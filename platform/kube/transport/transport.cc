@@ -96,6 +96,7 @@ struct Transport::Impl {
   bool compression = true;
   long connect_timeout_ms = 30000;
   std::chrono::milliseconds stall_timeout{0};
+  std::chrono::milliseconds request_time_limit{0};
   std::chrono::milliseconds request_timeout{0};
   std::unique_ptr<RequestAuth> auth;
   std::set<Transfer*> active;  // attached to the multi handle
@@ -107,9 +108,12 @@ struct Transport::Impl {
     curl::Get().slist_free_all(connect_to);
   }
 
-  // The request within the configuration's request timeout, which the server is told as well, so
-  // that it ends a watch by then rather than the client cutting it.
-  HttpRequest Limited(HttpRequest request) const {
+  // The request within the configuration's limits: a request that is not a stream and sets no
+  // limit of its own gets the request time limit; any request, a stream too, ends within the
+  // request timeout, which the server is told as well, so that it ends a watch by then rather
+  // than the client cutting it.
+  HttpRequest Limited(HttpRequest request, bool stream) const {
+    if (!stream && request.time_limit.count() == 0) request.time_limit = request_time_limit;
     if (request_timeout.count() <= 0) return request;
     if (request.time_limit.count() == 0 || request.time_limit > request_timeout) request.time_limit = request_timeout;
     const auto query = request.path.find('?');
@@ -128,6 +132,7 @@ struct Transport::Impl {
     t->request_body = request.body;
     t->stall_limit = stall_timeout;
     t->time_limit = request.time_limit;
+    if (request.max_body_bytes > 0) t->max_body = std::min(request.max_body_bytes, kMaxBodyBytes);
     auto creds = auth->Next();
     if (!creds) {
       return errors::Fail(RequestError(*t, creds.error().message()));
@@ -289,6 +294,15 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig&
   if (url->scheme != "https" && url->scheme != "http") {
     return errors::Fail(fmt::format("the server address has the unsupported scheme {}", text::Quote(url->scheme)));
   }
+  // Request paths are appended to the address: after a query or a fragment they would go to the
+  // wrong place ("/?a=b/apis/...", or "/" alone).
+  for (auto [mark, part] : {std::pair{'#', "fragment"}, std::pair{'?', "query"}}) {
+    if (base.find(mark) != std::string::npos) {
+      return errors::Fail(RedactURLCredentials(
+          fmt::format("the server address {} has a {}; it may hold only a scheme, a host, a port and a path",
+                      text::Quote(config.host), part)));
+    }
+  }
   impl.curl_base_url = base;
   if (!config.tls.server_name.empty()) {
     // Connect to the real address, but make TLS (SNI and verification) see the server name.
@@ -310,6 +324,7 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig&
   impl.compression = !config.disable_compression;
   impl.connect_timeout_ms = static_cast<long>(config.connect_timeout.count());
   impl.stall_timeout = config.stall_timeout;
+  impl.request_time_limit = config.request_time_limit;
   impl.request_timeout = config.request_timeout;
   impl.auth = std::make_unique<RequestAuth>(config, env);
   impl.multi = curl::Get().multi_init();
@@ -327,11 +342,11 @@ void Transport::SetRetryNotice(std::function<void(std::string_view)> notice) {
 void Transport::SetRequestTrace(std::function<void(const RequestTrace&)> trace) { impl_->trace = std::move(trace); }
 
 errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& asked) {
-  const HttpRequest request = impl_->Limited(asked);
+  const HttpRequest request = impl_->Limited(asked, false);
   Retries retries(request, impl_->retry_notice);
   // A time limit covers the waits between attempts too.
   std::optional<Clock::time_point> give_up_at;
-  if (request.time_limit.count() > 0) give_up_at = Clock::now() + request.time_limit;
+  if (request.time_limit.count() > 0) give_up_at = text::DeadlineAfter(Clock::now(), request.time_limit);
   for (;;) {
     auto transfer = impl_->Start(request);
     if (!transfer) return errors::Fail(transfer.error());
@@ -398,13 +413,17 @@ void ResponseStream::Close() {
 errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequest& asked,
                                                                   std::function<void(std::string_view)> sink,
                                                                   std::function<bool()> full) {
-  const HttpRequest request = impl_->Limited(asked);
+  const HttpRequest request = impl_->Limited(asked, true);
   Retries retries(request, impl_->retry_notice);
+  // The limit runs from the first attempt: the headers, and any wait the server asks for, count.
+  std::optional<Clock::time_point> give_up_at;
+  if (request.time_limit.count() > 0) give_up_at = text::DeadlineAfter(Clock::now(), request.time_limit);
   errors::Result<std::unique_ptr<Transfer>> transfer;
   for (;;) {
     transfer = impl_->Start(request);
     if (!transfer) return errors::Fail(transfer.error());
     Transfer& t = **transfer;
+    t.give_up_at = give_up_at;
     t.sink = sink;
     t.full = full;
     // The body waits for the caller's first Pump, which brings a deadline: decoding it here
@@ -418,7 +437,7 @@ errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequ
       if (t.result != CURLE_OK && (!t.headers_done || t.cut != Transfer::Cut::kNone))
         return errors::Fail(TransferError(t));
       if (t.result == CURLE_OK) {
-        if (auto wait = retries.Next(t, std::nullopt)) {
+        if (auto wait = retries.Next(t, give_up_at)) {
           impl_->Drive(Clock::now() + *wait, [] { return false; });
           continue;
         }

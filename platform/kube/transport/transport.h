@@ -3,7 +3,9 @@
 // watch) shares one connection pool: keep-alive, and HTTP/2 multiplexing where the server
 // offers it. Connecting has a time limit; so has a server that stops sending (the stall limit of
 // the configuration), except in the body of a stream, which may rest as long as it likes. A
-// request as a whole is limited only when it asks to be. Answers 429, and 5xx to requests that
+// request that is not a stream is limited as a whole too (the configuration's request time
+// limit, unless it sets its own), so that no trickle of bytes keeps it going; a stream is limited
+// as a whole when it asks to be. Answers 429, and 5xx to requests that
 // may be repeated, that carry Retry-After are sent again after the given wait, a bounded number of
 // times. Not thread-safe.
 #pragma once
@@ -28,8 +30,12 @@ struct HttpRequest {
   std::string body;  // sent as it is
   std::string content_type = "application/json";
   std::string accept = "application/json, */*";
-  // The whole exchange, answer included, must be over within this; zero: no such limit.
+  // The whole exchange, answer included, must be over within this, waits between attempts too;
+  // zero: the configuration's request time limit, or none for a stream.
   std::chrono::milliseconds time_limit{0};
+  // A body larger than this (decoded) fails the request; zero: the transport's own bound, 64 MiB.
+  // Not for the body of a stream, which its reader bounds.
+  std::size_t max_body_bytes = 0;
 };
 
 struct HttpResponse {

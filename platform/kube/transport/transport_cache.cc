@@ -57,7 +57,7 @@ std::string Fingerprint(const TransportConfig& c, const boundary::Environment& e
   f.Add(c.proxy_url).Add(c.proxy_env.https_proxy).Add(c.proxy_env.http_proxy).Add(c.proxy_env.no_proxy);
   f.Add(c.disable_compression).Add(c.user_agent);
   f.Add(static_cast<long long>(c.connect_timeout.count())).Add(static_cast<long long>(c.stall_timeout.count()));
-  f.Add(static_cast<long long>(c.request_timeout.count()));
+  f.Add(static_cast<long long>(c.request_time_limit.count())).Add(static_cast<long long>(c.request_timeout.count()));
   f.Add(env.All()).Add(env.service_account_dir());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;

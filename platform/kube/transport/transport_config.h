@@ -68,6 +68,10 @@ struct TransportConfig {
   // A request fails once the server has sent nothing for this long (the body of a watch is
   // exempt); zero: never.
   std::chrono::milliseconds stall_timeout{std::chrono::seconds(30)};
+  // A request that is not a stream fails unless its whole answer is in within this of its start,
+  // however the server spreads its bytes: the stall limit alone lets one byte now and then keep
+  // it going for ever. A request that sets its own limit keeps it. Zero: no such limit.
+  std::chrono::milliseconds request_time_limit{std::chrono::seconds(60)};
   // Every request, a watch included, must be over within this, and tells the server so with its
   // "timeout" parameter (kubectl's --request-timeout); zero: no such limit.
   std::chrono::milliseconds request_timeout{0};

@@ -332,6 +332,18 @@ TEST(TransportFaults, UnusableServerAddressesAreErrors) {
   EXPECT_FALSE(Transport::New(config, boundary::Environment::FromMap({})));
   config.host = "https://";
   EXPECT_FALSE(Transport::New(config, boundary::Environment::FromMap({})));
+  // Paths go after the address: after a query or a fragment they would go elsewhere.
+  for (auto [host, part] : {std::pair{"https://h:1/#frag", "fragment"},
+                            {"https://h:1/?a=b", "query"},
+                            {"https://h:1/prefix?", "query"},
+                            {"https://u:secret@h:1/#", "fragment"}}) {
+    config.host = host;
+    auto refused = Transport::New(config, boundary::Environment::FromMap({}));
+    ASSERT_FALSE(refused) << host;
+    EXPECT_NE(refused.error().message().find(std::string("has a ") + part + ";"), std::string::npos)
+        << refused.error().message();
+    EXPECT_EQ(refused.error().message().find("secret"), std::string::npos) << refused.error().message();
+  }
 }
 
 // Refusals with Retry-After: which are sent again, and how often. Every answer here refuses, so
