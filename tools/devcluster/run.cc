@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <limits>
 
 #include "platform/crypto/random.h"
 #include "platform/fs/files.h"
@@ -51,6 +52,7 @@ errors::Result<std::unique_ptr<ClusterState>> NewState(const Options& o) {
   state->allowed_namespaces.insert(o.allowed_namespaces.begin(), o.allowed_namespaces.end());
   state->global_faults = o.faults;
   if (auto st = state->request_log.Open(o.request_log_path); !st) return errors::Fail(st.error());
+  if (auto st = state->connection_log.Open(o.connection_log_path); !st) return errors::Fail(st.error());
   return state;
 }
 
@@ -119,7 +121,11 @@ int Run(const Options& o) {
   // Headers and body go out in separate writes; without this each answer waits for the client's
   // delayed acknowledgement.
   server.set_tcp_nodelay(true);
-  DelayHandshakes(server, o.latency);
+  const HandshakeHooks handshakes{o.latency, &state.connection_log};
+  InstallHandshakeHooks(server, handshakes);
+  // A real API server serves any number of requests on one connection; the library's default
+  // closes it after five, which made every run open a second connection.
+  server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
   state.latency = o.latency;
   state.port =
       o.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
