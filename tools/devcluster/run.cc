@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdio>
@@ -126,10 +127,18 @@ int Run(const Options& o) {
   // A real API server serves any number of requests on one connection; the library's default
   // closes it after five, which made every run open a second connection.
   server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+  // The library listens with a backlog of five: of the connections a client opens at once, the
+  // ones beyond it were dropped and tried again a second later. A real server's backlog is the
+  // system's maximum, set here once the library has its socket listening.
+  int listening = -1;
+  server.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   state.latency = o.latency;
   state.port =
       o.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
-  if (state.port <= 0) {
+  if (state.port <= 0 || listening < 0 || ::listen(listening, SOMAXCONN) != 0) {
     Logf("cannot start: cannot listen on 127.0.0.1:{}", o.port);
     return 1;
   }

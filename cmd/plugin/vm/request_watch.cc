@@ -19,6 +19,8 @@ constexpr const char* kWatchedResource = "VirtualMachineWebConsoleRequests";
 
 }  // namespace
 
+void StartWatchedResourceLookUp(const ClusterConnection& cluster) { cluster.clientset->discovery().Prefetch(); }
+
 void LookUpWatchedResource(const ClusterConnection& cluster) {
   (void)cluster.clientset->discovery().ResourceFor(kWatchedResource);
 }

@@ -208,13 +208,17 @@ errors::Status execWebConsole(const RunContext& ctx, const ClusterConnection& cl
 }
 
 errors::Status checkVM(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name) {
-  auto result = cluster.clientset->rest()
-                    .Get()
-                    .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
-                    .Namespace(cluster.namespace_name)
-                    .Resource(v1alpha2::kResourceVirtualMachines)
-                    .Name(name)
-                    .Do();
+  auto sent = cluster.clientset->rest()
+                  .Get()
+                  .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
+                  .Namespace(cluster.namespace_name)
+                  .Resource(v1alpha2::kResourceVirtualMachines)
+                  .Name(name)
+                  .Send();
+  // Sent after the machine's request, so that theirs is the connection the others wait for when
+  // it may carry them all (HTTP/2).
+  StartWatchedResourceLookUp(cluster);
+  auto result = sent.Wait();
   if (result.error) {
     errors::Error err = *result.error;
     if (kube::rest::IsForbidden(err)) {
