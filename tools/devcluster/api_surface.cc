@@ -79,8 +79,8 @@ constexpr Row kRows[] = {
     {"storage.k8s.io/v1", "csistoragecapacities", "CSIStorageCapacity", kNs, kAll, "", ""},
     {"storage.k8s.io/v1", "storageclasses", "StorageClass", kCluster, kAll, "", "sc"},
     {"storage.k8s.io/v1", "volumeattachments", "VolumeAttachment", kCluster, kAll, "status", ""},
-    {"admissionregistration.k8s.io/v1", "mutatingwebhookconfigurations", "MutatingWebhookConfiguration", kCluster,
-     kAll, "", ""},
+    {"admissionregistration.k8s.io/v1", "mutatingwebhookconfigurations", "MutatingWebhookConfiguration", kCluster, kAll,
+     "", ""},
     {"admissionregistration.k8s.io/v1", "validatingadmissionpolicies", "ValidatingAdmissionPolicy", kCluster, kAll,
      "status", ""},
     {"admissionregistration.k8s.io/v1", "validatingadmissionpolicybindings", "ValidatingAdmissionPolicyBinding",
@@ -145,8 +145,7 @@ constexpr Row kRows[] = {
     {"monitoring.coreos.com/v1alpha1", "alertmanagerconfigs", "AlertmanagerConfig", kNs, kAll, "", "amcfg"},
     {"monitoring.coreos.com/v1alpha1", "scrapeconfigs", "ScrapeConfig", kNs, kAll, "", "scfg"},
     {"snapshot.storage.k8s.io/v1", "volumesnapshotclasses", "VolumeSnapshotClass", kCluster, kAll, "", "vsclass"},
-    {"snapshot.storage.k8s.io/v1", "volumesnapshotcontents", "VolumeSnapshotContent", kCluster, kAll, "status",
-     "vsc"},
+    {"snapshot.storage.k8s.io/v1", "volumesnapshotcontents", "VolumeSnapshotContent", kCluster, kAll, "status", "vsc"},
     {"snapshot.storage.k8s.io/v1", "volumesnapshots", "VolumeSnapshot", kNs, kAll, "status", "vs"},
     {"traefik.io/v1alpha1", "ingressroutes", "IngressRoute", kNs, kAll, "", ""},
     {"traefik.io/v1alpha1", "middlewares", "Middleware", kNs, kAll, "", ""},
@@ -202,10 +201,11 @@ std::vector<ServedGroup> Build() {
     if (groups.empty() || groups.back().name != group) groups.push_back({group, {}});
     auto& versions = groups.back().versions;
     if (versions.empty() || versions.back().version != version) versions.push_back({version, {}});
-    ServedResource r{row.plural,       Lower(row.kind),         row.kind, row.namespaced, Words(row.verbs),
-                     Words(row.short_names), {}, {}};
+    ServedResource r{row.plural,       Lower(row.kind),        row.kind, row.namespaced,
+                     Words(row.verbs), Words(row.short_names), {},       {}};
     if (row.in_all) r.categories = {"all"};
-    for (const auto& sub : Words(row.subresources)) r.subresources.push_back(Subresource(sub, group, version, row.kind));
+    for (const auto& sub : Words(row.subresources))
+      r.subresources.push_back(Subresource(sub, group, version, row.kind));
     versions.back().resources.push_back(std::move(r));
   }
   return groups;

@@ -10,7 +10,7 @@
 namespace orx::devcluster {
 
 struct ServedSubresource {
-  std::string name;  // "status"
+  std::string name;                  // "status"
   std::string group, version, kind;  // of its answers
   std::vector<std::string> verbs;
 };
@@ -32,7 +32,7 @@ struct ServedVersion {
 };
 
 struct ServedGroup {
-  std::string name;  // "" for the core group
+  std::string name;                     // "" for the core group
   std::vector<ServedVersion> versions;  // the preferred one first
 
   // "v1" for the core group, "GROUP/VERSION" otherwise.

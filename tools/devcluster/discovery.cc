@@ -41,8 +41,11 @@ Json LegacyGroup(const ServedGroup& g) {
 Json LegacyResources(const ServedGroup& g, const ServedVersion& v) {
   Json resources = Json::array();
   for (const auto& r : v.resources) {
-    Json entry = {{"name", r.plural},         {"singularName", r.singular}, {"namespaced", r.namespaced},
-                  {"kind", r.kind},           {"verbs", Strings(r.verbs)}};
+    Json entry = {{"name", r.plural},
+                  {"singularName", r.singular},
+                  {"namespaced", r.namespaced},
+                  {"kind", r.kind},
+                  {"verbs", Strings(r.verbs)}};
     if (!r.short_names.empty()) entry["shortNames"] = Strings(r.short_names);
     if (!r.categories.empty()) entry["categories"] = Strings(r.categories);
     resources.push_back(std::move(entry));
@@ -57,8 +60,8 @@ Json LegacyResources(const ServedGroup& g, const ServedVersion& v) {
       resources.push_back(std::move(sub));
     }
   }
-  return {{"kind", "APIResourceList"}, {"apiVersion", "v1"}, {"groupVersion", g.GroupVersion(v)},
-          {"resources", resources}};
+  return {
+      {"kind", "APIResourceList"}, {"apiVersion", "v1"}, {"groupVersion", g.GroupVersion(v)}, {"resources", resources}};
 }
 
 Json Kind(const std::string& group, const std::string& version, const std::string& kind) {
@@ -108,13 +111,13 @@ Json AggregatedList(bool core) {
 bool DiscoveryFaultAnswered(ClusterState& state, const httplib::Request& req, httplib::Response& res) {
   int code = state.global_faults.StatusFor(Route::kDiscovery);
   if (code == 0) return false;
-  WriteInjectedError(
-      res, state.global_faults,
-      code == 403   ? ApiError{403, "Forbidden",
-                             fmt::format("forbidden: User \"devcluster-user\" cannot get path \"{}\"", req.path),
-                             Json::object()}
-      : code == 404 ? PathNotFound()
-                    : InternalError("injected fault"));
+  WriteInjectedError(res, state.global_faults,
+                     code == 403
+                         ? ApiError{403, "Forbidden",
+                                    fmt::format("forbidden: User \"devcluster-user\" cannot get path \"{}\"", req.path),
+                                    Json::object()}
+                     : code == 404 ? PathNotFound()
+                                   : InternalError("injected fault"));
   return true;
 }
 
@@ -138,7 +141,8 @@ httplib::Server::Handler ServeEither(ClusterState& state, Json legacy, Json aggr
     if (!version) return WriteJson(res, 200, legacy);
     Json body = aggregated;
     body["apiVersion"] = fmt::format("{}/{}", kDiscoveryGroup, *version);
-    WriteJson(res, 200, body, fmt::format("application/json;g={};v={};as={}", kDiscoveryGroup, *version, kDiscoveryKind));
+    WriteJson(res, 200, body,
+              fmt::format("application/json;g={};v={};as={}", kDiscoveryGroup, *version, kDiscoveryKind));
   };
 }
 
@@ -193,10 +197,10 @@ void AddDiscoveryRoutes(httplib::Server& server, ClusterState& state) {
     server.Get("/apis/" + g.name, Serve(state, group));
   }
   std::string self = fmt::format("127.0.0.1:{}", state.port);
-  Json versions = {{"kind", "APIVersions"},
-                   {"versions", core_versions},
-                   {"serverAddressByClientCIDRs",
-                    Json::array({Json{{"clientCIDR", "0.0.0.0/0"}, {"serverAddress", self}}})}};
+  Json versions = {
+      {"kind", "APIVersions"},
+      {"versions", core_versions},
+      {"serverAddressByClientCIDRs", Json::array({Json{{"clientCIDR", "0.0.0.0/0"}, {"serverAddress", self}}})}};
   server.Get("/api", ServeEither(state, versions, AggregatedList(true)));
   server.Get("/apis", ServeEither(state, {{"kind", "APIGroupList"}, {"apiVersion", "v1"}, {"groups", groups}},
                                   AggregatedList(false)));

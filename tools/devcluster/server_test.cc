@@ -88,7 +88,8 @@ void ExpectAggregatedMatchesClassic(const ApiClient& client, const std::string& 
       std::string group = item["metadata"].value("name", "");
       EXPECT_EQ(group.empty(), std::string(path) == "/api") << group;
       for (const auto& v : item["versions"]) {
-        std::string gv = group.empty() ? v["version"].get<std::string>() : group + "/" + v["version"].get<std::string>();
+        std::string gv =
+            group.empty() ? v["version"].get<std::string>() : group + "/" + v["version"].get<std::string>();
         seen.push_back(gv);
         EXPECT_EQ(v["freshness"], "Current");
         std::vector<std::string> names, classic_names;

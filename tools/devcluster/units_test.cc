@@ -4,10 +4,10 @@
 
 #include "tools/devcluster/answer_compression.h"
 #include "tools/devcluster/console_page.h"
+#include "tools/devcluster/discovery.h"
 #include "tools/devcluster/duration.h"
 #include "tools/devcluster/faults.h"
 #include "tools/devcluster/options.h"
-#include "tools/devcluster/discovery.h"
 #include "tools/devcluster/request_log.h"
 #include "tools/devcluster/request_store.h"
 #include "tools/devcluster/seed.h"

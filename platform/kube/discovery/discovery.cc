@@ -129,7 +129,8 @@ const DiscoveryClient::List* DiscoveryClient::Known(const std::string& group_ver
   if (auto it = lists_.find(group_version); it != lists_.end()) return &it->second;
   if (auto it = cached.find(group_version); it != cached.end()) return &it->second;
   if (auto text = Cached(ResourcesPath(group_version))) {
-    if (auto resources = DecodeResources(*text)) return &cached.emplace(group_version, std::move(*resources)).first->second;
+    if (auto resources = DecodeResources(*text))
+      return &cached.emplace(group_version, std::move(*resources)).first->second;
   }
   return nullptr;
 }
@@ -225,8 +226,8 @@ errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::stri
     }
   }
   for (const auto& gv : stale_) {
-    failures.push_back(errors::Error(fmt::format("{}: stale GroupVersion discovery: {}", text::Printable(gv),
-                                                 text::Printable(gv))));
+    failures.push_back(
+        errors::Error(fmt::format("{}: stale GroupVersion discovery: {}", text::Printable(gv), text::Printable(gv))));
   }
   return std::optional<ResourceMapping>();
 }

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -160,8 +160,7 @@ TEST_F(DiscoveryTest, ColdLookupFillsTheCacheInTheSharedLayout) {
   EXPECT_THAT(first, ::testing::UnorderedElementsAre("/api?timeout=32s", "/apis?timeout=32s"));
   for (int i : {0, 1}) EXPECT_EQ(requests[i].Header("Accept"), kAcceptDiscovery);
   std::vector<std::string> lists = {requests[2].target, requests[3].target};
-  EXPECT_THAT(lists,
-              ::testing::UnorderedElementsAre("/api/v1?timeout=32s", "/apis/vm.orx.dev/v1alpha2?timeout=32s"));
+  EXPECT_THAT(lists, ::testing::UnorderedElementsAre("/api/v1?timeout=32s", "/apis/vm.orx.dev/v1alpha2?timeout=32s"));
   EXPECT_EQ(requests[2].Header("Accept"), "application/json, */*");
 
   auto groups = nlohmann::json::parse(ReadFile(HostDir() + "/servergroups.json"));
@@ -401,8 +400,7 @@ TEST_F(DiscoveryTest, AggregatedAnswerIsTheWholeLookUpAndFillsTheCacheAsKubectlD
     // Stale versions are left out, as kubectl leaves them out; every other version has its list.
     auto groups = nlohmann::json::parse(ReadFile(HostDir() + "/servergroups.json"));
     EXPECT_EQ(groups["kind"], "APIGroupList");
-    EXPECT_EQ(Names(groups["groups"], "name"),
-              (std::vector<std::string>{"", "apps", "vm.orx.dev", "metrics.k8s.io"}));
+    EXPECT_EQ(Names(groups["groups"], "name"), (std::vector<std::string>{"", "apps", "vm.orx.dev", "metrics.k8s.io"}));
     EXPECT_EQ(groups["groups"][2]["preferredVersion"]["groupVersion"], "vm.orx.dev/v1alpha2");
     EXPECT_EQ(Names(groups["groups"][2]["versions"], "groupVersion"),
               (std::vector<std::string>{"vm.orx.dev/v1alpha2", "vm.orx.dev/v1alpha1"}));

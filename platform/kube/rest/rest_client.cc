@@ -1,8 +1,8 @@
 #include "platform/kube/rest/rest_client.h"
 
-#include "platform/kube/rest/api_errors.h"
-
 #include <utility>
+
+#include "platform/kube/rest/api_errors.h"
 
 namespace orx::kube::rest {
 

@@ -2,11 +2,10 @@
 // multi handle in the caller's flow, so every request of a run (plain requests, discovery, the
 // watch) shares one connection pool: keep-alive, and HTTP/2 multiplexing where the server
 // offers it. Requests may also be sent ahead (Send) and collected later; their answers come in
-// while any request of the Transport is driven. Connecting has a time limit; so has a server that stops sending (the stall limit of
-// the configuration), except in the body of a stream, which may rest as long as it likes. A
-// request as a whole is limited only when it asks to be. Answers 429, and 5xx to requests that
-// may be repeated, that carry Retry-After are sent again after the given wait, a bounded number of
-// times. Not thread-safe.
+// while any request of the Transport is driven. Connecting has a time limit; so has a server that stops sending (the
+// stall limit of the configuration), except in the body of a stream, which may rest as long as it likes. A request as a
+// whole is limited only when it asks to be. Answers 429, and 5xx to requests that may be repeated, that carry
+// Retry-After are sent again after the given wait, a bounded number of times. Not thread-safe.
 #pragma once
 
 #include <chrono>
