@@ -66,7 +66,9 @@ rest::PendingResult DiscoveryClient::Send(std::string_view path, bool aggregated
   ++server_requests_;
   // As the standard client: the server is told how long we wait, and we wait no longer.
   auto request = rest_.Get().AbsPath({path}).Param("timeout", "32s").Timeout(kDiscoveryTimeout);
-  if (aggregated) request.Accept(std::string(kAcceptDiscovery));
+  // /api and /apis are sent with the machine's request, before any connection is known: they
+  // must not wait for its handshake to learn that it carries only one request at a time.
+  if (aggregated) request.Accept(std::string(kAcceptDiscovery)).Eager();
   return request.Send();
 }
 

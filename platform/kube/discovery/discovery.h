@@ -24,9 +24,10 @@ namespace orx::kube::discovery {
 
 // Each discovery request is answered within this or fails.
 inline constexpr std::chrono::seconds kDiscoveryTimeout{32};
-// Group version lists in flight at once: over HTTP/2 streams of the one connection, over
-// HTTP/1.1 a connection each.
-inline constexpr std::size_t kMaxListsInFlight = 16;
+// Group version lists in flight at once: over HTTP/2 streams of one connection, over HTTP/1.1 a
+// connection each. A cluster of ordinary size gets all of them in one round trip, as kubectl
+// fetches them; one with hundreds of group versions does not get hundreds of connections.
+inline constexpr std::size_t kMaxListsInFlight = 64;
 
 class DiscoveryClient {
  public:

@@ -49,6 +49,11 @@ Request& Request::Accept(std::string media_types) {
   return *this;
 }
 
+Request& Request::Eager() {
+  eager_ = true;
+  return *this;
+}
+
 RawResult Request::Do() { return Send().Wait(); }
 
 PendingResult Request::Send() {
@@ -66,6 +71,7 @@ PendingResult Request::Send() {
   request.path = std::move(*path);
   request.body = std::move(body_);
   if (!accept_.empty()) request.accept = accept_;
+  request.wait_to_multiplex = !eager_;
   request.time_limit = timeout_;
   auto sent = transport_->Send(request);
   if (!sent) {

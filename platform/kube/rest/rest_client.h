@@ -61,6 +61,9 @@ class Request {
   Request& Body(std::string raw_json);
   // The Accept header; the transport's default when not set.
   Request& Accept(std::string media_types);
+  // Opens a connection of its own rather than wait to learn whether the one being opened can carry
+  // it too: a round trip sooner over HTTP/1.1, a spare connection over HTTP/2.
+  Request& Eager();
   // Each attempt must be answered in full within this; zero, the default, sets no limit beyond
   // the transport's stall limit.
   Request& Timeout(std::chrono::milliseconds limit);
@@ -81,6 +84,7 @@ class Request {
   RequestPath path_;
   std::string body_;
   std::string accept_;
+  bool eager_ = false;
   std::chrono::milliseconds timeout_{0};
 };
 

@@ -146,7 +146,7 @@ struct Transport::Impl {
     curl::Get().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
     curl::Get().easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl::Get().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl::Get().easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    curl::Get().easy_setopt(e, CURLOPT_PIPEWAIT, request.wait_to_multiplex ? 1L : 0L);
     if (!user_agent.empty()) curl::Get().easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
     // The body is decoded by the transfer itself (body_decoder.h), so that its limits hold for
     // the decoded bytes as they come.

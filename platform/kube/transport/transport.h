@@ -31,6 +31,9 @@ struct HttpRequest {
   std::string accept = "application/json, */*";
   // The whole exchange, answer included, must be over within this; zero: no such limit.
   std::chrono::milliseconds time_limit{0};
+  // While no connection is known to multiplex, wait for the one being opened rather than open
+  // another: over HTTP/2 it carries this request too.
+  bool wait_to_multiplex = true;
 };
 
 struct HttpResponse {
