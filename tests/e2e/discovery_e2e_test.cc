@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "platform/kube/discovery/discovery.h"
 #include "tests/e2e/e2e_helpers.h"
@@ -33,6 +34,18 @@ std::vector<std::string> Since(const std::vector<std::string>& lines, std::size_
 
 long Discovery(const std::vector<std::string>& lines) { return std::count_if(lines.begin(), lines.end(), IsDiscovery); }
 
+const char* SurfaceName(bool aggregated) { return aggregated ? "aggregated" : "legacy-discovery"; }
+
+// A cluster that serves the aggregated form, or only the classic documents.
+std::unique_ptr<DevCluster> StartedCluster(bool aggregated) {
+  std::vector<std::string> faults;
+  if (!aggregated) faults.push_back("legacy-discovery");
+  auto cluster = std::make_unique<DevCluster>(DevClusterOptions().Machines({{"web-1"}}).Faults(faults));
+  auto started = cluster->Start();
+  EXPECT_TRUE(started) << started.error().message();
+  return started ? std::move(cluster) : nullptr;
+}
+
 class DiscoveryE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,11 +65,10 @@ class DiscoveryE2E : public ::testing::Test {
 
 TEST_F(DiscoveryE2E, TheCacheIsSharedWithKubectlBothWaysWithAndWithoutTheAggregatedForm) {
   for (bool aggregated : {true, false}) {
-    SCOPED_TRACE(aggregated ? "aggregated" : "legacy-discovery");
-    std::vector<std::string> faults;
-    if (!aggregated) faults.push_back("legacy-discovery");
-    DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}).Faults(faults));
-    ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+    SCOPED_TRACE(SurfaceName(aggregated));
+    auto started = StartedCluster(aggregated);
+    ASSERT_TRUE(started);
+    const DevCluster& cluster = *started;
 
     auto cold = RunVm(cluster, {"web-console", "web-1"});
     ASSERT_EQ(cold.exit_code, 0) << cold.Describe();
@@ -89,11 +101,10 @@ TEST_F(DiscoveryE2E, TheCacheIsSharedWithKubectlBothWaysWithAndWithoutTheAggrega
 // A warm run needs one connection; a cold one opens at most as many as it has requests in flight.
 TEST(DiscoveryConnectionsE2E, AWarmRunUsesOneConnectionAndAColdOneAFewMore) {
   for (bool aggregated : {true, false}) {
-    SCOPED_TRACE(aggregated ? "aggregated" : "legacy-discovery");
-    std::vector<std::string> faults;
-    if (!aggregated) faults.push_back("legacy-discovery");
-    DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}).Faults(faults));
-    ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+    SCOPED_TRACE(SurfaceName(aggregated));
+    auto started = StartedCluster(aggregated);
+    ASSERT_TRUE(started);
+    const DevCluster& cluster = *started;
     auto cold = RunVm(cluster, {"web-console", "web-1"});
     ASSERT_EQ(cold.exit_code, 0) << cold.Describe();
     auto cold_connections = cluster.ConnectionLog().size();

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/text/unicode.h"
 #include "tools/devcluster/api_status.h"
 
 namespace orx::devcluster {
@@ -171,12 +172,6 @@ std::vector<std::string> Words(std::string_view text) {
   return out;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return out;
-}
-
 // What a subresource answers with and which verbs it takes, as the built-in ones do.
 ServedSubresource Subresource(const std::string& name, const std::string& group, const std::string& version,
                               const std::string& kind) {
@@ -201,8 +196,8 @@ std::vector<ServedGroup> Build() {
     if (groups.empty() || groups.back().name != group) groups.push_back({group, {}});
     auto& versions = groups.back().versions;
     if (versions.empty() || versions.back().version != version) versions.push_back({version, {}});
-    ServedResource r{row.plural,       Lower(row.kind),        row.kind, row.namespaced,
-                     Words(row.verbs), Words(row.short_names), {},       {}};
+    ServedResource r{row.plural,       text::ToLower(row.kind), row.kind, row.namespaced,
+                     Words(row.verbs), Words(row.short_names),  {},       {}};
     if (row.in_all) r.categories = {"all"};
     for (const auto& sub : Words(row.subresources))
       r.subresources.push_back(Subresource(sub, group, version, row.kind));

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/text/json_decode.h"
+#include "platform/text/unicode.h"
 
 namespace orx::kube::discovery {
 
@@ -22,13 +23,6 @@ std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 // The strings of an array member; absent or not an array: none.
@@ -87,7 +81,7 @@ bool AddResource(const ordered_json& r, ordered_json& out) {
 
 bool IsAggregatedDiscovery(std::string_view content_type) {
   auto semicolon = std::min(content_type.find(';'), content_type.size());
-  if (Lower(Trimmed(content_type.substr(0, semicolon))) != "application/json") return false;
+  if (text::ToLower(Trimmed(content_type.substr(0, semicolon))) != "application/json") return false;
   std::map<std::string, std::string, std::less<>> params;
   for (std::string_view rest = content_type.substr(semicolon); !rest.empty();) {
     rest.remove_prefix(1);
@@ -97,7 +91,7 @@ bool IsAggregatedDiscovery(std::string_view content_type) {
     if (eq == std::string_view::npos) continue;
     std::string_view value = Trimmed(param.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    params[Lower(Trimmed(param.substr(0, eq)))] = std::string(value);
+    params[text::ToLower(Trimmed(param.substr(0, eq)))] = std::string(value);
   }
   return params["g"] == "apidiscovery.k8s.io" && params["as"] == "APIGroupDiscoveryList" &&
          (params["v"] == "v2" || params["v"] == "v2beta1");
