@@ -87,6 +87,9 @@ class Retries {
 struct Transport::Impl {
   Transport* owner = nullptr;
   CURLM* multi = nullptr;
+  // TLS sessions, so that a connection opened while others are open resumes their session
+  // rather than make a whole handshake: each transfer has an easy handle of its own.
+  CURLSH* share = nullptr;
   curl_slist* connect_to = nullptr;
   std::string curl_base_url;  // the URL curl is given; the TLS server name replaces the host
   std::string host_header;    // the real host, sent when the TLS server name differs
@@ -104,6 +107,7 @@ struct Transport::Impl {
 
   ~Impl() {
     if (multi) curl::Get().multi_cleanup(multi);
+    if (share) curl::Get().share_cleanup(share);
     curl::Get().slist_free_all(connect_to);
   }
 
@@ -141,6 +145,7 @@ struct Transport::Impl {
     curl::Get().easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl::Get().easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
     curl::Get().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (share) curl::Get().easy_setopt(e, CURLOPT_SHARE, share);
     curl::Get().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl::Get().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl::Get().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
@@ -317,6 +322,8 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig&
   impl.multi = curl::Get().multi_init();
   if (!impl.multi) return errors::Fail("cannot create the HTTP client");
   curl::Get().multi_setopt(impl.multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  impl.share = curl::Get().share_init();
+  if (impl.share) curl::Get().share_setopt(impl.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   return t;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/crypto/base64.h"
@@ -231,6 +232,31 @@ TEST(TransportSendAhead, RequestsTravelTogetherAndAreCollectedLater) {
   auto bad = client.Get().AbsPath({"/ok"}).Name("..").Send();
   EXPECT_TRUE(bad.answered());
   EXPECT_FALSE(bad.Wait().ok());
+}
+
+// A connection opened while another is busy resumes that one's TLS session instead of a whole
+// handshake, as many connections of a run over HTTP/1.1 do.
+TEST(TransportSendAhead, AnotherConnectionResumesTheTLSSession) {
+  HttpsServer server;
+  server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    res.set_content("{}", "application/json");
+  });
+  server.Start();
+  auto transport = *Transport::New(TransportConfigFor(server), boundary::Environment::FromMap({}));
+  rest::RESTClient client(transport);
+  ASSERT_TRUE(client.Get().AbsPath({"/slow"}).Do().ok());
+  auto both = std::vector<rest::PendingResult>{};
+  for (int i = 0; i < 2; ++i) both.push_back(client.Get().AbsPath({"/slow"}).Send());
+  for (auto& p : both) ASSERT_TRUE(p.Wait().ok());
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_FALSE(requests[0].resumed_tls);
+  std::set<int> ports;
+  for (const auto& r : requests) ports.insert(r.remote_port);
+  ASSERT_EQ(ports.size(), 2u);
+  const auto& second = requests[1].remote_port == requests[0].remote_port ? requests[2] : requests[1];
+  EXPECT_TRUE(second.resumed_tls);
 }
 
 TEST(TransportCache, ConfigurationsThatDifferOnlyInBinaryBytesGetTheirOwnTransport) {

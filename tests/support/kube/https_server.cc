@@ -66,7 +66,8 @@ HttpsServer::HttpsServer(Options options) {
         first = false;
       }
     }
-    requests_.push_back({req.method, target, req.remote_port, req.headers, CommonName(req.ssl)});
+    requests_.push_back({req.method, target, req.remote_port, req.headers, CommonName(req.ssl),
+                         req.ssl != nullptr && SSL_session_reused(req.ssl) == 1});
     return httplib::Server::HandlerResponse::Unhandled;
   });
 }
