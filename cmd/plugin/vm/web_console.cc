@@ -215,8 +215,8 @@ errors::Status checkVM(const RunContext& ctx, const ClusterConnection& cluster, 
                   .Resource(v1alpha2::kResourceVirtualMachines)
                   .Name(name)
                   .Send();
-  // Sent after the machine's request, so that theirs is the connection the others wait for when
-  // it may carry them all (HTTP/2).
+  // After the machine's request has its connection under way: had they gone first, it would wait
+  // to learn whether theirs can carry it too.
   StartWatchedResourceLookUp(cluster);
   auto result = sent.Wait();
   if (result.error) {
