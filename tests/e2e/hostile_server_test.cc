@@ -130,7 +130,8 @@ TEST(HostileServer, ThrottledRequestsAreSentAgainAfterTheWaitTheServerAskedFor) 
        1,
        1,
        ""},
-      {{"throttle:discovery"}, "GET /api?timeout=32s", 2, 0, "[!] The server answered 429 to GET "},
+      // /api and /apis go out together; whichever comes first is refused and sent again.
+      {{"throttle:discovery"}, "?timeout=32s", 3, 0, "[!] The server answered 429 to GET "},
       {{"throttle:watch"}, "watch=true", 2, 0, "[!] The server answered 429 to GET "},
       // Waits beyond the bounds are not made: the server's answer stands.
       {{"throttle:machine-get", "retry-after:100000"},

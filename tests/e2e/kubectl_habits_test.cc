@@ -177,8 +177,8 @@ TEST(KubectlHabits, EachSpeaksOfKubectlVm) {
   }
 }
 
-// kubectl offers -h and --help for a plugin itself: through kubectl each flag comes once. (The
-// kubectl that serves the development cluster's version does; the newest ones leave them out.)
+// kubectl offers -h and --help for a plugin itself: through kubectl each flag comes once. (Some
+// kubectl releases leave them out; none offers them twice.)
 TEST(KubectlHabits, CompletionOffersEachFlagOnce) {
   if (!HaveKubectl()) GTEST_SKIP() << "kubectl is not installed (scripts/install-deps --test installs it)";
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
@@ -195,7 +195,8 @@ TEST(KubectlHabits, CompletionOffersEachFlagOnce) {
     std::istringstream lines(run.out);
     for (std::string l; std::getline(lines, l);) ++seen[l.substr(0, l.find('\t'))];
     for (const auto& [flag, count] : seen) EXPECT_EQ(count, 1) << flag << "\n" << run.out;
-    for (const char* flag : {"--help", "--namespace", "--timeout", "--v", "--verbose"}) {
+    EXPECT_LE(seen["--help"], 1) << run.out;
+    for (const char* flag : {"--namespace", "--timeout", "--v", "--verbose"}) {
       EXPECT_EQ(seen[flag], 1) << flag << "\n" << run.out;
     }
   }

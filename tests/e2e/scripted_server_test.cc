@@ -115,8 +115,10 @@ TEST(ScriptedServer, ATricklingAnswerEndsAtTheRequestsLimit) {
     ASSERT_FALSE(run.timed_out) << run.Describe();
     EXPECT_EQ(run.exit_code, 1) << run.Describe();
     EXPECT_THAT(run.err, HasSubstr(c.error)) << run.Describe();
-    // The trickle ended the run where it came, and nothing was sent after it.
+    // The trickle ended the run where it came, and nothing was sent after it. Discovery goes out
+    // beside the machine's GET, so its requests may come in after that one.
     auto requests = server.requests();
+    std::erase_if(requests, [](const std::string& r) { return r.find("?timeout=32s") != std::string::npos; });
     ASSERT_FALSE(requests.empty());
     EXPECT_THAT(requests.back(), HasSubstr(c.method == "WATCH" ? "GET " + kRequests + "?" : c.method + " " + c.path));
     EXPECT_EQ(
@@ -144,11 +146,11 @@ TEST(ScriptedServer, TheLookUpEndsAtItsLimitHoweverManyGroupsTheServerLists) {
   EXPECT_EQ(run.exit_code, 1) << run.Describe();
   EXPECT_THAT(run.err, HasSubstr("\nError: unable to look up the resource type VirtualMachineWebConsoleRequests in "
                                  "the server's discovery documents: the look-up did not finish within 2s\n"));
-  // The first list took the whole limit; no other was asked for.
+  // The lists were asked for at once, each once: none was asked again, or after the limit.
   auto requests = server.requests();
   EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                           [](const std::string& r) { return r.starts_with("GET /apis/g"); }),
-            1);
+            20);
   EXPECT_EQ(
       std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return r.starts_with("POST "); }), 0);
 }

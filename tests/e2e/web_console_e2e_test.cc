@@ -76,11 +76,11 @@ TEST(WebConsoleE2E, VerboseSixTracesEachRequestAndTheKeyOnStandardError) {
                         : "key");
   }
   const std::string requests = "/apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachinewebconsolerequests";
-  // A cold cache: discovery is asked while the key is being made, before the key is taken.
+  // A cold cache: discovery is asked while the key is being made, before the key is taken; the
+  // aggregated answers of /api and /apis hold every list.
   EXPECT_THAT(trace, ::testing::ElementsAre("GET /apis/vm.orx.dev/v1alpha2/namespaces/default/virtualmachines/web-1 "
                                             "200 OK",
-                                            "GET /api 200 OK", "GET /apis 200 OK", "GET /api/v1 200 OK",
-                                            "GET /apis/vm.orx.dev/v1alpha2 200 OK", "key",
+                                            "GET /api 200 OK", "GET /apis 200 OK", "key",
                                             "POST " + requests + " 201 Created", "GET " + requests + " 200 OK"))
       << run.err;
   EXPECT_THAT(run.out, Not(HasSubstr(" milliseconds\n")));

@@ -61,6 +61,15 @@ std::string SeedYaml(const DevClusterOptions& o) {
   return yaml::Emit({{"machines", machines}});
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
 // Waits for the process to end within `limit`; its wait status, or nothing.
 std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
@@ -98,6 +107,8 @@ errors::Status DevCluster::Start() {
                                    seed,
                                    "--request-log",
                                    dir_.Join("requests.log"),
+                                   "--connection-log",
+                                   dir_.Join("connections.log"),
                                    "--namespace",
                                    options_.namespace_name,
                                    "--stop-after",
@@ -196,14 +207,9 @@ EnvChanges DevCluster::ClientEnv() const {
   return env;
 }
 
-std::vector<std::string> DevCluster::RequestLog() const {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadFile(dir_.Join("requests.log")));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> DevCluster::RequestLog() const { return Lines(ReadFile(dir_.Join("requests.log"))); }
+
+std::vector<std::string> DevCluster::ConnectionLog() const { return Lines(ReadFile(dir_.Join("connections.log"))); }
 
 std::string DevCluster::ServerLog() const { return ReadFile(dir_.Join("server.log")); }
 

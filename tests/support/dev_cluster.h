@@ -85,6 +85,9 @@ class DevCluster {
   EnvChanges ClientEnv() const;
   // "CONNECTION METHOD TARGET" per request so far.
   std::vector<std::string> RequestLog() const;
+  // "CONNECTION" per TLS connection accepted so far; CONNECTION is the client's port, as in the
+  // request log.
+  std::vector<std::string> ConnectionLog() const;
   // The server's standard error so far.
   std::string ServerLog() const;
 

@@ -39,12 +39,12 @@ void TakeAcceptEncoding(const httplib::Request& req) {
   const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
 }
 
-void SetJsonBody(httplib::Response& res, std::string body) {
+void SetJsonBody(httplib::Response& res, std::string body, const std::string& content_type) {
   if (body.size() >= kCompressionThreshold && accepts_gzip) {
     res.set_header("Content-Encoding", "gzip");
     body = Gzip(body);
   }
-  res.set_content(std::move(body), "application/json");
+  res.set_content(std::move(body), content_type);
 }
 
 }  // namespace orx::devcluster

@@ -22,6 +22,6 @@ bool AcceptsGzip(std::string_view accept_encoding);
 void TakeAcceptEncoding(const httplib::Request& req);
 
 // Sets a JSON body, gzip-compressed when it reaches the threshold and the client accepts gzip.
-void SetJsonBody(httplib::Response& res, std::string body);
+void SetJsonBody(httplib::Response& res, std::string body, const std::string& content_type = "application/json");
 
 }  // namespace orx::devcluster

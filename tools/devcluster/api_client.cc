@@ -35,9 +35,10 @@ httplib::Headers ApiClient::Headers() const {
 ApiClient::ApiClient(const testsupport::DevCluster& cluster, bool with_token)
     : ca_path_(cluster.ca_cert_path()), token_(with_token ? cluster.token() : ""), port_(cluster.port()) {}
 
-Answer ApiClient::Get(const std::string& path) const {
+Answer ApiClient::Get(const std::string& path, const std::string& accept) const {
   auto client = MakeClient(ca_path_, port_, std::chrono::seconds(10));
   httplib::Headers headers = Headers();
+  if (!accept.empty()) headers.emplace("Accept", accept);
   return ToAnswer(client->Get(path, headers));
 }
 

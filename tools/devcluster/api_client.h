@@ -35,7 +35,8 @@ class ApiClient {
  public:
   explicit ApiClient(const testsupport::DevCluster& cluster, bool with_token = true);
 
-  Answer Get(const std::string& path) const;
+  // With `accept`, that Accept header.
+  Answer Get(const std::string& path, const std::string& accept = "") const;
   Answer Post(const std::string& path, const std::string& body,
               const std::string& content_type = "application/json") const;
   Answer Delete(const std::string& path) const;

@@ -25,6 +25,7 @@ struct ClusterState {
   MachineCatalog machines;
   TicketBook tickets;
   RequestLog request_log;
+  AppendLog connection_log;
   Controller* controller = nullptr;
   std::chrono::milliseconds latency{0};  // waited before every answer
   ThrottleCounts throttle_counts;

@@ -111,6 +111,8 @@ constexpr SwitchFault kSwitchFaults[] = {
      "watches send blank lines as fast as they can (with gzip-watch: a compression bomb)"},
     {FaultMode::kPlainErrors, "plain-errors", FaultPoint::kErrorAnswer, nullptr,
      "injected route errors are plain text, the message as the body"},
+    {FaultMode::kLegacyDiscovery, "legacy-discovery", FaultPoint::kDiscovery, nullptr,
+     "discovery only in the classic form, as servers before aggregated discovery"},
 };
 
 constexpr bool InModeOrder() {

@@ -22,6 +22,7 @@ enum class FaultPoint {
   kSealedAnswer,     // the action changes the sealed response
   kBeforeAnswer,     // the action writes a status before the answer's
   kErrorAnswer,      // an injected route error is written; WriteInjectedError asks Has()
+  kDiscovery,        // /api or /apis is answered; the discovery routes ask Has()
 };
 
 struct SwitchFault {

@@ -43,6 +43,7 @@ enum class FaultMode {
   kGzipWatch,
   kBlankFlood,
   kPlainErrors,
+  kLegacyDiscovery,
   kCount
 };
 

@@ -134,6 +134,8 @@ constexpr Option kOptions[] = {
      nullptr, &Options::background},
     {"request-log", "PATH", "append one line per request: connection, method, target",
      [](std::string_view v, Options& o) { return Keep(std::string(v), o.request_log_path); }},
+    {"connection-log", "PATH", "append one line per accepted TLS connection: its client port",
+     [](std::string_view v, Options& o) { return Keep(std::string(v), o.connection_log_path); }},
     {"latency", "DURATION",
      "wait this long before each TLS handshake's answer and each\nrequest's, as a network round trip would (default 0)",
      [](std::string_view v, Options& o) { return Store(ParseFlagDuration("--latency", v), o.latency); }},

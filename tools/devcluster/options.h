@@ -21,6 +21,7 @@ struct Options {
   std::string ca_cert_path;
   std::string seed_path;
   std::string request_log_path;
+  std::string connection_log_path;
   int port = 0;          // 0: a free one
   int console_port = 0;  // 0: a free one
   std::string namespace_name = "default";

@@ -10,26 +10,30 @@
 
 namespace orx::devcluster {
 
-RequestLog::~RequestLog() {
+AppendLog::~AppendLog() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-errors::Status RequestLog::Open(const std::string& path) {
+errors::Status AppendLog::Open(const std::string& path) {
   if (path.empty()) return {};
   fs::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-  if (!fd) return errors::Fail(errors::FromErrno("request log " + path, errno));
+  if (!fd) return errors::Fail(errors::FromErrno("log " + path, errno));
   file_ = ::fdopen(fd.get(), "a");
-  if (file_ == nullptr) return errors::Fail(errors::FromErrno("request log " + path, errno));
+  if (file_ == nullptr) return errors::Fail(errors::FromErrno("log " + path, errno));
   fd.Release();  // the stream owns it now
   return {};
 }
 
-void RequestLog::Write(int connection, const std::string& method, const std::string& target) {
+void AppendLog::WriteLine(std::string_view line) {
   if (file_ == nullptr) return;
-  std::string line = fmt::format("{} {} {}\n", connection, method, RedactTickets(target));
   std::lock_guard lock(mu_);
   std::fwrite(line.data(), 1, line.size(), file_);
+  std::fputc('\n', file_);
   std::fflush(file_);
+}
+
+void RequestLog::Write(int connection, const std::string& method, const std::string& target) {
+  WriteLine(fmt::format("{} {} {}", connection, method, RedactTickets(target)));
 }
 
 std::string RedactTickets(const std::string& target) {

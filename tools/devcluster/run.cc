@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdio>
+#include <limits>
 
 #include "platform/crypto/random.h"
 #include "platform/fs/files.h"
@@ -52,6 +54,7 @@ errors::Result<std::unique_ptr<ClusterState>> NewState(const Options& o) {
   state->cluster_wide_list = o.cluster_wide_list;
   state->global_faults = o.faults;
   if (auto st = state->request_log.Open(o.request_log_path); !st) return errors::Fail(st.error());
+  if (auto st = state->connection_log.Open(o.connection_log_path); !st) return errors::Fail(st.error());
   return state;
 }
 
@@ -120,11 +123,23 @@ int Run(const Options& o) {
   // Headers and body go out in separate writes; without this each answer waits for the client's
   // delayed acknowledgement.
   server.set_tcp_nodelay(true);
-  DelayHandshakes(server, o.latency);
+  const HandshakeHooks handshakes{o.latency, &state.connection_log};
+  InstallHandshakeHooks(server, handshakes);
+  // A real API server serves any number of requests on one connection; the library's default
+  // closes it after five, which made every run open a second connection.
+  server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+  // The library listens with a backlog of five: of the connections a client opens at once, the
+  // ones beyond it were dropped and tried again a second later. A real server's backlog is the
+  // system's maximum, set here once the library has its socket listening.
+  int listening = -1;
+  server.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   state.latency = o.latency;
   state.port =
       o.port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1);
-  if (state.port <= 0) {
+  if (state.port <= 0 || listening < 0 || ::listen(listening, SOMAXCONN) != 0) {
     Logf("cannot start: cannot listen on 127.0.0.1:{}", o.port);
     return 1;
   }

@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <thread>
 
 #include "platform/yaml/json.h"
@@ -51,14 +53,76 @@ TEST(DevClusterServerTest, WritesPrivateClientFilesThatPointAtIt) {
   EXPECT_EQ(orx["contexts"][0]["clusterOpts"]["path"], cluster.kubeconfig_path());
 }
 
-TEST(DevClusterServerTest, ServesClassicDiscoveryAsPlainJson) {
+// Each group version's classic list, by group version, with every group version of /api and /apis.
+std::map<std::string, Json> ClassicLists(const ApiClient& client, std::vector<std::string>* order) {
+  std::map<std::string, Json> lists;
+  auto add = [&](const std::string& gv) {
+    Answer list = client.Get(gv.find('/') == std::string::npos ? "/api/" + gv : "/apis/" + gv);
+    EXPECT_EQ(list.status, 200) << gv;
+    EXPECT_EQ(list.json()["groupVersion"], gv);
+    order->push_back(gv);
+    lists[gv] = list.json();
+  };
+  const Json core = client.Get("/api").json(), groups = client.Get("/apis").json();
+  for (const auto& v : core["versions"]) add(v.get<std::string>());
+  for (const auto& g : groups["groups"]) {
+    EXPECT_EQ(g["preferredVersion"], g["versions"][0]);
+    for (const auto& v : g["versions"]) add(v["groupVersion"].get<std::string>());
+  }
+  return lists;
+}
+
+// The aggregated documents, in the same order as the classic ones and with the same resources.
+void ExpectAggregatedMatchesClassic(const ApiClient& client, const std::string& version,
+                                    const std::vector<std::string>& order, std::map<std::string, Json>& classic) {
+  const std::string accept = "application/json;g=apidiscovery.k8s.io;v=" + version + ";as=APIGroupDiscoveryList";
+  std::vector<std::string> seen;
+  for (const char* path : {"/api", "/apis"}) {
+    Answer answer = client.Get(path, accept + ",application/json");
+    ASSERT_EQ(answer.status, 200) << path;
+    EXPECT_EQ(answer.content_type, accept) << path;
+    Json doc = answer.json();
+    EXPECT_EQ(doc["kind"], "APIGroupDiscoveryList");
+    EXPECT_EQ(doc["apiVersion"], "apidiscovery.k8s.io/" + version);
+    for (const auto& item : doc["items"]) {
+      std::string group = item["metadata"].value("name", "");
+      EXPECT_EQ(group.empty(), std::string(path) == "/api") << group;
+      for (const auto& v : item["versions"]) {
+        std::string gv =
+            group.empty() ? v["version"].get<std::string>() : group + "/" + v["version"].get<std::string>();
+        seen.push_back(gv);
+        EXPECT_EQ(v["freshness"], "Current");
+        std::vector<std::string> names, classic_names;
+        for (const auto& r : v["resources"]) {
+          names.push_back(r["resource"]);
+          EXPECT_EQ(r["responseKind"]["version"], v["version"]) << gv;
+          for (const auto& s : r.value("subresources", Json::array())) {
+            names.push_back(r["resource"].get<std::string>() + "/" + s["subresource"].get<std::string>());
+          }
+        }
+        for (const auto& r : classic[gv]["resources"]) classic_names.push_back(r["name"]);
+        EXPECT_EQ(names, classic_names) << gv;
+      }
+    }
+  }
+  EXPECT_EQ(seen, order);
+}
+
+TEST(DevClusterServerTest, ServesDiscoveryOfARealClusterInBothForms) {
   DevCluster cluster;
   ApiClient client(StartedCluster(cluster));
   Answer groups = client.Get("/apis");
   ASSERT_EQ(groups.status, 200);
   // Clients that ask for aggregated discovery fall back only when the type is plain JSON.
   EXPECT_EQ(groups.content_type, "application/json");
-  EXPECT_EQ(groups.json()["groups"][0]["preferredVersion"]["groupVersion"], "vm.orx.dev/v1alpha2");
+  std::vector<std::string> order;
+  auto classic = ClassicLists(client, &order);
+  EXPECT_GE(order.size(), 35u);
+  auto vm = std::find(order.begin(), order.end(), "vm.orx.dev/v1alpha2");
+  ASSERT_NE(vm, order.end());
+  EXPECT_GT(vm - order.begin(), 20) << "the machines' group is listed among the add-ons, late";
+  ExpectAggregatedMatchesClassic(client, "v2", order, classic);
+  ExpectAggregatedMatchesClassic(client, "v2beta1", order, classic);
 
   Json resources = client.Get("/apis/vm.orx.dev/v1alpha2").json();
   ASSERT_EQ(resources["resources"].size(), 2u);
@@ -78,6 +142,40 @@ TEST(DevClusterServerTest, ServesClassicDiscoveryAsPlainJson) {
   Json unknown = client.Get("/apis/other.group/v1").json();
   EXPECT_EQ(unknown["kind"], "Status");
   EXPECT_EQ(unknown["code"], 404);
+}
+
+// A real server keeps a connection for any number of requests; the library's default of five
+// once made every run of the program open a second one.
+TEST(DevClusterServerTest, KeepsAConnectionForManyRequestsAndLogsEachConnectionOnce) {
+  DevCluster cluster;
+  StartedCluster(cluster);
+  httplib::SSLClient client("127.0.0.1", cluster.port());
+  client.set_ca_cert_path(cluster.ca_cert_path().c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_keep_alive(true);
+  httplib::Headers headers{{"Authorization", "Bearer " + cluster.token()}};
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(client.Get("/apis", headers)->status, 200) << i;
+  httplib::SSLClient other("127.0.0.1", cluster.port());
+  other.enable_server_certificate_verification(false);
+  ASSERT_EQ(other.Get("/version")->status, 200);
+
+  auto connections = cluster.ConnectionLog();
+  ASSERT_EQ(connections.size(), 2u) << ::testing::PrintToString(connections);
+  auto requests = cluster.RequestLog();
+  ASSERT_EQ(requests.size(), 13u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(requests[i], connections[0] + " GET /apis") << i;
+  EXPECT_EQ(requests[12], connections[1] + " GET /version");
+}
+
+TEST(DevClusterServerTest, LegacyDiscoveryFaultIgnoresTheAskForTheAggregatedForm) {
+  DevCluster cluster(DevClusterOptions().Faults({"legacy-discovery"}));
+  ApiClient client(StartedCluster(cluster));
+  for (const char* path : {"/api", "/apis"}) {
+    Answer answer = client.Get(path, "application/json;g=apidiscovery.k8s.io;v=v2;as=APIGroupDiscoveryList");
+    ASSERT_EQ(answer.status, 200) << path;
+    EXPECT_EQ(answer.content_type, "application/json") << path;
+    EXPECT_TRUE(answer.json().contains(std::string(path) == "/api" ? "versions" : "groups")) << answer.body;
+  }
 }
 
 TEST(DevClusterServerTest, CompressesOnlyAnswersAsLargeAsARealServerWould) {

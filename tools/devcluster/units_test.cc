@@ -4,6 +4,7 @@
 
 #include "tools/devcluster/answer_compression.h"
 #include "tools/devcluster/console_page.h"
+#include "tools/devcluster/discovery.h"
 #include "tools/devcluster/duration.h"
 #include "tools/devcluster/faults.h"
 #include "tools/devcluster/options.h"
@@ -228,6 +229,25 @@ TEST(DevClusterAnswerCompressionTest, AcceptsGzipOnlyWhenNamedAndNotRefused) {
       {"br, deflate", false}, {"gzip;q=0", false},           {"gzip; q=0.000", false}, {"x-gzip", false},
   };
   for (const auto& [value, accepted] : cases) EXPECT_EQ(AcceptsGzip(value), accepted) << value;
+}
+
+TEST(DevClusterDiscoveryTest, AcceptHeaderChoosesTheAggregatedForm) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"application/json;g=apidiscovery.k8s.io;v=v2;as=APIGroupDiscoveryList,application/json", "v2"},
+      {"application/json;g=apidiscovery.k8s.io;v=v2beta1;as=APIGroupDiscoveryList,application/json", "v2beta1"},
+      // The first form asked for wins; parameters in any order, with blanks.
+      {"application/json ; as=APIGroupDiscoveryList; v=v2beta1 ;g=apidiscovery.k8s.io, "
+       "application/json;g=apidiscovery.k8s.io;v=v2;as=APIGroupDiscoveryList",
+       "v2beta1"},
+      {"application/json", std::nullopt},
+      {"application/json, */*", std::nullopt},
+      {"", std::nullopt},
+      {"application/json;g=apidiscovery.k8s.io;v=v3;as=APIGroupDiscoveryList", std::nullopt},
+      {"application/json;g=other.io;v=v2;as=APIGroupDiscoveryList", std::nullopt},
+      {"application/yaml;g=apidiscovery.k8s.io;v=v2;as=APIGroupDiscoveryList", std::nullopt},
+      {"application/json;g=apidiscovery.k8s.io;v=v2", std::nullopt},
+  };
+  for (const auto& [accept, version] : cases) EXPECT_EQ(AggregatedDiscoveryVersion(accept), version) << accept;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ constexpr const char* kWatchedResource = "VirtualMachineWebConsoleRequests";
 
 }  // namespace
 
+void StartWatchedResourceLookUp(const ClusterConnection& cluster) { cluster.clientset->discovery().Prefetch(); }
+
 errors::Status LookUpWatchedResource(const ClusterConnection& cluster) {
   auto mapping = cluster.clientset->discovery().ResourceFor(kWatchedResource);
   if (!mapping) {

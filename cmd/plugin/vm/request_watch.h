@@ -12,6 +12,9 @@
 
 namespace orx::vm {
 
+// Sends the first discovery requests, unless the cache answers them, so that they are on their
+// way while the machine is read: a cold run then costs no round trip of its own for them.
+void StartWatchedResourceLookUp(const ClusterConnection& cluster);
 // Looks up where requests are watched, so that the answer is at hand when initKubeWatcher needs
 // it: the lookup needs no key, so it can be done while the key is still being made. It comes
 // before the request is created, so that a cluster whose requests cannot be watched gets none:

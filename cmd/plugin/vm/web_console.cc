@@ -212,13 +212,17 @@ errors::Status execWebConsole(const RunContext& ctx, const ClusterConnection& cl
 }
 
 errors::Status checkVM(const RunContext& ctx, const ClusterConnection& cluster, const std::string& name) {
-  auto result = cluster.clientset->rest()
-                    .Get()
-                    .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
-                    .Namespace(cluster.namespace_name)
-                    .Resource(v1alpha2::kResourceVirtualMachines)
-                    .Name(name)
-                    .Do();
+  auto sent = cluster.clientset->rest()
+                  .Get()
+                  .AbsPath({fmt::format("/apis/{}", v1alpha2::vmAPIGroup), v1alpha2::kVersion})
+                  .Namespace(cluster.namespace_name)
+                  .Resource(v1alpha2::kResourceVirtualMachines)
+                  .Name(name)
+                  .Send();
+  // After the machine's request has its connection under way: had they gone first, it would wait
+  // to learn whether theirs can carry it too.
+  StartWatchedResourceLookUp(cluster);
+  auto result = sent.Wait();
   if (result.error) {
     errors::Error err = *result.error;
     const bool not_found = !kube::rest::IsForbidden(err) && kube::rest::IsNotFound(err);

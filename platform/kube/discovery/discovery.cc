@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
 #include <nlohmann/json.hpp>
 
+#include "platform/kube/discovery/documents.h"
 #include "platform/kube/rest/api_errors.h"
 #include "platform/text/duration.h"
 #include "platform/text/json_decode.h"
@@ -14,58 +16,12 @@ namespace orx::kube::discovery {
 
 namespace {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string Str(const json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// An APIGroupList; nothing when the document is not one.
-std::optional<std::vector<APIGroup>> DecodeGroups(std::string_view text) {
-  auto decoded = text::DecodeJson(text);
-  if (!decoded) return std::nullopt;
-  json& doc = *decoded;
-  if (!doc.is_object() || !doc.contains("groups") || !doc["groups"].is_array()) return std::nullopt;
-  std::vector<APIGroup> groups;
-  for (const auto& g : doc["groups"]) {
-    if (!g.is_object() || !g.contains("versions") || !g["versions"].is_array()) return std::nullopt;
-    APIGroup group{Str(g, "name"), {}, {}};
-    for (const auto& v : g["versions"]) {
-      if (!v.is_object() || Str(v, "groupVersion").empty()) return std::nullopt;
-      group.versions.push_back(Str(v, "groupVersion"));
-    }
-    if (auto p = g.find("preferredVersion"); p != g.end() && p->is_object()) group.preferred = Str(*p, "groupVersion");
-    if (group.preferred.empty() && !group.versions.empty()) group.preferred = group.versions.front();
-    groups.push_back(std::move(group));
-  }
-  return groups;
-}
-
-std::optional<std::vector<APIResource>> DecodeResources(std::string_view text) {
-  auto decoded = text::DecodeJson(text);
-  if (!decoded) return std::nullopt;
-  json& doc = *decoded;
-  if (!doc.is_object() || !doc.contains("resources") || !doc["resources"].is_array()) return std::nullopt;
-  std::vector<APIResource> out;
-  for (const auto& r : doc["resources"]) {
-    if (!r.is_object() || Str(r, "name").empty()) return std::nullopt;
-    APIResource res{Str(r, "name"), Str(r, "singularName"), Str(r, "kind"), r.value("namespaced", json()) == true, {}};
-    if (auto verbs = r.find("verbs"); verbs != r.end() && verbs->is_array()) {
-      for (const auto& v : *verbs) {
-        if (v.is_string()) res.verbs.push_back(v.get<std::string>());
-      }
-    }
-    out.push_back(std::move(res));
-  }
   return out;
 }
 
@@ -107,16 +63,24 @@ void DiscoveryClient::Store(const std::optional<std::string>& path, const std::s
   if (cache_ && path && cache_->Write(*path, content)) own_files_.insert(*path);
 }
 
-rest::RawResult DiscoveryClient::Fetch(std::string_view path) {
+std::optional<std::string> DiscoveryClient::ResourcesPath(const std::string& group_version) const {
+  return cache_ ? cache_->ResourcesPath(group_version) : std::nullopt;
+}
+
+rest::PendingResult DiscoveryClient::Send(std::string_view path, bool aggregated) {
+  ++server_requests_;
   std::chrono::milliseconds limit = kDiscoveryTimeout;
   if (look_up_deadline_) {
-    if (auto late = OverTime()) return {.body = {}, .status_code = 0, .error = *late};
-    limit = std::min(
-        limit, std::chrono::ceil<std::chrono::milliseconds>(*look_up_deadline_ - std::chrono::steady_clock::now()));
+    // At least a millisecond: no limit at all is written as zero.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*look_up_deadline_ - std::chrono::steady_clock::now());
+    limit = std::clamp(left, std::chrono::milliseconds(1), limit);
   }
-  ++server_requests_;
   // As the standard client: the server is told how long we wait, and we wait no longer.
-  return rest_.Get().AbsPath({path}).Param("timeout", "32s").Timeout(limit).Do();
+  auto request = rest_.Get().AbsPath({path}).Param("timeout", "32s").Timeout(limit);
+  // /api and /apis are sent with the machine's request, before any connection is known: they
+  // must not wait for its handshake to learn that it carries only one request at a time.
+  if (aggregated) request.Accept(std::string(kAcceptDiscovery)).Eager();
+  return request.Send();
 }
 
 std::optional<errors::Error> DiscoveryClient::OverTime() const {
@@ -124,97 +88,177 @@ std::optional<errors::Error> DiscoveryClient::OverTime() const {
   return errors::Error(fmt::format("the look-up did not finish within {}", text::FormatDuration(look_up_limit_)));
 }
 
+void DiscoveryClient::Prefetch() {
+  if (prefetched_ || !answers_.empty()) return;
+  auto path = cache_ ? std::optional<std::string>(cache_->GroupsPath()) : std::nullopt;
+  if (auto cached = Cached(path); cached && DecodeGroups(*cached)) return;
+  prefetched_.emplace(Send("/api", true), Send("/apis", true));
+}
+
+errors::Status DiscoveryClient::TakeGroups(std::string_view path, rest::RawResult answer, ordered_json& groups) {
+  if (!answer.ok()) {
+    // Either prefix may be missing or closed to us; the other still counts. A refusal is kept: it
+    // may be what hides the type.
+    if (rest::IsForbidden(*answer.error)) {
+      if (!refusal_) refusal_ = FetchError(path, answer);
+      return {};
+    }
+    if (rest::IsNotFound(*answer.error)) return {};
+    return errors::Fail(FetchError(path, answer));
+  }
+  if (IsAggregatedDiscovery(answer.content_type)) {
+    auto aggregated = DecodeAggregated(answer.body);
+    if (!aggregated) return errors::Fail(DecodeError(path));
+    for (auto& g : aggregated->groups) groups.push_back(std::move(g));
+    for (auto& [gv, list] : aggregated->lists) {
+      std::string text = list.dump();
+      Store(ResourcesPath(gv), text);
+      lists_[gv] = *DecodeResources(text);
+    }
+    stale_.insert(stale_.end(), aggregated->stale.begin(), aggregated->stale.end());
+    return {};
+  }
+  if (path == "/api") {
+    auto versions = DecodeVersions(answer.body);
+    if (!versions) return errors::Fail(DecodeError(path));
+    ordered_json entries = ordered_json::array();
+    for (const auto& v : *versions) entries.push_back({{"groupVersion", v}, {"version", v}});
+    if (!entries.empty()) groups.push_back({{"name", ""}, {"versions", entries}, {"preferredVersion", entries[0]}});
+    return {};
+  }
+  auto doc = text::DecodeOrderedJson(answer.body).value_or(ordered_json());
+  if (!doc.is_object() || !DecodeGroups(answer.body)) return errors::Fail(DecodeError(path));
+  for (auto& g : doc["groups"]) groups.push_back(std::move(g));
+  return {};
+}
+
 errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
   auto path = cache_ ? std::optional<std::string>(cache_->GroupsPath()) : std::nullopt;
   if (auto cached = Cached(path)) {
     if (auto groups = DecodeGroups(*cached)) return *groups;
   }
+  // Both are asked before either answer is awaited.
+  auto asked = prefetched_ ? std::move(*prefetched_) : std::pair(Send("/api", true), Send("/apis", true));
+  prefetched_.reset();
   ordered_json list = {{"kind", "APIGroupList"}, {"apiVersion", "v1"}, {"groups", ordered_json::array()}};
-  // Either prefix may be missing or closed to us; the other still counts.
-  auto legacy = Fetch("/api");
-  if (legacy.ok()) {
-    auto doc = text::DecodeJson(legacy.body).value_or(json());
-    if (!doc.is_object() || !doc.contains("versions") || !doc["versions"].is_array())
-      return errors::Fail(DecodeError("/api"));
-    ordered_json versions = ordered_json::array();
-    for (const auto& v : doc["versions"]) {
-      if (!v.is_string()) return errors::Fail(DecodeError("/api"));
-      versions.push_back({{"groupVersion", v.get<std::string>()}, {"version", v.get<std::string>()}});
-    }
-    if (!versions.empty()) {
-      list["groups"].push_back({{"name", ""}, {"versions", versions}, {"preferredVersion", versions[0]}});
-    }
-  } else if (rest::IsForbidden(*legacy.error)) {
-    if (!refusal_) refusal_ = FetchError("/api", legacy);
-  } else if (!rest::IsNotFound(*legacy.error)) {
-    return errors::Fail(FetchError("/api", legacy));
-  }
-  auto apis = Fetch("/apis");
-  if (apis.ok()) {
-    auto doc = text::DecodeOrderedJson(apis.body).value_or(ordered_json());
-    if (!doc.is_object() || !DecodeGroups(apis.body)) return errors::Fail(DecodeError("/apis"));
-    for (auto& g : doc["groups"]) list["groups"].push_back(std::move(g));
-  } else if (rest::IsForbidden(*apis.error)) {
-    if (!refusal_) refusal_ = FetchError("/apis", apis);
-  } else if (!rest::IsNotFound(*apis.error)) {
-    return errors::Fail(FetchError("/apis", apis));
-  }
+  if (auto st = TakeGroups("/api", asked.first.Wait(), list["groups"]); !st) return errors::Fail(st.error());
+  if (auto st = TakeGroups("/apis", asked.second.Wait(), list["groups"]); !st) return errors::Fail(st.error());
   std::string text = list.dump();
   Store(path, text);
   return *DecodeGroups(text);
 }
 
-errors::Result<std::vector<APIResource>> DiscoveryClient::ServerResources(const std::string& group_version) {
-  auto path = cache_ ? cache_->ResourcesPath(group_version) : std::nullopt;
-  if (auto cached = Cached(path)) {
-    if (auto resources = DecodeResources(*cached)) return *resources;
+const DiscoveryClient::List* DiscoveryClient::Known(const std::string& group_version,
+                                                    std::map<std::string, List>& cached) {
+  if (auto it = lists_.find(group_version); it != lists_.end()) return &it->second;
+  if (auto it = cached.find(group_version); it != cached.end()) return &it->second;
+  if (auto text = Cached(ResourcesPath(group_version))) {
+    if (auto resources = DecodeResources(*text))
+      return &cached.emplace(group_version, std::move(*resources)).first->second;
   }
+  return nullptr;
+}
+
+void DiscoveryClient::TakeList(const std::string& group_version, rest::RawResult answer) {
   std::string url = ResourcesURL(group_version);
-  auto result = Fetch(url);
-  if (!result.ok()) {
-    if (group_version == "v1" && rest::IsNotFound(*result.error)) return std::vector<APIResource>();
-    return errors::Fail(*result.error);
+  if (!answer.ok()) {
+    // As the standard client: a server without the core group still serves the others.
+    lists_[group_version] = group_version == "v1" && rest::IsNotFound(*answer.error)
+                                ? List(std::vector<APIResource>())
+                                : List(errors::Fail(*answer.error));
+    return;
   }
-  auto doc = text::DecodeOrderedJson(result.body).value_or(ordered_json());
-  auto resources = DecodeResources(result.body);
-  if (!doc.is_object() || !resources) return errors::Fail(DecodeError(url));
+  auto doc = text::DecodeOrderedJson(answer.body).value_or(ordered_json());
+  auto resources = DecodeResources(answer.body);
+  if (!doc.is_object() || !resources) {
+    lists_[group_version] = errors::Fail(DecodeError(url));
+    return;
+  }
   doc["kind"] = "APIResourceList";
   doc["apiVersion"] = "v1";
   doc["groupVersion"] = group_version;
-  Store(path, doc.dump());
-  return *resources;
+  Store(ResourcesPath(group_version), doc.dump());
+  lists_[group_version] = std::move(*resources);
+}
+
+void DiscoveryClient::FetchLists(const std::vector<std::string>& group_versions) {
+  std::deque<std::string> waiting(group_versions.begin(), group_versions.end());
+  std::vector<std::pair<std::string, rest::PendingResult>> in_flight;
+  while (!waiting.empty() || !in_flight.empty()) {
+    while (!waiting.empty() && in_flight.size() < kMaxListsInFlight) {
+      if (auto late = OverTime()) {
+        lists_[waiting.front()] = errors::Fail(*late);
+      } else {
+        in_flight.emplace_back(waiting.front(), Send(ResourcesURL(waiting.front()), false));
+      }
+      waiting.pop_front();
+    }
+    if (in_flight.empty()) break;
+    std::vector<transport::PendingRequest*> on_the_way;
+    for (const auto& [gv, pending] : in_flight) {
+      if (pending.in_flight()) on_the_way.push_back(pending.in_flight());
+    }
+    rest_.transport()->WaitForAny(on_the_way);
+    for (auto it = in_flight.begin(); it != in_flight.end();) {
+      if (!it->second.answered()) {
+        ++it;
+        continue;
+      }
+      TakeList(it->first, it->second.Wait());
+      it = in_flight.erase(it);
+    }
+  }
 }
 
 errors::Result<std::optional<ResourceMapping>> DiscoveryClient::Search(std::string_view lower,
                                                                        std::vector<errors::Error>& failures) {
   auto groups = ServerGroups();
   if (!groups) return errors::Fail(groups.error());
-  auto find_in = [&](const APIGroup& group, const std::string& gv) -> std::optional<ResourceMapping> {
-    auto resources = ServerResources(gv);
-    if (!resources) {
-      failures.push_back(errors::Wrap(text::Printable(gv), resources.error()));
-      return std::nullopt;
-    }
-    for (const auto& r : *resources) {
-      if (r.name.find('/') == std::string::npos && Lower(r.name) == lower) {
-        auto slash = gv.find('/');
-        return ResourceMapping{group.name, slash == std::string::npos ? gv : gv.substr(slash + 1), r.name, r.kind,
-                               r.namespaced};
-      }
-    }
-    return std::nullopt;
-  };
-  // Past the look-up's limit one error says so, rather than one per group version left.
+  // The walk's order: the preferred versions of all groups, then the other versions.
+  std::vector<std::pair<const APIGroup*, std::string>> order;
   for (const auto& group : *groups) {
-    if (auto found = find_in(group, group.preferred)) return found;
-    if (auto late = OverTime()) return errors::Fail(*late);
+    // A group whose every version is stale has none to search.
+    if (!group.preferred.empty()) order.emplace_back(&group, group.preferred);
   }
   for (const auto& group : *groups) {
     for (const auto& gv : group.versions) {
-      if (gv == group.preferred) continue;
-      if (auto found = find_in(group, gv)) return found;
-      if (auto late = OverTime()) return errors::Fail(*late);
+      if (gv != group.preferred) order.emplace_back(&group, gv);
     }
+  }
+  std::map<std::string, List> cached;
+  bool fetched = false;
+  for (const auto& [group, gv] : order) {
+    // Past the look-up's limit one error says so, rather than one per group version left.
+    if (auto late = OverTime()) return errors::Fail(*late);
+    const List* list = Known(gv, cached);
+    if (!list && !fetched) {
+      // What one list lacks, the others usually lack too: all missing lists are fetched at once,
+      // which also leaves the cache complete for kubectl.
+      fetched = true;
+      std::vector<std::string> missing;
+      for (const auto& [g, other] : order) {
+        if (!Known(other, cached) && std::find(missing.begin(), missing.end(), other) == missing.end())
+          missing.push_back(other);
+      }
+      FetchLists(missing);
+      list = Known(gv, cached);
+    }
+    if (!list) continue;
+    if (!*list) {
+      failures.push_back(errors::Wrap(text::Printable(gv), list->error()));
+      continue;
+    }
+    for (const auto& r : **list) {
+      if (r.name.find('/') == std::string::npos && Lower(r.name) == lower) {
+        auto slash = gv.find('/');
+        return ResourceMapping{group->name, slash == std::string::npos ? gv : gv.substr(slash + 1), r.name, r.kind,
+                               r.namespaced};
+      }
+    }
+  }
+  for (const auto& gv : stale_) {
+    failures.push_back(
+        errors::Error(fmt::format("{}: stale GroupVersion discovery: {}", text::Printable(gv), text::Printable(gv))));
   }
   return std::optional<ResourceMapping>();
 }
@@ -237,6 +281,8 @@ errors::Result<ResourceMapping> DiscoveryClient::LookUp(std::string_view resourc
   // A cached document may predate the resource type: ask the server once before giving up.
   if (!*found && used_foreign_cache_ && !invalidated_) {
     invalidated_ = true;
+    std::erase_if(lists_, [](const auto& entry) { return !entry.second; });
+    stale_.clear();
     failures.clear();
     found = Search(lower, failures);
     if (!found) return errors::Fail(found.error());

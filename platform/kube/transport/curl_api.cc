@@ -41,6 +41,9 @@ errors::Status LoadOnce() {
   bind(api.multi_info_read, "curl_multi_info_read");
   bind(api.slist_append, "curl_slist_append");
   bind(api.slist_free_all, "curl_slist_free_all");
+  bind(api.share_init, "curl_share_init");
+  bind(api.share_setopt, "curl_share_setopt");
+  bind(api.share_cleanup, "curl_share_cleanup");
   if (missing) return errors::Fail(fmt::format("cannot load libcurl: it lacks {}", first_missing));
   if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return errors::Fail("cannot initialise libcurl");
   return {};

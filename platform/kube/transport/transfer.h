@@ -57,6 +57,7 @@ struct Transfer {
   Clock::time_point last_activity;
   Clock::time_point started_at;
   std::optional<Clock::time_point> headers_at;  // when the final status and headers were in
+  std::optional<Clock::time_point> done_at;     // when curl finished with it
   Cut cut = Cut::kNone;
 
   Transfer() = default;

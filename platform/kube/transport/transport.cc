@@ -87,6 +87,9 @@ class Retries {
 struct Transport::Impl {
   Transport* owner = nullptr;
   CURLM* multi = nullptr;
+  // TLS sessions, so that a connection opened while others are open resumes their session
+  // rather than make a whole handshake: each transfer has an easy handle of its own.
+  CURLSH* share = nullptr;
   curl_slist* connect_to = nullptr;
   std::string curl_base_url;  // the URL curl is given; the TLS server name replaces the host
   std::string host_header;    // the real host, sent when the TLS server name differs
@@ -105,6 +108,7 @@ struct Transport::Impl {
 
   ~Impl() {
     if (multi) curl::Get().multi_cleanup(multi);
+    if (share) curl::Get().share_cleanup(share);
     curl::Get().slist_free_all(connect_to);
   }
 
@@ -146,12 +150,13 @@ struct Transport::Impl {
     curl::Get().easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl::Get().easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
     curl::Get().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (share) curl::Get().easy_setopt(e, CURLOPT_SHARE, share);
     curl::Get().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl::Get().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl::Get().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
     curl::Get().easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl::Get().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl::Get().easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    curl::Get().easy_setopt(e, CURLOPT_PIPEWAIT, request.wait_to_multiplex ? 1L : 0L);
     if (!user_agent.empty()) curl::Get().easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
     // The body is decoded by the transfer itself (body_decoder.h), so that its limits hold for
     // the decoded bytes as they come.
@@ -224,7 +229,8 @@ struct Transport::Impl {
   // `whole`: the answer's body was awaited too, so it counts.
   void Trace(const Transfer& t, bool whole) const {
     if (!trace) return;
-    auto end = !whole && t.headers_at ? *t.headers_at : Clock::now();
+    // An answer sent ahead may be collected well after it came in.
+    auto end = !whole && t.headers_at ? *t.headers_at : t.done_at.value_or(Clock::now());
     trace(RequestTrace{t.method, t.display_url, t.headers_done ? t.response.status : 0,
                        std::chrono::duration_cast<std::chrono::milliseconds>(end - t.started_at)});
   }
@@ -246,6 +252,7 @@ struct Transport::Impl {
         curl::Get().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
         if (t) {
           t->done = true;
+          t->done_at = Clock::now();
           t->result = msg->data.result;
           if (!t->headers_done && t->result == CURLE_OK) t->MarkHeadersDone();
           t->CheckBodyEnd();
@@ -330,6 +337,8 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig&
   impl.multi = curl::Get().multi_init();
   if (!impl.multi) return errors::Fail("cannot create the HTTP client");
   curl::Get().multi_setopt(impl.multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  impl.share = curl::Get().share_init();
+  if (impl.share) curl::Get().share_setopt(impl.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   return t;
 }
 
@@ -341,28 +350,73 @@ void Transport::SetRetryNotice(std::function<void(std::string_view)> notice) {
 
 void Transport::SetRequestTrace(std::function<void(const RequestTrace&)> trace) { impl_->trace = std::move(trace); }
 
-errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& asked) {
-  const HttpRequest request = impl_->Limited(asked, false);
-  Retries retries(request, impl_->retry_notice);
-  // A time limit covers the waits between attempts too.
+errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& request) {
+  auto pending = Send(request);
+  if (!pending) return errors::Fail(pending.error());
+  return (*pending)->Wait();
+}
+
+struct PendingRequest::State {
+  explicit State(HttpRequest limited, const std::function<void(std::string_view)>& notice)
+      : request(std::move(limited)), retries(request, notice) {}
+  const HttpRequest request;
+  Retries retries;
   std::optional<Clock::time_point> give_up_at;
-  if (request.time_limit.count() > 0) give_up_at = text::DeadlineAfter(Clock::now(), request.time_limit);
+  std::unique_ptr<Transfer> transfer;
+  bool collected = false;
+};
+
+PendingRequest::PendingRequest(std::shared_ptr<Transport> transport, std::unique_ptr<State> state)
+    : transport_(std::move(transport)), state_(std::move(state)) {}
+
+PendingRequest::~PendingRequest() {
+  if (state_->transfer) transport_->impl_->Detach(*state_->transfer);
+}
+
+bool PendingRequest::answered() const { return state_->collected || state_->transfer->done; }
+
+errors::Result<HttpResponse> PendingRequest::Wait() {
+  State& s = *state_;
+  if (s.collected) return errors::Fail("the answer was collected already");
+  s.collected = true;
+  Transport::Impl& impl = *transport_->impl_;
   for (;;) {
-    auto transfer = impl_->Start(request);
-    if (!transfer) return errors::Fail(transfer.error());
-    Transfer& t = **transfer;
-    t.give_up_at = give_up_at;
-    impl_->Attach(t);
-    impl_->Drive(std::nullopt, [&] { return t.done; });
-    impl_->Settle(t);
-    impl_->Trace(t, true);
+    Transfer& t = *s.transfer;
+    impl.Drive(std::nullopt, [&] { return t.done; });
+    impl.Settle(t);
+    impl.Trace(t, true);
     if (t.result != CURLE_OK) return errors::Fail(TransferError(t));
-    if (give_up_at && Clock::now() >= *give_up_at) return std::move(t.response);
-    auto wait = retries.Next(t, give_up_at);
+    if (s.give_up_at && Clock::now() >= *s.give_up_at) return std::move(t.response);
+    auto wait = s.retries.Next(t, s.give_up_at);
     if (!wait) return std::move(t.response);
     // Other transfers (a watch) keep moving while this one waits.
-    impl_->Drive(Clock::now() + *wait, [] { return false; });
+    impl.Drive(Clock::now() + *wait, [] { return false; });
+    auto next = impl.Start(s.request);
+    if (!next) return errors::Fail(next.error());
+    s.transfer = std::move(*next);
+    s.transfer->give_up_at = s.give_up_at;
+    impl.Attach(*s.transfer);
   }
+}
+
+errors::Result<std::unique_ptr<PendingRequest>> Transport::Send(const HttpRequest& asked) {
+  auto state = std::make_unique<PendingRequest::State>(impl_->Limited(asked, false), impl_->retry_notice);
+  // A time limit covers the waits between attempts too.
+  if (state->request.time_limit.count() > 0)
+    state->give_up_at = text::DeadlineAfter(Clock::now(), state->request.time_limit);
+  auto transfer = impl_->Start(state->request);
+  if (!transfer) return errors::Fail(transfer.error());
+  state->transfer = std::move(*transfer);
+  state->transfer->give_up_at = state->give_up_at;
+  impl_->Attach(*state->transfer);
+  return std::unique_ptr<PendingRequest>(new PendingRequest(shared_from_this(), std::move(state)));
+}
+
+void Transport::WaitForAny(std::span<PendingRequest* const> pending) {
+  auto any = [&] {
+    return std::any_of(pending.begin(), pending.end(), [](const PendingRequest* p) { return p->answered(); });
+  };
+  if (!pending.empty() && !any()) impl_->Drive(std::nullopt, any);
 }
 
 struct ResponseStream::State {

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/crypto/base64.h"
@@ -187,6 +189,74 @@ TEST_F(TransportTest, OneConnectionCarriesEveryRequest) {
   auto a = *client::Clientset::New(kubetest::ConfigFor(server_), boundary::Environment::FromMap({}));
   auto b = *client::Clientset::New(kubetest::ConfigFor(server_), boundary::Environment::FromMap({}));
   EXPECT_EQ(a->rest().transport(), b->rest().transport());
+}
+
+// Requests sent ahead are on the wire together and are collected whenever the caller likes; one
+// that is dropped leaves the others and the connections in order.
+TEST(TransportSendAhead, RequestsTravelTogetherAndAreCollectedLater) {
+  HttpsServer server;
+  std::atomic<int> at_once{0}, most{0};
+  server.routes().Get("/slow", [&](const httplib::Request& req, httplib::Response& res) {
+    int now = ++at_once;
+    for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    --at_once;
+    res.set_content(req.get_param_value("id"), "text/plain");
+  });
+  server.routes().Get("/ok",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  server.Start();
+  auto transport = *Transport::New(TransportConfigFor(server), boundary::Environment::FromMap({}));
+  rest::RESTClient client(transport);
+  std::vector<rest::PendingResult> sent;
+  for (int i = 0; i < 3; ++i) sent.push_back(client.Get().AbsPath({"/slow"}).Param("id", std::to_string(i)).Send());
+  sent.erase(sent.begin() + 1);
+  std::vector<PendingRequest*> waiting = {sent[0].in_flight(), sent[1].in_flight()};
+  transport->WaitForAny(waiting);
+  EXPECT_TRUE(sent[0].answered() || sent[1].answered());
+  auto first = sent[0].Wait();
+  auto third = sent[1].Wait();
+  ASSERT_TRUE(first.ok()) << first.error->message();
+  ASSERT_TRUE(third.ok()) << third.error->message();
+  EXPECT_EQ(first.body, "0");
+  EXPECT_EQ(third.body, "2");
+  EXPECT_EQ(third.content_type, "text/plain");
+  EXPECT_GE(most.load(), 2);
+  auto again = sent[0].Wait();
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error->message(), "the result was collected already");
+  EXPECT_TRUE(client.Get().AbsPath({"/ok"}).Do().ok());
+  EXPECT_LE(transport->connections_opened(), 3);
+  // One that cannot be sent is answered at once, with the reason.
+  auto bad = client.Get().AbsPath({"/ok"}).Name("..").Send();
+  EXPECT_TRUE(bad.answered());
+  EXPECT_FALSE(bad.Wait().ok());
+}
+
+// A connection opened while another is busy resumes that one's TLS session instead of a whole
+// handshake, as many connections of a run over HTTP/1.1 do.
+TEST(TransportSendAhead, AnotherConnectionResumesTheTLSSession) {
+  HttpsServer server;
+  server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    res.set_content("{}", "application/json");
+  });
+  server.Start();
+  auto transport = *Transport::New(TransportConfigFor(server), boundary::Environment::FromMap({}));
+  rest::RESTClient client(transport);
+  ASSERT_TRUE(client.Get().AbsPath({"/slow"}).Do().ok());
+  auto both = std::vector<rest::PendingResult>{};
+  for (int i = 0; i < 2; ++i) both.push_back(client.Get().AbsPath({"/slow"}).Send());
+  for (auto& p : both) ASSERT_TRUE(p.Wait().ok());
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_FALSE(requests[0].resumed_tls);
+  std::set<int> ports;
+  for (const auto& r : requests) ports.insert(r.remote_port);
+  ASSERT_EQ(ports.size(), 2u);
+  const auto& second = requests[1].remote_port == requests[0].remote_port ? requests[2] : requests[1];
+  EXPECT_TRUE(second.resumed_tls);
 }
 
 TEST(TransportCache, ConfigurationsThatDifferOnlyInBinaryBytesGetTheirOwnTransport) {

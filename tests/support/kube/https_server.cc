@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +66,8 @@ HttpsServer::HttpsServer(Options options) {
         first = false;
       }
     }
-    requests_.push_back({req.method, target, req.remote_port, req.headers, CommonName(req.ssl)});
+    requests_.push_back({req.method, target, req.remote_port, req.headers, CommonName(req.ssl),
+                         req.ssl != nullptr && SSL_session_reused(req.ssl) == 1});
     return httplib::Server::HandlerResponse::Unhandled;
   });
 }
@@ -73,8 +75,16 @@ HttpsServer::HttpsServer(Options options) {
 HttpsServer::~HttpsServer() { Stop(); }
 
 void HttpsServer::Start() {
+  // Clients that open many connections at once (parallel discovery) would otherwise wait for a
+  // worker, or see a connection beyond the library's backlog of five dropped for a second.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  int listening = -1;
+  server_->set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) {
+  if (port_ <= 0 || listening < 0 || ::listen(listening, SOMAXCONN) != 0) {
     std::fprintf(stderr, "test HTTPS server: cannot listen on 127.0.0.1\n");
     std::abort();
   }

@@ -17,7 +17,8 @@ struct RecordedRequest {
   std::string target;   // path and query as sent
   int remote_port = 0;  // tells connections apart
   httplib::Headers headers;
-  std::string client_cn;  // the client certificate's common name, if one was presented
+  std::string client_cn;     // the client certificate's common name, if one was presented
+  bool resumed_tls = false;  // the connection resumed an earlier TLS session
 
   std::string Header(const std::string& name) const;
 };
