@@ -553,7 +553,8 @@ TEST(DiscoveryDocuments, ClassicDocumentsHoldTheirListsAndMembersOfTheirForms) {
       {R"({"groups":[{"name":"a","versions":[],"preferredVersion":"v1"}]})", false},
   };
   for (const auto& [text, ok] : groups) EXPECT_EQ(DecodeGroups(text).has_value(), ok) << text;
-  auto preferred = DecodeGroups(R"({"groups":[{"name":"a","versions":[{"groupVersion":"a/v2"},{"groupVersion":"a/v1"}]}]})");
+  auto preferred =
+      DecodeGroups(R"({"groups":[{"name":"a","versions":[{"groupVersion":"a/v2"},{"groupVersion":"a/v1"}]}]})");
   ASSERT_TRUE(preferred);
   EXPECT_EQ((*preferred)[0].preferred, "a/v2") << "the first version when the server names none";
 
