@@ -41,12 +41,6 @@ bool ReadDocument(const ordered_json& doc, std::string_view list, Read read) {
   return r.ok();
 }
 
-template <class Read>
-bool ReadDocument(std::string_view text, std::string_view list, Read read) {
-  auto doc = text::DecodeOrderedJson(text);
-  return doc && ReadDocument(*doc, list, read);
-}
-
 void ReadGroup(JsonRecordReader& g, APIGroup* group) {
   g.String("name", &group->name);
   Require(g, "versions");
@@ -196,19 +190,21 @@ std::optional<std::vector<APIResource>> DecodeResources(std::string_view text) {
 }
 
 std::optional<std::vector<std::string>> DecodeVersions(std::string_view text) {
+  auto doc = text::DecodeOrderedJson(text);
   std::vector<std::string> versions;
-  if (!ReadDocument(text, "versions", [&](JsonRecordReader& r) { r.Strings("versions", &versions); })) {
+  if (!doc || !ReadDocument(*doc, "versions", [&](JsonRecordReader& r) { r.Strings("versions", &versions); })) {
     return std::nullopt;
   }
   return versions;
 }
 
 std::optional<AggregatedDiscovery> DecodeAggregated(std::string_view text) {
+  auto doc = text::DecodeOrderedJson(text);
   AggregatedDiscovery out;
   auto read = [&](JsonRecordReader& r) {
     r.Records("items", [&](JsonRecordReader& item) { AddAggregatedGroup(item, out); });
   };
-  if (!ReadDocument(text, "items", read)) return std::nullopt;
+  if (!doc || !ReadDocument(*doc, "items", read)) return std::nullopt;
   return out;
 }
 
