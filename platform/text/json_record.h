@@ -132,13 +132,11 @@ class JsonRecordReader {
   bool ok() const { return status_.has_value(); }
   const errors::Status& status() const { return status_; }
   const std::optional<JsonFault>& fault() const { return fault_; }
-  const std::string& path() const { return path_; }
 
+ private:
   // "spec.key" for a member, "spec[2]" for an item; the top's members are named by their keys.
   std::string Path(std::string_view key) const;
   static std::string ItemPath(const std::string& path, std::size_t index) { return fmt::format("{}[{}]", path, index); }
-
- private:
   // Find, with the absence fault of rules that want every member.
   const Json* Member(std::string_view key);
   // Member, checked to be an array.
