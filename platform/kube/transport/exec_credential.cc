@@ -67,8 +67,9 @@ errors::Result<ExecCredential> ParseExecCredential(std::string_view output, cons
     return errors::Fail(fmt::format("exec plugin is configured to use API version {}, plugin returned version {}",
                                     api_version, version.empty() ? "(none)" : text::Printable(version)));
   }
-  if (kind != "ExecCredential")
+  if (kind != "ExecCredential") {
     return errors::Fail("decoding stdout: the plugin's answer is not of kind ExecCredential");
+  }
   const auto* status = answer.Find("status");
   if (status == nullptr) return errors::Fail("exec plugin didn't return a status field");
   text::JsonRecordReader r(*status, "status", {.wrong_kind = MustBe});
