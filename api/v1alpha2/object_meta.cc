@@ -4,7 +4,8 @@ namespace orx::api::v1alpha2 {
 
 namespace {
 
-using common::ObjectReader;
+using text::JsonRecordReader;
+using text::JsonRecordWriter;
 
 // How one of the uninterpreted standard members is checked. A pointer member is written
 // whenever it is set, zero included; the others are left out when empty.
@@ -15,9 +16,8 @@ struct OtherMember {
   Shape shape;
 };
 
-constexpr OtherMember kOtherMembers[] = {
-    {"selfLink", Shape::kString},
-    {"generation", Shape::kInt64},
+// Those that come after creationTimestamp, in the standard order.
+constexpr OtherMember kLaterMembers[] = {
     {"deletionTimestamp", Shape::kTime},
     {"deletionGracePeriodSeconds", Shape::kInt64Pointer},
     {"labels", Shape::kStringMap},
@@ -40,7 +40,7 @@ bool IsStringArray(const Json& v) { return v.is_array() && AllItems<&Json::is_st
 bool IsObjectArray(const Json& v) { return v.is_array() && AllItems<&Json::is_object>(v); }
 
 // Reads one member into `others`, dropping the empty forms that would not be written.
-void ReadOther(ObjectReader& r, const OtherMember& m, Json* others) {
+void Other(JsonRecordReader& r, const OtherMember& m, Json* others) {
   switch (m.shape) {
     case Shape::kString: {
       std::string s;
@@ -74,59 +74,42 @@ void ReadOther(ObjectReader& r, const OtherMember& m, Json* others) {
   }
 }
 
-void PutOther(Json& j, const ObjectMeta& meta, const char* key) {
-  auto it = meta.others.find(key);
-  if (it != meta.others.end()) j[key] = *it;
+// Writes one member back as it was read.
+void Other(JsonRecordWriter& w, const OtherMember& m, const Json* others) {
+  if (auto it = others->find(m.key); it != others->end()) w.Put(m.key, *it);
+}
+
+// Every standard member in the standard order: the typed ones in their fields, the others in
+// `others`.
+template <class Form, class Meta>
+void ObjectMetaMembers(Form& f, Meta& meta) {
+  f.String("name", &meta.name);
+  f.String("generateName", &meta.generate_name);
+  f.String("namespace", &meta.namespace_);
+  Other(f, {"selfLink", Shape::kString}, &meta.others);
+  f.String("uid", &meta.uid);
+  f.String("resourceVersion", &meta.resource_version);
+  Other(f, {"generation", Shape::kInt64}, &meta.others);
+  f.Time("creationTimestamp", &meta.creation_timestamp, text::WhenEmpty::kWritten);
+  for (const OtherMember& m : kLaterMembers) Other(f, m, &meta.others);
+}
+
+template <class Form, class Meta>
+void ListMetaMembers(Form& f, Meta& meta) {
+  f.String("selfLink", &meta.self_link);
+  f.String("resourceVersion", &meta.resource_version);
+  f.String("continue", &meta.continue_);
+  f.OptionalInt64("remainingItemCount", &meta.remaining_item_count);
 }
 
 }  // namespace
 
-Json ToJson(const ObjectMeta& meta) {
-  Json j = Json::object();
-  common::PutString(j, "name", meta.name);
-  common::PutString(j, "generateName", meta.generate_name);
-  common::PutString(j, "namespace", meta.namespace_);
-  PutOther(j, meta, "selfLink");
-  common::PutString(j, "uid", meta.uid);
-  common::PutString(j, "resourceVersion", meta.resource_version);
-  PutOther(j, meta, "generation");
-  common::PutTime(j, "creationTimestamp", meta.creation_timestamp);
-  for (const char* key : {"deletionTimestamp", "deletionGracePeriodSeconds", "labels", "annotations", "ownerReferences",
-                          "finalizers", "managedFields"}) {
-    PutOther(j, meta, key);
-  }
-  return j;
-}
-
-errors::Status FromJson(const Json& value, const std::string& path, ObjectMeta* out) {
-  ObjectReader r(value, path);
-  r.String("name", &out->name);
-  r.String("generateName", &out->generate_name);
-  r.String("namespace", &out->namespace_);
-  r.String("uid", &out->uid);
-  r.String("resourceVersion", &out->resource_version);
-  r.Time("creationTimestamp", &out->creation_timestamp);
+void ReadJson(JsonRecordReader& r, ObjectMeta* out) {
   out->others = Json::object();
-  for (const auto& m : kOtherMembers) ReadOther(r, m, &out->others);
-  return r.status();
+  ObjectMetaMembers(r, *out);
 }
-
-Json ToJson(const ListMeta& meta) {
-  Json j = Json::object();
-  common::PutString(j, "selfLink", meta.self_link);
-  common::PutString(j, "resourceVersion", meta.resource_version);
-  common::PutString(j, "continue", meta.continue_);
-  if (meta.remaining_item_count) j["remainingItemCount"] = *meta.remaining_item_count;
-  return j;
-}
-
-errors::Status FromJson(const Json& value, const std::string& path, ListMeta* out) {
-  ObjectReader r(value, path);
-  r.String("selfLink", &out->self_link);
-  r.String("resourceVersion", &out->resource_version);
-  r.String("continue", &out->continue_);
-  r.OptionalInt64("remainingItemCount", &out->remaining_item_count);
-  return r.status();
-}
+void WriteJson(JsonRecordWriter& w, const ObjectMeta& in) { ObjectMetaMembers(w, in); }
+void ReadJson(JsonRecordReader& r, ListMeta* out) { ListMetaMembers(r, *out); }
+void WriteJson(JsonRecordWriter& w, const ListMeta& in) { ListMetaMembers(w, in); }
 
 }  // namespace orx::api::v1alpha2

@@ -6,12 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "api/v1alpha2/common/json_fields.h"
+#include "api/v1alpha2/codec.h"
 #include "platform/text/time.h"
 
 namespace orx::api::v1alpha2 {
-
-using common::Json;
 
 struct ObjectMeta {
   std::string name;
@@ -36,9 +34,9 @@ struct ListMeta {
   bool operator==(const ListMeta&) const = default;
 };
 
-Json ToJson(const ObjectMeta& meta);
-errors::Status FromJson(const Json& value, const std::string& path, ObjectMeta* out);
-Json ToJson(const ListMeta& meta);
-errors::Status FromJson(const Json& value, const std::string& path, ListMeta* out);
+void ReadJson(text::JsonRecordReader& r, ObjectMeta* out);
+void WriteJson(text::JsonRecordWriter& w, const ObjectMeta& in);
+void ReadJson(text::JsonRecordReader& r, ListMeta* out);
+void WriteJson(text::JsonRecordWriter& w, const ListMeta& in);
 
 }  // namespace orx::api::v1alpha2

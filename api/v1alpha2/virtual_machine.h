@@ -78,11 +78,11 @@ struct VirtualMachine {
   bool operator==(const VirtualMachine&) const = default;
 };
 
-Json ToJson(const VirtualMachineSpec& spec);
-Json ToJson(const VirtualMachineStatus& status);
-Json ToJson(const VirtualMachine& vm);
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineSpec* out);
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineStatus* out);
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachine* out);
+void ReadJson(text::JsonRecordReader& r, VirtualMachineSpec* out);
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineSpec& in);
+void ReadJson(text::JsonRecordReader& r, VirtualMachineStatus* out);
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineStatus& in);
+void ReadJson(text::JsonRecordReader& r, VirtualMachine* out);
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachine& in);
 
 }  // namespace orx::api::v1alpha2

@@ -4,63 +4,40 @@
 
 namespace orx::api::v1alpha2 {
 
-using common::ObjectReader;
+namespace {
 
-Json ToJson(const VirtualMachineWebConsoleRequestSpec& spec) {
-  return Json{{"name", spec.name}, {"publicKey", spec.public_key}};
+using text::WhenEmpty;
+
+template <class Form, class Spec>
+void SpecMembers(Form& f, Spec& spec) {
+  f.String("name", &spec.name, WhenEmpty::kWritten);
+  f.String("publicKey", &spec.public_key, WhenEmpty::kWritten);
 }
 
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineWebConsoleRequestSpec* out) {
-  ObjectReader r(value, path);
-  r.String("name", &out->name);
-  r.String("publicKey", &out->public_key);
-  return r.status();
+template <class Form, class Status>
+void StatusMembers(Form& f, Status& status) {
+  f.String("response", &status.response);
+  f.Time("expiryTime", &status.expiry_time, WhenEmpty::kWritten);
+  f.String("proxyAddr", &status.proxy_addr);
 }
 
-Json ToJson(const VirtualMachineWebConsoleRequestStatus& status) {
-  Json j = Json::object();
-  common::PutString(j, "response", status.response);
-  common::PutTime(j, "expiryTime", status.expiry_time);
-  common::PutString(j, "proxyAddr", status.proxy_addr);
-  return j;
+template <class Form, class List>
+void ListMembers(Form& f, List& list) {
+  f.String("kind", &list.kind);
+  f.String("apiVersion", &list.api_version);
+  f.Record("metadata", &list.metadata);
+  f.OptionalRecords("items", &list.items, WhenEmpty::kWritten);
 }
 
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineWebConsoleRequestStatus* out) {
-  ObjectReader r(value, path);
-  r.String("response", &out->response);
-  r.Time("expiryTime", &out->expiry_time);
-  r.String("proxyAddr", &out->proxy_addr);
-  return r.status();
-}
+}  // namespace
 
-Json ToJson(const VirtualMachineWebConsoleRequest& request) { return EnvelopeToJson(request); }
-
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineWebConsoleRequest* out) {
-  return EnvelopeFromJson(value, path, out);
-}
-
-Json ToJson(const VirtualMachineWebConsoleRequestList& list) {
-  Json j = Json::object();
-  common::PutString(j, "kind", list.kind);
-  common::PutString(j, "apiVersion", list.api_version);
-  j["metadata"] = ToJson(list.metadata);
-  if (list.items) {
-    Json items = Json::array();
-    for (const auto& item : *list.items) items.push_back(ToJson(item));
-    j["items"] = std::move(items);
-  } else {
-    j["items"] = nullptr;
-  }
-  return j;
-}
-
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineWebConsoleRequestList* out) {
-  ObjectReader r(value, path);
-  r.String("kind", &out->kind);
-  r.String("apiVersion", &out->api_version);
-  r.Record("metadata", &out->metadata);
-  r.OptionalRecords("items", &out->items);
-  return r.status();
-}
+void ReadJson(text::JsonRecordReader& r, VirtualMachineWebConsoleRequestSpec* out) { SpecMembers(r, *out); }
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineWebConsoleRequestSpec& in) { SpecMembers(w, in); }
+void ReadJson(text::JsonRecordReader& r, VirtualMachineWebConsoleRequestStatus* out) { StatusMembers(r, *out); }
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineWebConsoleRequestStatus& in) { StatusMembers(w, in); }
+void ReadJson(text::JsonRecordReader& r, VirtualMachineWebConsoleRequest* out) { EnvelopeMembers(r, *out); }
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineWebConsoleRequest& in) { EnvelopeMembers(w, in); }
+void ReadJson(text::JsonRecordReader& r, VirtualMachineWebConsoleRequestList* out) { ListMembers(r, *out); }
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineWebConsoleRequestList& in) { ListMembers(w, in); }
 
 }  // namespace orx::api::v1alpha2

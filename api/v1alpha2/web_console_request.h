@@ -47,13 +47,13 @@ struct VirtualMachineWebConsoleRequestList {
   bool operator==(const VirtualMachineWebConsoleRequestList&) const = default;
 };
 
-Json ToJson(const VirtualMachineWebConsoleRequestSpec& spec);
-Json ToJson(const VirtualMachineWebConsoleRequestStatus& status);
-Json ToJson(const VirtualMachineWebConsoleRequest& request);
-Json ToJson(const VirtualMachineWebConsoleRequestList& list);
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineWebConsoleRequestSpec* out);
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineWebConsoleRequestStatus* out);
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineWebConsoleRequest* out);
-errors::Status FromJson(const Json& value, const std::string& path, VirtualMachineWebConsoleRequestList* out);
+void ReadJson(text::JsonRecordReader& r, VirtualMachineWebConsoleRequestSpec* out);
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineWebConsoleRequestSpec& in);
+void ReadJson(text::JsonRecordReader& r, VirtualMachineWebConsoleRequestStatus* out);
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineWebConsoleRequestStatus& in);
+void ReadJson(text::JsonRecordReader& r, VirtualMachineWebConsoleRequest* out);
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineWebConsoleRequest& in);
+void ReadJson(text::JsonRecordReader& r, VirtualMachineWebConsoleRequestList* out);
+void WriteJson(text::JsonRecordWriter& w, const VirtualMachineWebConsoleRequestList& in);
 
 }  // namespace orx::api::v1alpha2

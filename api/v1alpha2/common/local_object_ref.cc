@@ -2,16 +2,18 @@
 
 namespace orx::api::v1alpha2::common {
 
-Json ToJson(const LocalObjectRef& ref) {
-  return Json{{"apiVersion", ref.api_version}, {"kind", ref.kind}, {"name", ref.name}};
+namespace {
+
+template <class Form, class Ref>
+void Members(Form& f, Ref& ref) {
+  f.String("apiVersion", &ref.api_version, text::WhenEmpty::kWritten);
+  f.String("kind", &ref.kind, text::WhenEmpty::kWritten);
+  f.String("name", &ref.name, text::WhenEmpty::kWritten);
 }
 
-errors::Status FromJson(const Json& value, const std::string& path, LocalObjectRef* out) {
-  ObjectReader r(value, path);
-  r.String("apiVersion", &out->api_version);
-  r.String("kind", &out->kind);
-  r.String("name", &out->name);
-  return r.status();
-}
+}  // namespace
+
+void ReadJson(text::JsonRecordReader& r, LocalObjectRef* out) { Members(r, *out); }
+void WriteJson(text::JsonRecordWriter& w, const LocalObjectRef& in) { Members(w, in); }
 
 }  // namespace orx::api::v1alpha2::common

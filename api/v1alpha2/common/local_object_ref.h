@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "api/v1alpha2/common/json_fields.h"
+#include "platform/text/json_record.h"
 
 namespace orx::api::v1alpha2::common {
 
@@ -16,7 +16,7 @@ struct LocalObjectRef {
 };
 
 // All three members are always written.
-Json ToJson(const LocalObjectRef& ref);
-errors::Status FromJson(const Json& value, const std::string& path, LocalObjectRef* out);
+void ReadJson(text::JsonRecordReader& r, LocalObjectRef* out);
+void WriteJson(text::JsonRecordWriter& w, const LocalObjectRef& in);
 
 }  // namespace orx::api::v1alpha2::common

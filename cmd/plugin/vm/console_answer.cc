@@ -4,8 +4,8 @@
 
 #include "platform/crypto/base64.h"
 #include "platform/crypto/rsa_oaep.h"
+#include "platform/text/json_record.h"
 #include "platform/text/quote.h"
-#include "platform/text/time.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
@@ -13,35 +13,30 @@ namespace orx::vm {
 namespace v1alpha2 = api::v1alpha2;
 
 v1alpha2::VirtualMachineWebConsoleRequestStatus getWcrStatusObject(const nlohmann::json& object) {
-  auto status = object.find("status");
-  if (status == object.end() || !status->is_object()) {
+  auto member = object.find("status");
+  if (member == object.end() || !member->is_object()) {
     log::V(5)->Outputf("status field is not set in the given WebConsoleRequest object");
     return {};
   }
-  auto response = status->find("response");
-  if (response == status->end() || !response->is_string()) {
-    log::V(5)->Outputf("response field is not set in the given WebConsoleRequest object");
+  // The status's own decoding with every member required: its first fault is the first member,
+  // in the order response, expiryTime, proxyAddr, that the answer lacks or holds in another form.
+  const text::JsonRecordReader::Json status_json(*member);
+  text::JsonRecordReader r(status_json, "", {.absent_is_fault = true});
+  v1alpha2::VirtualMachineWebConsoleRequestStatus status;
+  ReadJson(r, &status);
+  if (r.ok()) return status;
+  const text::JsonFault& fault = *r.fault();
+  if (fault.kind == text::JsonFault::Kind::kBadValue) {  // only the expiry time is parsed
+    log::V(4)->Error(errors::Error(fault.cause), "Failed to parse expiryTime field");
     return {};
   }
-  auto expiry = status->find("expiryTime");
-  if (expiry == status->end() || !expiry->is_string()) {
-    log::V(5)->Outputf("expiryTime field is not set in the given WebConsoleRequest object");
-    return {};
-  }
-  auto expiry_time = text::ParseRFC3339(expiry->get<std::string>());
-  if (!expiry_time) {
-    log::V(4)->Error(expiry_time.error(), "Failed to parse expiryTime field");
-    return {};
-  }
-  v1alpha2::VirtualMachineWebConsoleRequestStatus out;
-  out.response = response->get<std::string>();
-  out.expiry_time = *expiry_time;
-  if (auto proxy = status->find("proxyAddr"); proxy != status->end() && proxy->is_string()) {
-    out.proxy_addr = proxy->get<std::string>();
-  } else {
+  if (fault.path == "proxyAddr") {
+    // The one member the answer can do without; read last, so the other two are in.
     log::V(5)->Outputf("proxyAddr field is not set in the given WebConsoleRequest object, continuing");
+    return status;
   }
-  return out;
+  log::V(5)->Outputf("{} field is not set in the given WebConsoleRequest object", fault.path);
+  return {};
 }
 
 errors::Result<net::Url> decryptWebConsoleResponse(const std::string& response, const crypto::PrivateKey& key) {

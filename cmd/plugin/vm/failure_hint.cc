@@ -13,6 +13,7 @@
 #include "platform/net/url.h"
 #include "platform/text/duration.h"
 #include "platform/text/json_decode.h"
+#include "platform/text/json_record.h"
 #include "platform/text/quote.h"
 #include "platform/text/words.h"
 #include "runtime/config/config.h"
@@ -44,10 +45,10 @@ std::string Word(const std::string& s) {
 
 // The message of a Kubernetes Status in `body`; empty when there is none.
 std::string StatusMessage(const std::string& body) {
-  if (auto status = text::DecodeJson(body); status && status->is_object()) {
-    if (auto m = status->find("message"); m != status->end() && m->is_string()) return m->get<std::string>();
-  }
-  return "";
+  const auto status = text::DecodeOrderedJson(body).value_or(nlohmann::ordered_json());
+  std::string message;
+  text::JsonRecordReader(status, "", {.wrong_kind_is_absent = true}).String("message", &message);
+  return message;
 }
 
 }  // namespace

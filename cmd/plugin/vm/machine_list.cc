@@ -27,7 +27,7 @@ errors::Result<std::vector<MachineSummary>> ListMachines(const kube::rest::RESTC
   auto result = request.Timeout(query.time_limit).MaxBodyBytes(kMaxListBytes).Do();
   if (result.error) return errors::Fail(*result.error);
 
-  auto list = v1alpha2::common::ParseJson(result.body);
+  auto list = v1alpha2::ParseJson(result.body);
   if (!list) return errors::Fail(list.error());
   if (!list->is_object() || !list->contains("items") || !(*list)["items"].is_array()) {
     return errors::Fail("the list of virtual machines has no items");

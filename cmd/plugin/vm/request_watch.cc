@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "api/v1alpha2/codec.h"
 #include "cmd/plugin/vm/console_answer.h"
 #include "cmd/plugin/vm/failure_hint.h"
 #include "platform/kube/client/resource_query.h"
 #include "platform/kube/rest/api_errors.h"
 #include "platform/text/duration.h"
-#include "platform/text/json.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 #include "runtime/log/log.h"
@@ -106,8 +106,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
         return errors::Fail(object.error());
       }
       auto status = getWcrStatusObject(*object);
-      log::V(5)->Outputf("Received WebConsoleRequestStatus from watch: {}",
-                         text::Printable(text::JsonCompact(v1alpha2::ToJson(status))));
+      log::V(5)->Outputf("Received WebConsoleRequestStatus from watch: {}", text::Printable(v1alpha2::Encode(status)));
       if (!status.response.empty() && status.expiry_time) return status;
       log::Info("Either response or expiryTime is not set yet, continue watching...");
     } else if (event.type == "ERROR") {

@@ -111,9 +111,8 @@ errors::Status DiscoveryClient::TakeGroups(std::string_view path, rest::RawResul
     if (!aggregated) return errors::Fail(DecodeError(path));
     for (auto& g : aggregated->groups) groups.push_back(std::move(g));
     for (auto& [gv, list] : aggregated->lists) {
-      std::string text = list.dump();
-      Store(ResourcesPath(gv), text);
-      lists_[gv] = *DecodeResources(text);
+      Store(ResourcesPath(gv), list.dump());
+      lists_[gv] = *ReadResources(list);
     }
     stale_.insert(stale_.end(), aggregated->stale.begin(), aggregated->stale.end());
     return {};
@@ -127,7 +126,7 @@ errors::Status DiscoveryClient::TakeGroups(std::string_view path, rest::RawResul
     return {};
   }
   auto doc = text::DecodeOrderedJson(answer.body).value_or(ordered_json());
-  if (!doc.is_object() || !DecodeGroups(answer.body)) return errors::Fail(DecodeError(path));
+  if (!ReadGroups(doc)) return errors::Fail(DecodeError(path));
   for (auto& g : doc["groups"]) groups.push_back(std::move(g));
   return {};
 }
@@ -143,9 +142,8 @@ errors::Result<std::vector<APIGroup>> DiscoveryClient::ServerGroups() {
   ordered_json list = {{"kind", "APIGroupList"}, {"apiVersion", "v1"}, {"groups", ordered_json::array()}};
   if (auto st = TakeGroups("/api", asked.first.Wait(), list["groups"]); !st) return errors::Fail(st.error());
   if (auto st = TakeGroups("/apis", asked.second.Wait(), list["groups"]); !st) return errors::Fail(st.error());
-  std::string text = list.dump();
-  Store(path, text);
-  return *DecodeGroups(text);
+  Store(path, list.dump());
+  return *ReadGroups(list);
 }
 
 const DiscoveryClient::List* DiscoveryClient::Known(const std::string& group_version,
@@ -169,8 +167,8 @@ void DiscoveryClient::TakeList(const std::string& group_version, rest::RawResult
     return;
   }
   auto doc = text::DecodeOrderedJson(answer.body).value_or(ordered_json());
-  auto resources = DecodeResources(answer.body);
-  if (!doc.is_object() || !resources) {
+  auto resources = ReadResources(doc);
+  if (!resources) {
     lists_[group_version] = errors::Fail(DecodeError(url));
     return;
   }

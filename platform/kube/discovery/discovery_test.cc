@@ -540,5 +540,35 @@ TEST(DiscoveryDocuments, AggregatedContentTypes) {
   }
 }
 
+// A required list missing, or a member of another form than the standard client reads, and the
+// text is no discovery document; members it does not know are no concern.
+TEST(DiscoveryDocuments, ClassicDocumentsHoldTheirListsAndMembersOfTheirForms) {
+  const std::pair<const char*, bool> groups[] = {
+      {R"({"groups":[{"name":"a","versions":[{"groupVersion":"a/v1"}],"future":{}}]})", true},
+      {R"({"groups":[]})", true},
+      {R"({})", false},
+      {R"({"groups":[{"name":"a"}]})", false},
+      {R"({"groups":[{"name":"a","versions":[{"groupVersion":""}]}]})", false},
+      {R"({"groups":[{"name":5,"versions":[]}]})", false},
+      {R"({"groups":[{"name":"a","versions":[],"preferredVersion":"v1"}]})", false},
+  };
+  for (const auto& [text, ok] : groups) EXPECT_EQ(DecodeGroups(text).has_value(), ok) << text;
+  auto preferred =
+      DecodeGroups(R"({"groups":[{"name":"a","versions":[{"groupVersion":"a/v2"},{"groupVersion":"a/v1"}]}]})");
+  ASSERT_TRUE(preferred);
+  EXPECT_EQ((*preferred)[0].preferred, "a/v2") << "the first version when the server names none";
+
+  const std::pair<const char*, bool> resources[] = {
+      {R"({"resources":[{"name":"pods","namespaced":true,"verbs":["get"]}]})", true},
+      {R"({"resources":[{"namespaced":true}]})", false},
+      {R"({"resources":[{"name":"pods","namespaced":"yes"}]})", false},
+      {R"({"resources":[{"name":"pods","verbs":["get",1]}]})", false},
+      {R"({"resources":{}})", false},
+  };
+  for (const auto& [text, ok] : resources) EXPECT_EQ(DecodeResources(text).has_value(), ok) << text;
+  EXPECT_EQ(DecodeVersions(R"({"versions":["v1"]})"), (std::vector<std::string>{"v1"}));
+  EXPECT_FALSE(DecodeVersions(R"({"versions":["v1",null]})"));
+}
+
 }  // namespace
 }  // namespace orx::kube::discovery

@@ -4,20 +4,15 @@
 #include <map>
 
 #include "platform/text/json_decode.h"
+#include "platform/text/json_record.h"
 #include "platform/text/unicode.h"
 
 namespace orx::kube::discovery {
 
 namespace {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
-
-template <class Json>
-std::string Str(const Json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->template get<std::string>() : std::string();
-}
+using text::JsonRecordReader;
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -25,56 +20,125 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The strings of an array member; absent or not an array: none.
-ordered_json Strings(const ordered_json& object, const char* key) {
-  ordered_json out = ordered_json::array();
-  if (auto it = object.find(key); it != object.end() && it->is_array()) {
-    for (const auto& v : *it) {
-      if (v.is_string()) out.push_back(v);
-    }
-  }
+// A text member that must be there and not be empty.
+void NonEmpty(JsonRecordReader& r, std::string_view key, std::string* out) {
+  r.String(key, out);
+  if (out->empty()) r.Fail(key, "empty");
+}
+
+// A member that must be there, whatever is in it.
+void Require(JsonRecordReader& r, std::string_view key) {
+  if (r.ok() && r.Find(key) == nullptr) r.Fail(key, "missing");
+}
+
+// A document whose members read(reader) takes. It is not one when it is not a JSON object, lacks
+// its list, or holds a member of another form than the standard client reads.
+template <class Read>
+bool ReadDocument(const ordered_json& doc, std::string_view list, Read read) {
+  JsonRecordReader r(doc, "");
+  Require(r, list);
+  read(r);
+  return r.ok();
+}
+
+void ReadGroup(JsonRecordReader& g, APIGroup* group) {
+  g.String("name", &group->name);
+  Require(g, "versions");
+  g.Records("versions", [&](JsonRecordReader& v) { NonEmpty(v, "groupVersion", &group->versions.emplace_back()); });
+  g.Record("preferredVersion", [&](JsonRecordReader& p) { p.String("groupVersion", &group->preferred); });
+  if (group->preferred.empty() && !group->versions.empty()) group->preferred = group->versions.front();
+}
+
+void ReadResource(JsonRecordReader& r, APIResource* resource) {
+  NonEmpty(r, "name", &resource->name);
+  r.String("singularName", &resource->singular_name);
+  r.String("kind", &resource->kind);
+  r.Bool("namespaced", &resource->namespaced);
+  r.Strings("verbs", &resource->verbs);
+}
+
+// The kind an aggregated entry answers with. An entry that names no kind is left out, as kubectl
+// leaves it out.
+struct ResponseKind {
+  std::string group, version, kind;
+};
+
+ResponseKind ReadResponseKind(JsonRecordReader& r) {
+  ResponseKind out;
+  r.Record("responseKind", [&](JsonRecordReader& k) {
+    k.String("group", &out.group);
+    k.String("version", &out.version);
+    k.String("kind", &out.kind);
+  });
   return out;
 }
 
-// The kind an aggregated entry answers with; nothing when it names none, and then the entry is
-// left out, as kubectl leaves it out.
-std::optional<ordered_json> ResponseKind(const ordered_json& entry) {
-  auto it = entry.find("responseKind");
-  if (it == entry.end() || !it->is_object() || Str(*it, "kind").empty()) return std::nullopt;
-  return *it;
+// An APIResourceList entry for a resource or subresource of the aggregated form.
+ordered_json ListEntry(const std::string& name, const std::string& singular, bool namespaced, const ResponseKind& kind,
+                       const std::vector<std::string>& verbs) {
+  ordered_json entry = {{"name", name}, {"singularName", singular}, {"namespaced", namespaced}};
+  if (!kind.group.empty()) entry["group"] = kind.group;
+  if (!kind.version.empty()) entry["version"] = kind.version;
+  entry["kind"] = kind.kind;
+  entry["verbs"] = verbs;
+  return entry;
 }
 
 // One resource of an aggregated version, with its subresources, as APIResourceList entries.
-bool AddResource(const ordered_json& r, ordered_json& out) {
-  if (!r.is_object() || Str(r, "resource").empty()) return false;
-  const std::string name = Str(r, "resource");
-  const bool namespaced = Str(r, "scope") == "Namespaced";
-  if (auto kind = ResponseKind(r)) {
-    ordered_json entry = {{"name", name}, {"singularName", Str(r, "singularResource")}, {"namespaced", namespaced}};
-    if (!Str(*kind, "group").empty()) entry["group"] = Str(*kind, "group");
-    if (!Str(*kind, "version").empty()) entry["version"] = Str(*kind, "version");
-    entry["kind"] = Str(*kind, "kind");
-    entry["verbs"] = Strings(r, "verbs");
-    if (auto short_names = Strings(r, "shortNames"); !short_names.empty()) entry["shortNames"] = short_names;
-    if (auto categories = Strings(r, "categories"); !categories.empty()) entry["categories"] = categories;
+void AddResource(JsonRecordReader& r, ordered_json& out) {
+  std::string name, singular, scope;
+  std::vector<std::string> verbs, short_names, categories;
+  NonEmpty(r, "resource", &name);
+  r.String("singularResource", &singular);
+  r.String("scope", &scope);
+  const ResponseKind kind = ReadResponseKind(r);
+  r.Strings("verbs", &verbs);
+  r.Strings("shortNames", &short_names);
+  r.Strings("categories", &categories);
+  const bool namespaced = scope == "Namespaced";
+  if (!kind.kind.empty()) {
+    ordered_json entry = ListEntry(name, singular, namespaced, kind, verbs);
+    if (!short_names.empty()) entry["shortNames"] = short_names;
+    if (!categories.empty()) entry["categories"] = categories;
     out.push_back(std::move(entry));
   }
-  if (auto subs = r.find("subresources"); subs != r.end() && subs->is_array()) {
-    for (const auto& s : *subs) {
-      if (!s.is_object() || Str(s, "subresource").empty()) return false;
-      auto kind = ResponseKind(s);
-      if (!kind) continue;
-      ordered_json entry = {{"name", name + "/" + Str(s, "subresource")},
-                            {"singularName", Str(r, "singularResource")},
-                            {"namespaced", namespaced}};
-      if (!Str(*kind, "group").empty()) entry["group"] = Str(*kind, "group");
-      if (!Str(*kind, "version").empty()) entry["version"] = Str(*kind, "version");
-      entry["kind"] = Str(*kind, "kind");
-      entry["verbs"] = Strings(s, "verbs");
-      out.push_back(std::move(entry));
+  r.Records("subresources", [&](JsonRecordReader& s) {
+    std::string sub;
+    std::vector<std::string> sub_verbs;
+    NonEmpty(s, "subresource", &sub);
+    const ResponseKind sub_kind = ReadResponseKind(s);
+    s.Strings("verbs", &sub_verbs);
+    if (!sub_kind.kind.empty()) out.push_back(ListEntry(name + "/" + sub, singular, namespaced, sub_kind, sub_verbs));
+  });
+}
+
+// One group of the aggregated form: an APIGroup entry of its current versions, and a list each.
+void AddAggregatedGroup(JsonRecordReader& item, AggregatedDiscovery& out) {
+  std::string name;
+  item.Record("metadata", [&](JsonRecordReader& meta) { meta.String("name", &name); });
+  Require(item, "versions");
+  ordered_json versions = ordered_json::array();
+  item.Records("versions", [&](JsonRecordReader& v) {
+    std::string version, freshness;
+    NonEmpty(v, "version", &version);
+    v.String("freshness", &freshness);
+    const std::string gv = name.empty() ? version : name + "/" + version;
+    if (freshness == "Stale") {
+      out.stale.push_back(gv);
+      return;
     }
-  }
-  return true;
+    ordered_json resources = ordered_json::array();
+    v.Records("resources", [&](JsonRecordReader& r) { AddResource(r, resources); });
+    versions.push_back({{"groupVersion", gv}, {"version", version}});
+    out.lists.emplace_back(gv, ordered_json{{"kind", "APIResourceList"},
+                                            {"apiVersion", "v1"},
+                                            {"groupVersion", gv},
+                                            {"resources", std::move(resources)}});
+  });
+  // The server lists a group's versions in the order of its preference.
+  ordered_json group = {{"name", name}, {"versions", versions}};
+  if (!versions.empty()) group["preferredVersion"] = versions[0];
+  out.groups.push_back(std::move(group));
 }
 
 }  // namespace
@@ -97,92 +161,50 @@ bool IsAggregatedDiscovery(std::string_view content_type) {
          (params["v"] == "v2" || params["v"] == "v2beta1");
 }
 
-std::optional<std::vector<APIGroup>> DecodeGroups(std::string_view text) {
-  auto decoded = text::DecodeJson(text);
-  if (!decoded) return std::nullopt;
-  json& doc = *decoded;
-  if (!doc.is_object() || !doc.contains("groups") || !doc["groups"].is_array()) return std::nullopt;
+std::optional<std::vector<APIGroup>> ReadGroups(const ordered_json& doc) {
   std::vector<APIGroup> groups;
-  for (const auto& g : doc["groups"]) {
-    if (!g.is_object() || !g.contains("versions") || !g["versions"].is_array()) return std::nullopt;
-    APIGroup group{Str(g, "name"), {}, {}};
-    for (const auto& v : g["versions"]) {
-      if (!v.is_object() || Str(v, "groupVersion").empty()) return std::nullopt;
-      group.versions.push_back(Str(v, "groupVersion"));
-    }
-    if (auto p = g.find("preferredVersion"); p != g.end() && p->is_object()) group.preferred = Str(*p, "groupVersion");
-    if (group.preferred.empty() && !group.versions.empty()) group.preferred = group.versions.front();
-    groups.push_back(std::move(group));
-  }
+  auto read = [&](JsonRecordReader& r) {
+    r.Records("groups", [&](JsonRecordReader& g) { ReadGroup(g, &groups.emplace_back()); });
+  };
+  if (!ReadDocument(doc, "groups", read)) return std::nullopt;
   return groups;
 }
 
+std::optional<std::vector<APIGroup>> DecodeGroups(std::string_view text) {
+  auto doc = text::DecodeOrderedJson(text);
+  return doc ? ReadGroups(*doc) : std::nullopt;
+}
+
+std::optional<std::vector<APIResource>> ReadResources(const ordered_json& doc) {
+  std::vector<APIResource> resources;
+  auto read = [&](JsonRecordReader& r) {
+    r.Records("resources", [&](JsonRecordReader& res) { ReadResource(res, &resources.emplace_back()); });
+  };
+  if (!ReadDocument(doc, "resources", read)) return std::nullopt;
+  return resources;
+}
+
 std::optional<std::vector<APIResource>> DecodeResources(std::string_view text) {
-  auto decoded = text::DecodeJson(text);
-  if (!decoded) return std::nullopt;
-  json& doc = *decoded;
-  if (!doc.is_object() || !doc.contains("resources") || !doc["resources"].is_array()) return std::nullopt;
-  std::vector<APIResource> out;
-  for (const auto& r : doc["resources"]) {
-    if (!r.is_object() || Str(r, "name").empty()) return std::nullopt;
-    APIResource res{Str(r, "name"), Str(r, "singularName"), Str(r, "kind"), r.value("namespaced", json()) == true, {}};
-    if (auto verbs = r.find("verbs"); verbs != r.end() && verbs->is_array()) {
-      for (const auto& v : *verbs) {
-        if (v.is_string()) res.verbs.push_back(v.get<std::string>());
-      }
-    }
-    out.push_back(std::move(res));
-  }
-  return out;
+  auto doc = text::DecodeOrderedJson(text);
+  return doc ? ReadResources(*doc) : std::nullopt;
 }
 
 std::optional<std::vector<std::string>> DecodeVersions(std::string_view text) {
-  auto doc = text::DecodeJson(text).value_or(json());
-  if (!doc.is_object() || !doc.contains("versions") || !doc["versions"].is_array()) return std::nullopt;
+  auto doc = text::DecodeOrderedJson(text);
   std::vector<std::string> versions;
-  for (const auto& v : doc["versions"]) {
-    if (!v.is_string()) return std::nullopt;
-    versions.push_back(v.get<std::string>());
+  if (!doc || !ReadDocument(*doc, "versions", [&](JsonRecordReader& r) { r.Strings("versions", &versions); })) {
+    return std::nullopt;
   }
   return versions;
 }
 
 std::optional<AggregatedDiscovery> DecodeAggregated(std::string_view text) {
-  auto decoded = text::DecodeOrderedJson(text);
-  if (!decoded) return std::nullopt;
-  const ordered_json& doc = *decoded;
-  if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) return std::nullopt;
+  auto doc = text::DecodeOrderedJson(text);
   AggregatedDiscovery out;
-  for (const auto& item : doc["items"]) {
-    if (!item.is_object() || !item.contains("versions") || !item["versions"].is_array()) return std::nullopt;
-    std::string name;
-    if (auto meta = item.find("metadata"); meta != item.end() && meta->is_object()) name = Str(*meta, "name");
-    ordered_json versions = ordered_json::array();
-    for (const auto& v : item["versions"]) {
-      if (!v.is_object() || Str(v, "version").empty()) return std::nullopt;
-      std::string gv = name.empty() ? Str(v, "version") : name + "/" + Str(v, "version");
-      if (Str(v, "freshness") == "Stale") {
-        out.stale.push_back(gv);
-        continue;
-      }
-      ordered_json resources = ordered_json::array();
-      if (auto list = v.find("resources"); list != v.end()) {
-        if (!list->is_array()) return std::nullopt;
-        for (const auto& r : *list) {
-          if (!AddResource(r, resources)) return std::nullopt;
-        }
-      }
-      versions.push_back({{"groupVersion", gv}, {"version", Str(v, "version")}});
-      out.lists.emplace_back(gv, ordered_json{{"kind", "APIResourceList"},
-                                              {"apiVersion", "v1"},
-                                              {"groupVersion", gv},
-                                              {"resources", std::move(resources)}});
-    }
-    // The server lists a group's versions in the order of its preference.
-    ordered_json group = {{"name", name}, {"versions", versions}};
-    if (!versions.empty()) group["preferredVersion"] = versions[0];
-    out.groups.push_back(std::move(group));
-  }
+  auto read = [&](JsonRecordReader& r) {
+    r.Records("items", [&](JsonRecordReader& item) { AddAggregatedGroup(item, out); });
+  };
+  if (!doc || !ReadDocument(*doc, "items", read)) return std::nullopt;
   return out;
 }
 

@@ -25,10 +25,13 @@ inline constexpr std::string_view kAcceptDiscovery =
 // come in any order, with others among them.
 bool IsAggregatedDiscovery(std::string_view content_type);
 
-// An APIGroupList; nothing when the text is not one.
+// An APIGroupList; nothing when the text is not one. A member of another form than the standard
+// client reads makes it none, as it does for the standard client.
 std::optional<std::vector<APIGroup>> DecodeGroups(std::string_view text);
+std::optional<std::vector<APIGroup>> ReadGroups(const nlohmann::ordered_json& doc);
 // An APIResourceList; nothing when the text is not one.
 std::optional<std::vector<APIResource>> DecodeResources(std::string_view text);
+std::optional<std::vector<APIResource>> ReadResources(const nlohmann::ordered_json& doc);
 // The versions of an APIVersions (/api); nothing when the text is not one.
 std::optional<std::vector<std::string>> DecodeVersions(std::string_view text);
 

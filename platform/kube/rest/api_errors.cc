@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/text/json_decode.h"
+#include "platform/text/json_record.h"
 #include "platform/text/quote.h"
 #include "platform/text/unicode.h"
 
@@ -67,14 +68,17 @@ std::string GenericMessage(int code, const std::string& server_text) {
 
 errors::Error ErrorFromResponse(const transport::HttpResponse& response, std::string_view method,
                                 std::string_view resource, std::string_view name) {
-  auto body = text::DecodeJson(response.body).value_or(nlohmann::json());
-  if (body.is_object() && body.value("kind", nlohmann::json()) == "Status") {
-    auto message = body.value("message", nlohmann::json());
-    auto code = body.value("code", nlohmann::json());
-    int status = code.is_number_integer() && code.get<int>() > 0 ? code.get<int>() : response.status;
-    // The message reaches the user's terminal in every error line that carries this error.
-    if (message.is_string() && !message.get<std::string>().empty())
-      return errors::Error(text::Printable(message.get<std::string>()), status);
+  // Members of another form read as absent: a body that is no Status leaves the generic message.
+  const auto body = text::DecodeOrderedJson(response.body).value_or(nlohmann::ordered_json());
+  text::JsonRecordReader r(body, "", {.wrong_kind_is_absent = true});
+  std::string kind, server_message;
+  std::int32_t code = 0;
+  r.String("kind", &kind);
+  r.String("message", &server_message);
+  r.Int32("code", &code);
+  // The message reaches the user's terminal in every error line that carries this error.
+  if (kind == "Status" && !server_message.empty()) {
+    return errors::Error(text::Printable(server_message), code > 0 ? code : response.status);
   }
   std::string message = GenericMessage(response.status, ServerText(response));
   if (!resource.empty()) {

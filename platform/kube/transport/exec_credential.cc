@@ -10,6 +10,7 @@
 #include "platform/kube/transport/tls_material.h"
 #include "platform/process/run.h"
 #include "platform/text/json_decode.h"
+#include "platform/text/json_record.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
 #include "platform/text/unicode.h"
@@ -39,11 +40,9 @@ errors::Result<bool> Interactive(const std::string& mode) {
   return mode == loading::kExecInteractiveIfAvailable && terminal;
 }
 
-errors::Result<std::string> Text(const json& status, const char* key) {
-  auto it = status.find(key);
-  if (it == status.end() || it->is_null()) return std::string();
-  if (!it->is_string()) return errors::Fail(fmt::format("decoding stdout: status.{} must be a string", key));
-  return it->get<std::string>();
+// A member of the answer's status in another form.
+std::string MustBe(const std::string& path, std::string_view wanted, std::string_view) {
+  return fmt::format("{} must be {}", path, wanted);
 }
 
 std::string Duration(std::chrono::milliseconds d) {
@@ -54,31 +53,32 @@ std::string Duration(std::chrono::milliseconds d) {
 }  // namespace
 
 errors::Result<ExecCredential> ParseExecCredential(std::string_view output, const std::string& api_version) {
-  auto decoded = text::DecodeJson(output);
-  if (!decoded) {
-    return errors::Fail(errors::Wrap("decoding stdout: the plugin did not print a JSON document", decoded.error()));
+  auto doc = text::DecodeOrderedJson(output);
+  if (!doc) {
+    return errors::Fail(errors::Wrap("decoding stdout: the plugin did not print a JSON document", doc.error()));
   }
-  json& doc = *decoded;
-  if (!doc.is_object()) return errors::Fail("decoding stdout: the plugin's answer is not a JSON object");
-  auto version = doc.value("apiVersion", json()).is_string() ? doc["apiVersion"].get<std::string>() : std::string();
+  if (!doc->is_object()) return errors::Fail("decoding stdout: the plugin's answer is not a JSON object");
+  // A version or kind of another form is simply not the one asked for.
+  text::JsonRecordReader answer(*doc, "", {.wrong_kind_is_absent = true});
+  std::string version, kind;
+  answer.String("apiVersion", &version);
+  answer.String("kind", &kind);
   if (version != api_version) {
     return errors::Fail(fmt::format("exec plugin is configured to use API version {}, plugin returned version {}",
                                     api_version, version.empty() ? "(none)" : text::Printable(version)));
   }
-  if (doc.value("kind", json()) != "ExecCredential") {
+  if (kind != "ExecCredential") {
     return errors::Fail("decoding stdout: the plugin's answer is not of kind ExecCredential");
   }
-  auto status = doc.find("status");
-  if (status == doc.end() || status->is_null()) return errors::Fail("exec plugin didn't return a status field");
-  if (!status->is_object()) return errors::Fail("decoding stdout: status must be an object");
+  const auto* status = answer.Find("status");
+  if (status == nullptr) return errors::Fail("exec plugin didn't return a status field");
+  text::JsonRecordReader r(*status, "status", {.wrong_kind = MustBe});
+  auto decoding_failed = [&r] { return errors::Fail(errors::Wrap("decoding stdout", r.status().error())); };
   ExecCredential cred;
-  for (auto [key, out] : {std::pair{"token", &cred.token},
-                          {"clientCertificateData", &cred.client_certificate_data},
-                          {"clientKeyData", &cred.client_key_data}}) {
-    auto v = Text(*status, key);
-    if (!v) return errors::Fail(v.error());
-    *out = std::move(*v);
-  }
+  r.String("token", &cred.token);
+  r.String("clientCertificateData", &cred.client_certificate_data);
+  r.String("clientKeyData", &cred.client_key_data);
+  if (!r.ok()) return decoding_failed();
   if (cred.token.empty() && cred.client_certificate_data.empty() && cred.client_key_data.empty()) {
     return errors::Fail("exec plugin didn't return a token or cert/key pair");
   }
@@ -93,10 +93,12 @@ errors::Result<ExecCredential> ParseExecCredential(std::string_view output, cons
       return errors::Fail(errors::Wrap("exec plugin", s.error()));
     }
   }
-  auto expiry = Text(*status, "expirationTimestamp");
-  if (!expiry) return errors::Fail(expiry.error());
-  if (!expiry->empty()) {
-    auto t = text::ParseRFC3339(*expiry);
+  // An empty text, like null, sets no expiry.
+  std::string expiry;
+  r.String("expirationTimestamp", &expiry);
+  if (!r.ok()) return decoding_failed();
+  if (!expiry.empty()) {
+    auto t = text::ParseRFC3339(expiry);
     if (!t) return errors::Fail(errors::Wrap("decoding stdout: status.expirationTimestamp", t.error()));
     cred.expiry = *t;
   }

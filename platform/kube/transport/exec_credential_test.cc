@@ -126,6 +126,12 @@ TEST_F(ExecPluginTest, FailuresAreClearAndNeverShowStandardOutput) {
       {"echo "
        "'{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":1}}'",
        "decoding stdout: status.token must be a string"},
+      {"echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",\"status\":[]}'",
+       "decoding stdout: status must be an object"},
+      {"echo "
+       "'{\"apiVersion\":\"client.authentication.k8s.io/"
+       "v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\",\"expirationTimestamp\":1}}'",
+       "decoding stdout: status.expirationTimestamp must be a string"},
       {"printf "
        "'{\"apiVersion\":\"client.authentication.k8s.io/"
        "v1\",\"kind\":\"ExecCredential\",\"status\":{\"token\":\"a\\\\r\\\\nX: leaked\"}}'",

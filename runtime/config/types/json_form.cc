@@ -2,6 +2,7 @@
 
 #include "platform/crypto/base64.h"
 #include "platform/text/time.h"
+#include "runtime/config/types/members.h"
 
 namespace orx::config::types {
 
@@ -9,177 +10,71 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class TreeWriter {
+template <class T>
+Json Tree(const T& record, bool yaml);
+Json Tree(const ContextPtr& context, bool yaml) { return context ? Tree(*context, yaml) : Json(nullptr); }
+
+// Puts a record's members into its JSON object, empty ones left out.
+class TreeForm {
  public:
-  explicit TreeWriter(bool yaml) : yaml_(yaml) {}
+  TreeForm(Json& j, bool yaml) : j_(j), yaml_(yaml) {}
 
-  Json Tree(const ClientConfig& c) const {
-    Json j = Json::object();
-    PutList(j, "contexts", c.contexts);
-    PutMap(j, "currentContext", c.current_context);
-    PutRecord(j, "clientOptions", c.client_options);
-    PutRecord(j, "cli", c.cli);
-    PutList(j, "certs", c.certs);
-    return j;
+  void Text(std::string_view key, const std::string* value, Empty when = Empty::kLeftOut) {
+    if (!value->empty() || (when == Empty::kKeptInJson && !yaml_)) j_[key] = *value;
   }
-
-  Json Tree(const Context& c) const {
-    Json j = Json::object();
-    PutText(j, "name", c.name);
-    PutText(j, "contextType", c.context_type);
-    PutRecord(j, "globalOpts", c.global_opts);
-    PutRecord(j, "clusterOpts", c.cluster_opts);
-    PutMap(j, "additionalMetadata", c.additional_metadata);
-    return j;
+  void TextList(std::string_view key, const std::vector<std::string>* values) {
+    if (!values->empty()) j_[key] = *values;
+  }
+  // Base64 text in the JSON form; binary values for the YAML writer to render.
+  void Bytes(std::string_view key, const std::string* value) {
+    if (value->empty()) return;
+    j_[key] = yaml_ ? Json::binary(std::vector<std::uint8_t>(value->begin(), value->end()))
+                    : Json(crypto::Base64Encode(*value));
+  }
+  void Time(std::string_view key, const std::optional<text::TimePoint>* value) {
+    if (value->has_value()) j_[key] = text::FormatRFC3339UTC(**value);
+  }
+  template <class T>
+  void Record(std::string_view key, const std::optional<T>* value) {
+    if (value->has_value()) j_[key] = Tree(**value, yaml_);
+  }
+  template <class T>
+  void Records(std::string_view key, const std::vector<T>* items) {
+    if (items->empty()) return;
+    Json list = Json::array();
+    for (const auto& item : *items) list.push_back(Tree(item, yaml_));
+    j_[key] = std::move(list);
+  }
+  template <class V>
+  void Map(std::string_view key, const std::map<std::string, V>* map) {
+    if (map->empty()) return;
+    Json obj = Json::object();
+    for (const auto& [k, v] : *map) obj[k] = v;
+    j_[key] = std::move(obj);
+  }
+  template <class V>
+  void Map(std::string_view key, const std::optional<std::map<std::string, V>>* map) {
+    if (map->has_value()) Map(key, &**map);
   }
 
  private:
-  static void PutText(Json& j, const char* key, const std::string& value) {
-    if (!value.empty()) j[key] = value;
-  }
-
-  void PutBytes(Json& j, const char* key, const std::string& value) const {
-    if (value.empty()) return;
-    j[key] =
-        yaml_ ? Json::binary(std::vector<std::uint8_t>(value.begin(), value.end())) : Json(crypto::Base64Encode(value));
-  }
-
-  template <class Map>
-  static void PutMap(Json& j, const char* key, const Map& map) {
-    if (map.empty()) return;
-    Json obj = Json::object();
-    for (const auto& [k, v] : map) obj[k] = v;
-    j[key] = std::move(obj);
-  }
-
-  template <class T>
-  void PutRecord(Json& j, const char* key, const std::optional<T>& value) const {
-    if (value) j[key] = Tree(*value);
-  }
-
-  template <class T>
-  void PutList(Json& j, const char* key, const std::vector<T>& items) const {
-    if (items.empty()) return;
-    Json arr = Json::array();
-    for (const auto& item : items) arr.push_back(Tree(item));
-    j[key] = std::move(arr);
-  }
-
-  Json Tree(const std::string& s) const { return s; }
-  Json Tree(const ContextPtr& c) const { return c ? Tree(*c) : Json(nullptr); }
-
-  Json Tree(const GlobalServerAuth& a) const {
-    Json j = Json::object();
-    PutText(j, "issuer", a.issuer);
-    PutText(j, "userName", a.user_name);
-    PutList(j, "permissions", a.permissions);
-    PutText(j, "accessToken", a.access_token);
-    PutText(j, "IDToken", a.id_token);
-    PutText(j, "refresh_token", a.refresh_token);
-    if (a.expiration) j["expiration"] = text::FormatRFC3339UTC(*a.expiration);
-    if (yaml_) {
-      PutText(j, "type", a.type);
-    } else {
-      j["type"] = a.type;
-    }
-    return j;
-  }
-
-  Json Tree(const GlobalServer& g) const {
-    Json j = Json::object();
-    PutText(j, "endpoint", g.endpoint);
-    PutRecord(j, "auth", g.auth);
-    return j;
-  }
-
-  Json Tree(const ClusterServer& c) const {
-    Json j = Json::object();
-    PutText(j, "endpoint", c.endpoint);
-    PutText(j, "path", c.path);
-    PutText(j, "context", c.context);
-    return j;
-  }
-
-  Json Tree(const ClientOptions& o) const {
-    Json j = Json::object();
-    if (o.features) PutMap(j, "features", *o.features);
-    if (o.env) PutMap(j, "env", *o.env);
-    return j;
-  }
-
-  Json Tree(const OCIDiscovery& d) const {
-    Json j = Json::object();
-    PutText(j, "name", d.name);
-    PutText(j, "image", d.image);
-    return j;
-  }
-
-  Json Tree(const GenericRESTDiscovery& d) const {
-    Json j = Json::object();
-    PutText(j, "name", d.name);
-    PutText(j, "endpoint", d.endpoint);
-    PutText(j, "basePath", d.base_path);
-    return j;
-  }
-
-  Json Tree(const KubernetesDiscovery& d) const {
-    Json j = Json::object();
-    PutText(j, "name", d.name);
-    PutText(j, "path", d.path);
-    PutText(j, "context", d.context);
-    PutBytes(j, "kubeConfigBytes", d.kube_config_bytes);
-    PutText(j, "version", d.version);
-    return j;
-  }
-
-  Json Tree(const LocalDiscovery& d) const {
-    Json j = Json::object();
-    PutText(j, "name", d.name);
-    PutText(j, "path", d.path);
-    return j;
-  }
-
-  Json Tree(const PluginDiscovery& d) const {
-    Json j = Json::object();
-    PutRecord(j, "oci", d.oci);
-    PutRecord(j, "rest", d.rest);
-    PutRecord(j, "k8s", d.k8s);
-    PutRecord(j, "local", d.local);
-    return j;
-  }
-
-  Json Tree(const TelemetryOptions& t) const {
-    Json j = Json::object();
-    PutText(j, "source", t.source);
-    return j;
-  }
-
-  Json Tree(const CoreCliOptions& o) const {
-    Json j = Json::object();
-    PutText(j, "zaltOptIn", o.zalt_opt_in);
-    PutText(j, "cliId", o.cli_id);
-    PutList(j, "discoverySources", o.discovery_sources);
-    PutRecord(j, "telemetry", o.telemetry);
-    return j;
-  }
-
-  Json Tree(const Cert& c) const {
-    Json j = Json::object();
-    PutText(j, "host", c.host);
-    PutText(j, "caCertData", c.ca_cert_data);
-    PutText(j, "insecure", c.insecure);
-    PutText(j, "skipCertVerify", c.skip_cert_verify);
-    return j;
-  }
-
+  Json& j_;
   bool yaml_;
 };
 
+template <class T>
+Json Tree(const T& record, bool yaml) {
+  Json j = Json::object();
+  TreeForm form(j, yaml);
+  Members(form, record);
+  return j;
+}
+
 }  // namespace
 
-nlohmann::ordered_json ToJson(const ClientConfig& config) { return TreeWriter(false).Tree(config); }
-nlohmann::ordered_json ToJson(const Context& context) { return TreeWriter(false).Tree(context); }
-nlohmann::ordered_json ToYamlTree(const ClientConfig& config) { return TreeWriter(true).Tree(config); }
-nlohmann::ordered_json ToYamlTree(const Context& context) { return TreeWriter(true).Tree(context); }
+nlohmann::ordered_json ToJson(const ClientConfig& config) { return Tree(config, false); }
+nlohmann::ordered_json ToJson(const Context& context) { return Tree(context, false); }
+nlohmann::ordered_json ToYamlTree(const ClientConfig& config) { return Tree(config, true); }
+nlohmann::ordered_json ToYamlTree(const Context& context) { return Tree(context, true); }
 
 }  // namespace orx::config::types
