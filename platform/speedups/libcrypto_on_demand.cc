@@ -3,13 +3,14 @@
 // binds every one (OnDemandLibrary), and each forwards to its target. Commands that never touch a
 // key or a certificate (version, info, help) then start without mapping and relocating
 // libcrypto's several megabytes. Budget: `make bench`'s "vm version / C hello" (at most 1.6x):
-// about 1.4x so; libcrypto's loading, about 2.8 ms on the bench machine, would add some 0.6x to
-// every start. Linked only into the program; libcurl, when loaded later, finds the same library
-// already in memory. Libraries and tests link libcrypto directly.
+// 1.4x so on a two-core machine, where libcrypto's loading (2.8 ms there, 1.1 ms on a fast one)
+// would make it about 2.1x. Linked only into the program; libcurl, when loaded later, finds the
+// same library already in memory. Libraries and tests link libcrypto directly.
 //
-// A missing library or function ends the program at the first call (OnDemandLibrary::Function):
-// OpenSSL's signatures leave no way to return the error, and the first call is made on the main
-// thread when the run sets OpenSSL up (crypto::SetUpOpenSsl), before any other thread uses it.
+// A missing library or function ends the program at the first call, with the library and the
+// function named (OnDemandLibrary::Function): OpenSSL's signatures leave no way to return the
+// error. The program's first call comes from its main thread, setting OpenSSL up before the key
+// worker starts (crypto::SetUpOpenSsl), so no other thread is inside OpenSSL then.
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>

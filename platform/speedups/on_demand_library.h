@@ -1,8 +1,9 @@
 // A shared library that the program opens on its first use instead of naming it to the dynamic
 // loader, so that commands which never use it start without mapping and relocating it. Budget:
-// `make bench`'s "vm version / C hello" (at most 1.6x; about 1.4x with libcrypto and libcurl on
-// demand, where linking them costs every start their loading). The libraries' forwarders
-// (libcrypto_on_demand.cc, libcurl_on_demand.cc) are the only users.
+// `make bench`'s "vm version / C hello" (at most 1.6x; 1.4-1.6x so). Named at start, libcrypto
+// would add about 1.1 ms to every run (2.8 ms on a two-core machine) and libcurl with its
+// dependencies about 4.7 ms more, where vm version takes 0.6 ms (1.9 ms) beyond the C hello. The
+// libraries' forwarders (libcrypto_on_demand.cc, libcurl_on_demand.cc) are the only users.
 //
 // Every function the program calls from the library is bound when it is opened, and the library
 // immediately (RTLD_NOW): a lookup takes the dynamic loader's lock, and a thread that looked a
