@@ -13,17 +13,17 @@
 
 #include "platform/crypto/background_rsa_key.h"
 #include "platform/crypto/openssl_setup.h"
-#include "platform/crypto/public_key_pem.h"
-#include "platform/crypto/two_prime_rsa_key.h"
+#include "platform/speedups/rsa_public_der.h"
+#include "platform/speedups/two_prime_rsa_key.h"
 #include "stats.h"
 
 namespace {
 
 int OneKeyPair() {
-  orx::crypto::BackgroundRsaKey pending(2048);
+  orx::crypto::BackgroundRsaKey pending(2048, orx::speedups::GenerateRsaKeyOnTwoThreads);
   auto key = pending.Take();
   if (!key) return 1;
-  auto pem = orx::crypto::EncodePublicKeyPem(*key);
+  auto pem = orx::speedups::EncodePublicKeyPem(*key);
   if (!pem) return 1;
   std::printf("%s\n", orx::crypto::KeyTimeLine(pending.generation_time()).c_str());
   return 0;
@@ -45,7 +45,7 @@ int Compare(int n) {
   std::vector<double> one, two;
   for (int i = 0; i < n; ++i) {
     one.push_back(TimeOne(orx::crypto::GenerateRsaKey));
-    two.push_back(TimeOne(orx::crypto::GenerateRsaKeyOnTwoThreads));
+    two.push_back(TimeOne(orx::speedups::GenerateRsaKeyOnTwoThreads));
   }
   auto print = [](const char* name, const orx::bench::Figure& f) {
     std::printf("%s=%.3f,%.3f,%.3f ", name, f.median, f.low, f.high);

@@ -1,7 +1,6 @@
 // An RSA key made on a worker thread while the caller does other work. Racing several
-// independent generations was measured slower on a loaded machine than one, so there is one; it
-// searches for its two primes at the same time, which `make bench` measured faster than OpenSSL's
-// single call with a free processor and with a busy one.
+// independent generations was measured slower on a loaded machine than one, so there is one. The
+// generator is a parameter, so that a faster one can be handed in.
 #pragma once
 
 #include <atomic>
@@ -11,7 +10,6 @@
 #include <thread>
 
 #include "platform/crypto/rsa_key.h"
-#include "platform/crypto/two_prime_rsa_key.h"
 #include "platform/errors/error.h"
 
 namespace orx::crypto {
@@ -23,7 +21,7 @@ class BackgroundRsaKey {
 
   // Sets up OpenSSL on the calling thread (SetUpOpenSsl), so that the worker never waits for the
   // dynamic loader, then starts the worker.
-  explicit BackgroundRsaKey(int bits, Generator generate = GenerateRsaKeyOnTwoThreads);
+  explicit BackgroundRsaKey(int bits, Generator generate = GenerateRsaKey);
   BackgroundRsaKey(const BackgroundRsaKey&) = delete;
   BackgroundRsaKey& operator=(const BackgroundRsaKey&) = delete;
   // Stops whatever still runs.

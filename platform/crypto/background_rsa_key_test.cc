@@ -48,7 +48,7 @@ TEST(BackgroundRsaKeyTest, TheGeneratorsFailureIsReported) {
   BackgroundRsaKey pending(512);
   auto key = pending.Take();
   ASSERT_FALSE(key.has_value());
-  EXPECT_EQ(key.error().message(), "generate RSA key: 512 bits is too small or odd");
+  EXPECT_EQ(key.error().message(), "generate RSA key: 512 bits is too small");
   EXPECT_EQ(pending.generation_time().count(), 0);
 }
 

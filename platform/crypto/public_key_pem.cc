@@ -3,23 +3,15 @@
 #include <fmt/format.h>
 
 #include "platform/crypto/pem.h"
-#include "platform/crypto/rsa_public_der.h"
 #include "platform/text/quote.h"
 
 namespace orx::crypto {
 
-namespace {
-
-errors::Result<std::string> PemOf(errors::Result<std::string> der) {
+errors::Result<std::string> EncodePublicKeyPem(const PublicKey& key) {
+  auto der = key.Pkcs1Der();
   if (!der) return errors::Fail(der.error());
   return PemEncode(kPublicKeyPemLabel, *der);
 }
-
-}  // namespace
-
-errors::Result<std::string> EncodePublicKeyPem(const PublicKey& key) { return PemOf(key.Pkcs1Der()); }
-
-errors::Result<std::string> EncodePublicKeyPem(const PrivateKey& key) { return PemOf(RsaPublicKeyDer(key.native())); }
 
 errors::Result<ParsedPublicKey> ParsePublicKeyPem(std::string_view text) {
   auto block = PemDecode(text);

@@ -24,8 +24,6 @@ struct ParsedPublicKey {
 
 // The "PUBLIC KEY" block with a PKCS #1 body, 64-character lines, each line ending with "\n".
 errors::Result<std::string> EncodePublicKeyPem(const PublicKey& key);
-// The same block for a private key's public half, written straight from it.
-errors::Result<std::string> EncodePublicKeyPem(const PrivateKey& key);
 
 // Reads "PUBLIC KEY" with a PKCS #1 or a SubjectPublicKeyInfo body, and "RSA PUBLIC KEY" with a
 // PKCS #1 body. The caller checks the size and the form it needs.

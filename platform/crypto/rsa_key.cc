@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "platform/crypto/openssl_error.h"
-#include "platform/crypto/rsa_public_der.h"
 
 namespace orx::crypto {
 namespace {
@@ -27,6 +26,16 @@ struct BnFree {
 int ContinueUnlessStopped(EVP_PKEY_CTX* ctx) {
   const auto* stop = static_cast<const std::atomic<bool>*>(EVP_PKEY_CTX_get_app_data(ctx));
   return stop->load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+// OpenSSL's PKCS #1 encoding of the key's public half.
+errors::Result<std::string> PublicDer(const EVP_PKEY* key, std::string_view what) {
+  unsigned char* der = nullptr;
+  const int length = i2d_PublicKey(key, &der);
+  if (length <= 0) return errors::Fail(OpenSslError(what));
+  std::string out(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
+  OPENSSL_free(der);
+  return out;
 }
 
 int KeyBits(const EVP_PKEY* key) { return key == nullptr ? 0 : EVP_PKEY_get_bits(key); }
@@ -84,7 +93,7 @@ errors::Result<std::uint64_t> PublicKey::PublicExponent() const {
 
 errors::Result<std::string> PublicKey::Pkcs1Der() const {
   if (empty()) return errors::Fail("encode public key: empty key");
-  return RsaPublicKeyDer(key_.get());
+  return PublicDer(key_.get(), "encode public key");
 }
 
 int PrivateKey::Bits() const { return KeyBits(key_.get()); }
@@ -92,7 +101,7 @@ int PrivateKey::Bits() const { return KeyBits(key_.get()); }
 errors::Result<PublicKey> PrivateKey::Public() const {
   if (empty()) return errors::Fail("public key: empty key");
   // A round trip through the public DER form leaves the private numbers behind.
-  auto der = RsaPublicKeyDer(key_.get());
+  auto der = PublicDer(key_.get(), "public key");
   if (!der) return errors::Fail(der.error());
   return PublicKeyFromPkcs1Der(*der);
 }

@@ -5,9 +5,10 @@
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
 #include "cmd/plugin/vm/failure_hint.h"
-#include "platform/crypto/public_key_pem.h"
 #include "platform/kube/rest/api_errors.h"
 #include "platform/net/dns_name.h"
+#include "platform/speedups/rsa_public_der.h"
+#include "platform/speedups/two_prime_rsa_key.h"
 #include "platform/text/quote.h"
 #include "runtime/log/log.h"
 
@@ -16,7 +17,7 @@ namespace orx::vm {
 namespace v1alpha2 = api::v1alpha2;
 
 std::unique_ptr<crypto::BackgroundRsaKey> StartKeyPair() {
-  return std::make_unique<crypto::BackgroundRsaKey>(kKeyBits);
+  return std::make_unique<crypto::BackgroundRsaKey>(kKeyBits, speedups::GenerateRsaKeyOnTwoThreads);
 }
 
 errors::Result<KeyPair> JoinKeyPair(crypto::BackgroundRsaKey& pending) {
@@ -24,7 +25,7 @@ errors::Result<KeyPair> JoinKeyPair(crypto::BackgroundRsaKey& pending) {
   errors::Result<std::string> pem = errors::Fail(errors::Error());
   if (key) {
     log::V(kTraceLevel)->Info(crypto::KeyTimeLine(pending.generation_time()));
-    pem = crypto::EncodePublicKeyPem(*key);
+    pem = speedups::EncodePublicKeyPem(*key);
   } else {
     pem = errors::Fail(key.error());
   }

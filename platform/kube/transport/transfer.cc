@@ -90,23 +90,23 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 Transfer::~Transfer() {
-  if (easy) curl::Get().easy_cleanup(easy);
-  curl::Get().slist_free_all(headers);
+  if (easy) curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
 }
 
 void Transfer::MarkHeadersDone() {
   long code = 0;
-  curl::Get().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   response.status = static_cast<int>(code);
   headers_done = code >= 200;
   if (headers_done && !headers_at) headers_at = Clock::now();
 }
 
 void Transfer::InstallCallbacks() {
-  curl::Get().easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl::Get().easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl::Get().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl::Get().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
 }
 
 void Transfer::StartClocks() {
@@ -174,7 +174,7 @@ void Transfer::TakeUp() {
   }
   if (paused && attached && !holding_body() && !MustHold(Clock::now())) {
     paused = false;
-    curl::Get().easy_pause(easy, CURLPAUSE_CONT);
+    curl_easy_pause(easy, CURLPAUSE_CONT);
   }
 }
 
@@ -205,7 +205,7 @@ errors::Error TransferError(const Transfer& t) {
     cause = t.decode_error->message();
   } else {
     // The library's words may quote the server (a certificate's names, a reply line).
-    cause = text::Printable(t.error_buffer[0] ? std::string(t.error_buffer) : curl::Get().easy_strerror(t.result));
+    cause = text::Printable(t.error_buffer[0] ? std::string(t.error_buffer) : curl_easy_strerror(t.result));
     switch (t.result) {
       case CURLE_PARTIAL_FILE:
         cause = "unexpected end of the response (" + cause + ")";

@@ -2,6 +2,8 @@
 // so far, and the callbacks that fill it in.
 #pragma once
 
+#include <curl/curl.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -10,7 +12,6 @@
 
 #include "platform/errors/error.h"
 #include "platform/kube/transport/body_decoder.h"
-#include "platform/kube/transport/curl_api.h"
 #include "platform/kube/transport/request_auth.h"
 #include "platform/kube/transport/transport.h"
 

@@ -6,12 +6,12 @@
 #include <charconv>
 #include <set>
 
-#include "platform/kube/transport/curl_api.h"
 #include "platform/kube/transport/proxy.h"
 #include "platform/kube/transport/redact.h"
 #include "platform/kube/transport/request_auth.h"
 #include "platform/kube/transport/transfer.h"
 #include "platform/net/url.h"
+#include "platform/speedups/libcurl_on_demand.h"
 #include "platform/text/duration.h"
 #include "platform/text/quote.h"
 #include "platform/text/time.h"
@@ -107,9 +107,9 @@ struct Transport::Impl {
   std::function<void(const RequestTrace&)> trace;
 
   ~Impl() {
-    if (multi) curl::Get().multi_cleanup(multi);
-    if (share) curl::Get().share_cleanup(share);
-    curl::Get().slist_free_all(connect_to);
+    if (multi) curl_multi_cleanup(multi);
+    if (share) curl_share_cleanup(share);
+    curl_slist_free_all(connect_to);
   }
 
   // The request within the configuration's limits: a request that is not a stream and sets no
@@ -142,76 +142,76 @@ struct Transport::Impl {
       return errors::Fail(RequestError(*t, creds.error().message()));
     }
     t->credentials = std::move(*creds);
-    t->easy = curl::Get().easy_init();
+    t->easy = curl_easy_init();
     if (!t->easy) return errors::Fail("cannot create an HTTP transfer");
     CURL* e = t->easy;
     std::string url = curl_base_url + request.path;
-    curl::Get().easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl::Get().easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl::Get().easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
-    curl::Get().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    if (share) curl::Get().easy_setopt(e, CURLOPT_SHARE, share);
-    curl::Get().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl::Get().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl::Get().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
-    curl::Get().easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl::Get().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl::Get().easy_setopt(e, CURLOPT_PIPEWAIT, request.wait_to_multiplex ? 1L : 0L);
-    if (!user_agent.empty()) curl::Get().easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (share) curl_easy_setopt(e, CURLOPT_SHARE, share);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(e, CURLOPT_PIPEWAIT, request.wait_to_multiplex ? 1L : 0L);
+    if (!user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
     // The body is decoded by the transfer itself (body_decoder.h), so that its limits hold for
     // the decoded bytes as they come.
-    curl::Get().easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl::Get().easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl::Get().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
-    curl::Get().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
+    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
     auto blob = [&](CURLoption option, const std::string& data) {
       curl_blob b{const_cast<char*>(data.data()), data.size(), CURL_BLOB_COPY};
-      curl::Get().easy_setopt(e, option, &b);
+      curl_easy_setopt(e, option, &b);
     };
     if (!tls.ca_data.empty()) blob(CURLOPT_CAINFO_BLOB, tls.ca_data);
     const std::string& cert = t->credentials.cert_data.empty() ? tls.cert_data : t->credentials.cert_data;
     const std::string& key = t->credentials.cert_data.empty() ? tls.key_data : t->credentials.key_data;
     if (!cert.empty()) {
       blob(CURLOPT_SSLCERT_BLOB, cert);
-      curl::Get().easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
+      curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
       blob(CURLOPT_SSLKEY_BLOB, key);
-      curl::Get().easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
+      curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
     }
-    if (connect_to) curl::Get().easy_setopt(e, CURLOPT_CONNECT_TO, connect_to);
+    if (connect_to) curl_easy_setopt(e, CURLOPT_CONNECT_TO, connect_to);
     // The proxy was chosen above: "" keeps curl from reading proxy variables on its own, and an
     // empty exception list keeps it from applying NO_PROXY to a kubeconfig's proxy-url.
-    curl::Get().easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-    curl::Get().easy_setopt(e, CURLOPT_NOPROXY, "");
-    curl::Get().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Our headers (the token among them) go to the API server only, never to a proxy.
-    curl::Get().easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl_easy_setopt(e, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
 
-    auto add = [&](const std::string& line) { t->headers = curl::Get().slist_append(t->headers, line.c_str()); };
+    auto add = [&](const std::string& line) { t->headers = curl_slist_append(t->headers, line.c_str()); };
     add("Accept: " + request.accept);
     if (compression) add("Accept-Encoding: gzip");
     if (!host_header.empty()) add("Host: " + host_header);
     for (const auto& h : t->credentials.headers) add(h);
     if (request.method == "GET") {
-      curl::Get().easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else {
       if (request.method == "POST") {
-        curl::Get().easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
       } else {
-        curl::Get().easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
       }
-      curl::Get().easy_setopt(e, CURLOPT_POSTFIELDS, t->request_body.data());
-      curl::Get().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request_body.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request_body.data());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request_body.size()));
       add("Content-Type: " + request.content_type);
       add("Expect:");
     }
-    curl::Get().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     t->InstallCallbacks();
     return t;
   }
 
   void Attach(Transfer& t) {
     t.StartClocks();
-    curl::Get().multi_add_handle(multi, t.easy);
+    curl_multi_add_handle(multi, t.easy);
     t.attached = true;
     active.insert(&t);
   }
@@ -219,9 +219,9 @@ struct Transport::Impl {
   void Detach(Transfer& t) {
     if (!t.attached) return;
     long connects = 0;
-    curl::Get().easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
+    curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
     owner->connections_opened_ += connects;
-    curl::Get().multi_remove_handle(multi, t.easy);
+    curl_multi_remove_handle(multi, t.easy);
     t.attached = false;
     active.erase(&t);
   }
@@ -244,12 +244,12 @@ struct Transport::Impl {
   ResponseStream::Progress Drive(std::optional<Clock::time_point> deadline, const std::function<bool()>& ready) {
     for (;;) {
       int running = 0;
-      curl::Get().multi_perform(multi, &running);
+      curl_multi_perform(multi, &running);
       int queued = 0;
-      while (CURLMsg* msg = curl::Get().multi_info_read(multi, &queued)) {
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         Transfer* t = nullptr;
-        curl::Get().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
         if (t) {
           t->done = true;
           t->done_at = Clock::now();
@@ -276,7 +276,7 @@ struct Transport::Impl {
       }
       if (next_cut) wait_until(*next_cut);
       // Returns on socket activity or curl's own timers, whichever is first.
-      curl::Get().multi_poll(multi, nullptr, 0, wait_ms, nullptr);
+      curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
     }
   }
 };
@@ -287,7 +287,7 @@ Transport::~Transport() = default;
 
 errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig& config,
                                                           const boundary::Environment& env) {
-  if (auto loaded = curl::Load(); !loaded) return errors::Fail(loaded.error());
+  if (auto loaded = speedups::LoadLibcurl(); !loaded) return errors::Fail(loaded.error());
   std::shared_ptr<Transport> t(new Transport());
   Impl& impl = *t->impl_;
   impl.owner = t.get();
@@ -316,7 +316,7 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig&
     std::string port = url->Port().empty() ? (url->scheme == "https" ? "443" : "80") : url->Port();
     std::string entry =
         fmt::format("{}:{}:{}:{}", config.tls.server_name, port, net::BracketIPv6(url->Hostname()), port);
-    impl.connect_to = curl::Get().slist_append(nullptr, entry.c_str());
+    impl.connect_to = curl_slist_append(nullptr, entry.c_str());
     impl.host_header = url->host;
     auto rest = base.substr(base.find("://") + 3);
     auto path_start = rest.find('/');
@@ -334,11 +334,11 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig&
   impl.request_time_limit = config.request_time_limit;
   impl.request_timeout = config.request_timeout;
   impl.auth = std::make_unique<RequestAuth>(config, env);
-  impl.multi = curl::Get().multi_init();
+  impl.multi = curl_multi_init();
   if (!impl.multi) return errors::Fail("cannot create the HTTP client");
-  curl::Get().multi_setopt(impl.multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-  impl.share = curl::Get().share_init();
-  if (impl.share) curl::Get().share_setopt(impl.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_multi_setopt(impl.multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  impl.share = curl_share_init();
+  if (impl.share) curl_share_setopt(impl.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   return t;
 }
 

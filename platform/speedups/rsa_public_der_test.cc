@@ -1,4 +1,4 @@
-#include "platform/crypto/rsa_public_der.h"
+#include "platform/speedups/rsa_public_der.h"
 
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
@@ -6,7 +6,7 @@
 #include "platform/crypto/public_key_pem.h"
 #include "platform/crypto/test_keys.h"
 
-namespace orx::crypto {
+namespace orx::speedups {
 namespace {
 
 // OpenSSL's own encoder is the reference.
@@ -21,17 +21,18 @@ std::string OpenSslDer(const EVP_PKEY* key) {
 TEST(RsaPublicKeyDerTest, MatchesOpenSslsEncodingForEveryLengthForm) {
   // 2048 and 1024 bits: two- and one-byte long lengths, a modulus whose top bit needs a zero byte;
   // 1028 bits: a modulus whose first byte has its top bit clear.
-  auto odd = GenerateRsaKey(1028);
+  auto odd = crypto::GenerateRsaKey(1028);
   ASSERT_TRUE(odd.has_value()) << odd.error().message();
-  for (const PrivateKey* key :
-       std::initializer_list<const PrivateKey*>{&testing::Key2048(), &testing::Key1024(), &*odd}) {
+  for (const crypto::PrivateKey* key : std::initializer_list<const crypto::PrivateKey*>{
+           &crypto::testing::Key2048(), &crypto::testing::Key1024(), &*odd}) {
     auto der = RsaPublicKeyDer(key->native());
     ASSERT_TRUE(der.has_value()) << der.error().message();
     EXPECT_EQ(*der, OpenSslDer(key->native())) << key->Bits() << " bits";
     auto pub = key->Public();
     ASSERT_TRUE(pub.has_value()) << pub.error().message();
     EXPECT_EQ(pub->Pkcs1Der().value_or(""), *der) << "the public half encodes alike";
-    EXPECT_EQ(EncodePublicKeyPem(*key).value_or(""), EncodePublicKeyPem(*pub).value_or("-")) << key->Bits() << " bits";
+    EXPECT_EQ(EncodePublicKeyPem(*key).value_or(""), crypto::EncodePublicKeyPem(*pub).value_or("-"))
+        << key->Bits() << " bits";
   }
 }
 
@@ -46,4 +47,4 @@ TEST(RsaPublicKeyDerTest, RefusesAnythingButAnRsaKey) {
 }
 
 }  // namespace
-}  // namespace orx::crypto
+}  // namespace orx::speedups

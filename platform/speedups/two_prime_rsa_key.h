@@ -1,5 +1,8 @@
 // RSA keys whose two primes are searched for at the same time, on the calling thread and one
-// more, instead of one after the other as OpenSSL's own key generation does.
+// more, instead of one after the other as OpenSSL's own key generation (crypto::GenerateRsaKey)
+// does. Budget: `make bench`'s "two-thread keys / single call" (at most 0.9x idle, 1x with a busy
+// processor): 0.677x idle and 0.817x busy when it was switched on, which brought vm's whole
+// web-console run to about 0.8x of the single call's.
 //
 // Each prime comes from OpenSSL's probable prime generation as it is (BN_generate_prime_ex2: the
 // system's random source through OpenSSL's generator, the top two bits set so that two primes
@@ -17,15 +20,15 @@
 #include "platform/crypto/rsa_key.h"
 #include "platform/errors/error.h"
 
-namespace orx::crypto {
+namespace orx::speedups {
 
 // A new RSA key of `bits` bits (even, at least 1024) with the public exponent 65537. Setting
-// `*stop` ends both searches at their next step with kGenerationStopped.
-errors::Result<PrivateKey> GenerateRsaKeyOnTwoThreads(int bits, const std::atomic<bool>* stop = nullptr);
+// `*stop` ends both searches at their next step with crypto::kGenerationStopped.
+errors::Result<crypto::PrivateKey> GenerateRsaKeyOnTwoThreads(int bits, const std::atomic<bool>* stop = nullptr);
 
 // The key with the primes p and q and the exponent 65537 (d = e^-1 mod lcm(p - 1, q - 1), the
 // CRT values from it), refused with the reason when the primes break one of the rules above or
 // OpenSSL's checks fail.
-errors::Result<PrivateKey> RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q);
+errors::Result<crypto::PrivateKey> RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q);
 
-}  // namespace orx::crypto
+}  // namespace orx::speedups

@@ -1,17 +1,16 @@
 // The OpenSSL functions this program calls, defined here so that the program does not name
 // libcrypto as a library to load at start: the first call of any of them loads the library and
-// looks up every one, and each forwards to its target. Commands that never touch a key or a
-// certificate (version, info, help) then start without mapping and relocating libcrypto's several
-// megabytes. Linked only into the program; libcurl, when loaded later, finds the same library
-// already in memory.
+// binds every one (OnDemandLibrary), and each forwards to its target. Commands that never touch a
+// key or a certificate (version, info, help) then start without mapping and relocating
+// libcrypto's several megabytes. Budget: `make bench`'s "vm version / C hello" (at most 1.6x):
+// 1.4x so on a two-core machine, where libcrypto's loading (2.8 ms there, 1.1 ms on a fast one)
+// would make it about 2.1x. Linked only into the program; libcurl, when loaded later, finds the
+// same library already in memory. Libraries and tests link libcrypto directly.
 //
-// Everything is looked up at once, and the library is bound immediately, because a lookup takes
-// the dynamic loader's lock: a thread that looked a function up on its first call (the key
-// worker, in OpenSSL's progress callback) would wait for as long as another thread loads a
-// library (libcurl and its dozens of dependencies).
-//
-// Every definition repeats OpenSSL's own declaration, so the compiler checks each signature.
-#include <dlfcn.h>
+// A missing library or function ends the program at the first call, with the library and the
+// function named (OnDemandLibrary::Function): OpenSSL's signatures leave no way to return the
+// error. The program's first call comes from its main thread, setting OpenSSL up before the key
+// worker starts (crypto::SetUpOpenSsl), so no other thread is inside OpenSSL then.
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -22,11 +21,11 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-#include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <type_traits>
+
+#include "platform/speedups/on_demand_library.h"
 
 // X(result, name, (parameters), (arguments)) for each function.
 #define ORX_LIBCRYPTO_FUNCTIONS(X)                                                                                     \
@@ -118,51 +117,21 @@
   X(EVP_PKEY*, PEM_read_bio_PrivateKey, (BIO * bp, EVP_PKEY * *x, pem_password_cb * cb, void* u), (bp, x, cb, u))      \
   X(int, X509_check_private_key, (const X509* x509, const EVP_PKEY* pkey), (x509, pkey))                               \
   X(void, X509_free, (X509 * a), (a))                                                                                  \
+  X(int, i2d_PublicKey, (const EVP_PKEY* a, unsigned char** pp), (a, pp))                                              \
   X(EVP_PKEY*, d2i_PUBKEY, (EVP_PKEY * *a, const unsigned char** pp, long length), (a, pp, length))                    \
   X(EVP_PKEY*, d2i_PublicKey, (int type, EVP_PKEY** a, const unsigned char** pp, long length), (type, a, pp, length))  \
   X(X509*, d2i_X509, (X509 * *a, const unsigned char** in, long len), (a, in, len))
 
 namespace {
 
-constexpr const char* kLibrary = "libcrypto.so.3";
+const char* const kNames[] = {ORX_ON_DEMAND_NAMES(ORX_LIBCRYPTO_FUNCTIONS)};
+enum Index : std::size_t { ORX_ON_DEMAND_INDICES(ORX_LIBCRYPTO_FUNCTIONS) };
 
-[[noreturn]] void Unavailable(const char* what) {
-  // Nothing can go on without the library, as when the loader cannot find it at start; the
-  // loader's status for that case.
-  std::fprintf(stderr, "vm: cannot load %s: %s\n", kLibrary, what);
-  std::fflush(stderr);
-  _exit(127);
-}
-
-struct Functions {
-#define ORX_FIELD(ret, name, params, args) ret(*name) params;
-  ORX_LIBCRYPTO_FUNCTIONS(ORX_FIELD)
-#undef ORX_FIELD
-};
-
-Functions Load() {
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) Unavailable(dlerror());
-  Functions f{};
-  auto resolve = [library](auto& slot, const char* name) {
-    void* fn = dlsym(library, name);
-    if (fn == nullptr) Unavailable(name);
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(fn);
-  };
-#define ORX_RESOLVE(ret, name, params, args) resolve(f.name, #name);
-  ORX_LIBCRYPTO_FUNCTIONS(ORX_RESOLVE)
-#undef ORX_RESOLVE
-  return f;
-}
-
-const Functions& Loaded() {
-  static const Functions functions = Load();
-  return functions;
+const orx::speedups::OnDemandLibrary& Library() {
+  static const orx::speedups::OnDemandLibrary library("libcrypto.so.3", kNames);
+  return library;
 }
 
 }  // namespace
 
-#define ORX_FORWARD(ret, name, params, args) \
-  extern "C" ret name params { return Loaded().name args; }
-ORX_LIBCRYPTO_FUNCTIONS(ORX_FORWARD)
-#undef ORX_FORWARD
+ORX_ON_DEMAND_FORWARDERS(ORX_LIBCRYPTO_FUNCTIONS)

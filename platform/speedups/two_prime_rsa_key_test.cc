@@ -1,4 +1,4 @@
-#include "platform/crypto/two_prime_rsa_key.h"
+#include "platform/speedups/two_prime_rsa_key.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
@@ -11,7 +11,7 @@
 
 #include "platform/crypto/rsa_oaep.h"
 
-namespace orx::crypto {
+namespace orx::speedups {
 namespace {
 
 struct BnFree {
@@ -28,7 +28,7 @@ Bn Hex(const char* hex) {
   return Bn(b);
 }
 
-Bn Param(const PrivateKey& key, const char* name) {
+Bn Param(const crypto::PrivateKey& key, const char* name) {
   BIGNUM* b = nullptr;
   EXPECT_EQ(EVP_PKEY_get_bn_param(key.native(), name, &b), 1) << name;
   return Bn(b);
@@ -79,9 +79,9 @@ TEST(RsaKeyFromPrimesTest, AssemblesTheKeyOpenSslDerivesFromTheSamePrimes) {
     EXPECT_EQ(HexOf(Param(*key, OSSL_PKEY_PARAM_RSA_FACTOR2).get()), kQ);
     auto pub = key->Public();
     ASSERT_TRUE(pub.has_value());
-    auto sealed = OaepSha512Encrypt(*pub, "wss://console/ticket");
+    auto sealed = crypto::OaepSha512Encrypt(*pub, "wss://console/ticket");
     ASSERT_TRUE(sealed.has_value());
-    EXPECT_EQ(OaepSha512Decrypt(*key, *sealed).value_or(""), "wss://console/ticket");
+    EXPECT_EQ(crypto::OaepSha512Decrypt(*key, *sealed).value_or(""), "wss://console/ticket");
   }
 }
 
@@ -125,7 +125,7 @@ TEST(RsaKeyFromPrimesTest, RefusesPrimesThatBreakTheRules) {
 
 // What every generated key must satisfy, whatever the primes drawn: the rules of the sequential
 // construction, checked here with plain arithmetic rather than by the code under test.
-void ExpectStandardKey(const PrivateKey& key, int bits) {
+void ExpectStandardKey(const crypto::PrivateKey& key, int bits) {
   std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
   auto n = Param(key, OSSL_PKEY_PARAM_RSA_N), e = Param(key, OSSL_PKEY_PARAM_RSA_E),
        d = Param(key, OSSL_PKEY_PARAM_RSA_D), p = Param(key, OSSL_PKEY_PARAM_RSA_FACTOR1),
@@ -172,9 +172,9 @@ TEST(GenerateRsaKeyOnTwoThreadsTest, EveryKeyIsAStandardKey) {
       ExpectStandardKey(*key, size.bits);
       moduli.insert(HexOf(Param(*key, OSSL_PKEY_PARAM_RSA_N).get()));
       if (size.bits < 2048) continue;  // OAEP with SHA-512 needs more room than 1024 bits give
-      auto sealed = OaepSha512Encrypt(*key->Public(), "ticket");
+      auto sealed = crypto::OaepSha512Encrypt(*key->Public(), "ticket");
       ASSERT_TRUE(sealed.has_value());
-      EXPECT_EQ(OaepSha512Decrypt(*key, *sealed).value_or(""), "ticket");
+      EXPECT_EQ(crypto::OaepSha512Decrypt(*key, *sealed).value_or(""), "ticket");
     }
   }
   EXPECT_EQ(moduli.size(), 28u);  // no two keys alike
@@ -184,7 +184,7 @@ TEST(GenerateRsaKeyOnTwoThreadsTest, StopEndsBothSearchesAndBadSizesAreRefused) 
   std::atomic<bool> stop{true};
   auto stopped = GenerateRsaKeyOnTwoThreads(2048, &stop);
   ASSERT_FALSE(stopped.has_value());
-  EXPECT_EQ(stopped.error().message(), kGenerationStopped);
+  EXPECT_EQ(stopped.error().message(), crypto::kGenerationStopped);
   for (int bits : {512, 2047}) {
     auto key = GenerateRsaKeyOnTwoThreads(bits);
     ASSERT_FALSE(key.has_value()) << bits;
@@ -193,4 +193,4 @@ TEST(GenerateRsaKeyOnTwoThreadsTest, StopEndsBothSearchesAndBadSizesAreRefused) 
 }
 
 }  // namespace
-}  // namespace orx::crypto
+}  // namespace orx::speedups

@@ -1,4 +1,4 @@
-#include "platform/crypto/rsa_public_der.h"
+#include "platform/speedups/rsa_public_der.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "platform/crypto/openssl_error.h"
+#include "platform/crypto/pem.h"
+#include "platform/crypto/public_key_pem.h"
 
-namespace orx::crypto {
+namespace orx::speedups {
 namespace {
 
 struct BnFree {
@@ -40,12 +42,12 @@ void AppendElement(std::string& out, unsigned char tag, const std::string& conte
 // top bit from reading as a sign.
 errors::Result<std::string> IntegerBytes(const EVP_PKEY* key, const char* name) {
   BIGNUM* raw = nullptr;
-  if (EVP_PKEY_get_bn_param(key, name, &raw) != 1) return errors::Fail(OpenSslError("encode public key"));
+  if (EVP_PKEY_get_bn_param(key, name, &raw) != 1) return errors::Fail(crypto::OpenSslError("encode public key"));
   std::unique_ptr<BIGNUM, BnFree> number(raw);
   const int size = BN_num_bytes(number.get());
   std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
   if (BN_bn2binpad(number.get(), reinterpret_cast<unsigned char*>(bytes.data()) + 1, size) != size)
-    return errors::Fail(OpenSslError("encode public key"));
+    return errors::Fail(crypto::OpenSslError("encode public key"));
   if (size > 0 && (static_cast<unsigned char>(bytes[1]) & 0x80) == 0) bytes.erase(0, 1);
   return bytes;
 }
@@ -66,4 +68,10 @@ errors::Result<std::string> RsaPublicKeyDer(const EVP_PKEY* key) {
   return der;
 }
 
-}  // namespace orx::crypto
+errors::Result<std::string> EncodePublicKeyPem(const crypto::PrivateKey& key) {
+  auto der = RsaPublicKeyDer(key.native());
+  if (!der) return errors::Fail(der.error());
+  return crypto::PemEncode(crypto::kPublicKeyPemLabel, *der);
+}
+
+}  // namespace orx::speedups

@@ -14,8 +14,9 @@
 
 #include "platform/crypto/background_rsa_key.h"
 #include "platform/crypto/openssl_setup.h"
+#include "platform/speedups/two_prime_rsa_key.h"
 
-namespace orx::crypto {
+namespace orx::speedups {
 namespace {
 
 bool LibcryptoLoaded() { return dlopen("libcrypto.so.3", RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
@@ -24,7 +25,7 @@ TEST(LoaderLockTest, TheKeyWorkerNeverWaitsForAnotherThreadsLibraryLoading) {
   ASSERT_FALSE(LibcryptoLoaded()) << "libcrypto is linked in: the forwarding functions are not what is tested";
   // As the program: OpenSSL is set up on the main thread first (BackgroundRsaKey does it too, to
   // no effect once done), and only then does a thread load a library.
-  SetUpOpenSsl();
+  crypto::SetUpOpenSsl();
   ASSERT_TRUE(LibcryptoLoaded());
 
   int release[2], held[2];
@@ -43,7 +44,7 @@ TEST(LoaderLockTest, TheKeyWorkerNeverWaitsForAnotherThreadsLibraryLoading) {
   // its first call would wait for it, and the key with it, until then; 120 s only keeps such a
   // fault from hanging the test.
   auto key = std::async(std::launch::async, [] {
-    BackgroundRsaKey pending(2048);
+    crypto::BackgroundRsaKey pending(2048, GenerateRsaKeyOnTwoThreads);
     auto made = pending.Take();
     return made.has_value() && made->Bits() == 2048;
   });
@@ -58,4 +59,4 @@ TEST(LoaderLockTest, TheKeyWorkerNeverWaitsForAnotherThreadsLibraryLoading) {
 }
 
 }  // namespace
-}  // namespace orx::crypto
+}  // namespace orx::speedups

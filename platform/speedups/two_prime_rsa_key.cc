@@ -1,4 +1,4 @@
-#include "platform/crypto/two_prime_rsa_key.h"
+#include "platform/speedups/two_prime_rsa_key.h"
 
 #include <fmt/format.h>
 #include <openssl/bn.h>
@@ -13,7 +13,7 @@
 
 #include "platform/crypto/openssl_error.h"
 
-namespace orx::crypto {
+namespace orx::speedups {
 
 namespace {
 
@@ -64,18 +64,18 @@ errors::Result<Bn> SearchPrime(int bits, const Stops& stops) {
   Bn p = SecureBn(), p1 = SecureBn();
   Bn gcd(BN_new()), e(BN_new());
   if (!ctx || !cb || !p || !p1 || !gcd || !e || BN_set_word(e.get(), kPublicExponent) != 1)
-    return errors::Fail(OpenSslError("generate RSA key"));
+    return errors::Fail(crypto::OpenSslError("generate RSA key"));
   BN_GENCB_set(cb.get(), KeepSearching, const_cast<Stops*>(&stops));
   for (;;) {
     if (BN_generate_prime_ex2(p.get(), bits, 0, nullptr, nullptr, cb.get(), ctx.get()) != 1) {
       if (stops.stopped()) {
-        ClearOpenSslErrors();
-        return errors::Fail(std::string(kGenerationStopped));
+        crypto::ClearOpenSslErrors();
+        return errors::Fail(std::string(crypto::kGenerationStopped));
       }
-      return errors::Fail(OpenSslError("generate RSA key"));
+      return errors::Fail(crypto::OpenSslError("generate RSA key"));
     }
     if (BN_sub(p1.get(), p.get(), BN_value_one()) != 1 || BN_gcd(gcd.get(), p1.get(), e.get(), ctx.get()) != 1)
-      return errors::Fail(OpenSslError("generate RSA key"));
+      return errors::Fail(crypto::OpenSslError("generate RSA key"));
     if (BN_is_one(gcd.get())) return p;
   }
 }
@@ -95,8 +95,8 @@ Bn Power2(int exponent) {
   return b;
 }
 
-std::expected<PrivateKey, Refusal> Assemble(const BIGNUM* p_in, const BIGNUM* q_in) {
-  auto fail = [](std::string_view what) { return std::unexpected(Refusal{OpenSslError(what), false}); };
+std::expected<crypto::PrivateKey, Refusal> Assemble(const BIGNUM* p_in, const BIGNUM* q_in) {
+  auto fail = [](std::string_view what) { return std::unexpected(Refusal{crypto::OpenSslError(what), false}); };
   auto refuse = [](std::string reason, bool again) {
     return std::unexpected(Refusal{errors::Error("assemble RSA key: " + std::move(reason)), again});
   };
@@ -153,7 +153,7 @@ std::expected<PrivateKey, Refusal> Assemble(const BIGNUM* p_in, const BIGNUM* q_
       EVP_PKEY_fromdata(from.get(), &raw, EVP_PKEY_KEYPAIR, params.get()) != 1) {
     return fail("assemble RSA key");
   }
-  PrivateKey key(raw);
+  crypto::PrivateKey key(raw);
   std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> check(EVP_PKEY_CTX_new_from_pkey(nullptr, raw, nullptr));
   if (!check) return fail("assemble RSA key");
   if (EVP_PKEY_check(check.get()) != 1) return fail("assemble RSA key: the key check failed");
@@ -163,13 +163,13 @@ std::expected<PrivateKey, Refusal> Assemble(const BIGNUM* p_in, const BIGNUM* q_
 
 }  // namespace
 
-errors::Result<PrivateKey> RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q) {
+errors::Result<crypto::PrivateKey> RsaKeyFromPrimes(const BIGNUM* p, const BIGNUM* q) {
   auto key = Assemble(p, q);
   if (!key) return errors::Fail(key.error().error);
   return std::move(*key);
 }
 
-errors::Result<PrivateKey> GenerateRsaKeyOnTwoThreads(int bits, const std::atomic<bool>* stop) {
+errors::Result<crypto::PrivateKey> GenerateRsaKeyOnTwoThreads(int bits, const std::atomic<bool>* stop) {
   if (bits < 1024 || bits % 2 != 0)
     return errors::Fail(fmt::format("generate RSA key: {} bits is too small or odd", bits));
   for (;;) {
@@ -186,7 +186,7 @@ errors::Result<PrivateKey> GenerateRsaKeyOnTwoThreads(int bits, const std::atomi
     if (!p || !*q) {
       // The search that failed first stopped the other: its error is the one to report.
       if (p) return errors::Fail(q->error());
-      if (*q || p.error().message() != kGenerationStopped) return errors::Fail(p.error());
+      if (*q || p.error().message() != crypto::kGenerationStopped) return errors::Fail(p.error());
       return errors::Fail(q->error());
     }
     auto key = Assemble(p->get(), (*q)->get());
@@ -195,4 +195,4 @@ errors::Result<PrivateKey> GenerateRsaKeyOnTwoThreads(int bits, const std::atomi
   }
 }
 
-}  // namespace orx::crypto
+}  // namespace orx::speedups
