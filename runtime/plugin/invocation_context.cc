@@ -57,7 +57,7 @@ std::optional<InvocationContext> GetInvocationContext(const boundary::Environmen
 }
 
 std::optional<InvocationContext> GetInvocationContext() {
-  return GetInvocationContext(boundary::Environment::Process());
+  return GetInvocationContext(boundary::Process::Real().env);
 }
 
 }  // namespace orx::plugin
