@@ -41,15 +41,29 @@ TEST(Environment, AnswersFromItsOwnSourceAlone) {
       {"an empty HOME: the password database", "", real, &Environment::HomeDir, PasswordDatabaseHome()},
       {"a map's HOME", "/from/env", fixed, &Environment::HomeDir, "/from/map"},
       {"a map without HOME: no home", "/from/env", Environment::FromMap({}), &Environment::HomeDir, ""},
-      {"a map's empty HOME stays empty", std::nullopt, Environment::FromMap({{"HOME", ""}}), &Environment::HomeDir,
-       ""},
+      {"a map's empty HOME stays empty", std::nullopt, Environment::FromMap({{"HOME", ""}}), &Environment::HomeDir, ""},
       {"no environment: no home", std::nullopt, Environment(), &Environment::HomeDir, ""},
 
-      {"GetAny: the first set and not empty", "/h", fixed, [](auto& e) { return e.GetAny({"A", "B", "C"}); }, "b"},
-      {"GetAny: in the order asked", "/h", fixed, [](auto& e) { return e.GetAny({"C", "B"}); }, "c"},
-      {"GetAny: unset and empty are passed over", "/h", fixed, [](auto& e) { return e.GetAny({"Z", "A"}); }, ""},
+      {"GetAny: the first set and not empty", "/h", fixed,
+       [](auto& e) {
+         return e.GetAny({"A", "B", "C"});
+       },
+       "b"},
+      {"GetAny: in the order asked", "/h", fixed,
+       [](auto& e) {
+         return e.GetAny({"C", "B"});
+       },
+       "c"},
+      {"GetAny: unset and empty are passed over", "/h", fixed,
+       [](auto& e) {
+         return e.GetAny({"Z", "A"});
+       },
+       ""},
       {"GetAny: the running process's", "/h", real,
-       [](auto& e) { return e.GetAny({"ORX_BOUNDARY_EMPTY", "ORX_BOUNDARY_PROBE"}); }, "real"},
+       [](auto& e) {
+         return e.GetAny({"ORX_BOUNDARY_EMPTY", "ORX_BOUNDARY_PROBE"});
+       },
+       "real"},
 
       {"the running process's variable", "/h", real, [](auto& e) { return e.Get("ORX_BOUNDARY_PROBE"); }, "real"},
       {"a map: nothing of the running process", "/h", fixed,

@@ -22,10 +22,10 @@ std::shared_ptr<const kube::transport::TransportHooks> ConnectionHooks(std::shar
   kube::transport::TransportHooks hooks;
   hooks.retry_notice = [notes = std::move(notes)](std::string_view notice) { notes->Tell(notice); };
   if (auto trace = log::V(kTraceLevel); trace->Enabled()) {
-    hooks.request_trace = [trace = std::shared_ptr<log::LoggerImpl>(std::move(trace))](
-                              const kube::transport::RequestTrace& request) {
-      trace->Info(kube::transport::FormatRequestTrace(request));
-    };
+    hooks.request_trace =
+        [trace = std::shared_ptr<log::LoggerImpl>(std::move(trace))](const kube::transport::RequestTrace& request) {
+          trace->Info(kube::transport::FormatRequestTrace(request));
+        };
   }
   return std::make_shared<const kube::transport::TransportHooks>(std::move(hooks));
 }

@@ -312,8 +312,8 @@ TEST_F(ClientConfigTest, ExecPluginGetsClusterInfoOnlyWhenAsked) {
   ASSERT_TRUE(with) << with.error().message();
   ASSERT_TRUE(with->transport.exec);
   EXPECT_EQ(with->transport.exec->cluster, (nlohmann::json{{"server", "https://h:1"},
-                                                 {"certificate-authority-data", Data(pki.ca.cert_pem)},
-                                                 {"config", {{"aud", "x"}}}}));
+                                                           {"certificate-authority-data", Data(pki.ca.cert_pem)},
+                                                           {"config", {{"aud", "x"}}}}));
   auto without = Load(Kubeconfig(
       cluster, "    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never}"));
   ASSERT_TRUE(without);

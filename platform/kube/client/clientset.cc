@@ -10,7 +10,8 @@ errors::Result<std::shared_ptr<Clientset>> Clientset::New(const rest::RESTConfig
   if (!transport) return errors::Fail(transport.error());
   rest::RESTClient rest(*transport);
   std::optional<discovery::DiscoveryCache> cache;
-  if (auto root = discovery::DiscoveryCache::DefaultRoot(env); !root.empty()) cache.emplace(root, config.transport.host);
+  if (auto root = discovery::DiscoveryCache::DefaultRoot(env); !root.empty())
+    cache.emplace(root, config.transport.host);
   return std::shared_ptr<Clientset>(new Clientset(config, rest, discovery::DiscoveryClient(rest, std::move(cache))));
 }
 

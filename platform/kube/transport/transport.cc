@@ -233,7 +233,7 @@ struct Transport::Impl {
     // An answer sent ahead may be collected well after it came in.
     auto end = !whole && t.headers_at ? *t.headers_at : t.done_at.value_or(Clock::now());
     hooks->request_trace(RequestTrace{t.method, t.display_url, t.headers_done ? t.response.status : 0,
-                       std::chrono::duration_cast<std::chrono::milliseconds>(end - t.started_at)});
+                                      std::chrono::duration_cast<std::chrono::milliseconds>(end - t.started_at)});
   }
 
   // After an answer: a credential the server refused is not offered again.
