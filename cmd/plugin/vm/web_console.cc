@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
 #include "api/v1alpha2/virtual_machine.h"
