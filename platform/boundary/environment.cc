@@ -9,7 +9,11 @@ extern char** environ;
 
 namespace orx::boundary {
 
-Environment Environment::Process() { return Environment(); }
+Environment Environment::Running() {
+  Environment env;
+  env.running_ = true;
+  return env;
+}
 
 Environment Environment::FromMap(std::map<std::string, std::string> vars, std::string service_account_dir) {
   Environment env;
@@ -19,16 +23,16 @@ Environment Environment::FromMap(std::map<std::string, std::string> vars, std::s
 }
 
 std::string Environment::Get(std::string_view name) const {
-  if (vars_) {
-    auto it = vars_->find(std::string(name));
-    return it == vars_->end() ? std::string() : it->second;
+  if (!running_) {
+    auto it = vars_.find(std::string(name));
+    return it == vars_.end() ? std::string() : it->second;
   }
   const char* value = std::getenv(std::string(name).c_str());
   return value ? std::string(value) : std::string();
 }
 
 bool Environment::IsSet(std::string_view name) const {
-  if (vars_) return vars_->contains(std::string(name));
+  if (!running_) return vars_.contains(std::string(name));
   return std::getenv(std::string(name).c_str()) != nullptr;
 }
 
@@ -40,7 +44,7 @@ std::string Environment::GetAny(std::initializer_list<std::string_view> names) c
 }
 
 std::string Environment::HomeDir() const {
-  if (auto home = Get("HOME"); !home.empty() || vars_) return home;
+  if (auto home = Get("HOME"); !home.empty() || !running_) return home;
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
@@ -53,8 +57,8 @@ std::string Environment::HomeDir() const {
 
 std::vector<std::string> Environment::All() const {
   std::vector<std::string> out;
-  if (vars_) {
-    for (const auto& [name, value] : *vars_) out.push_back(name + "=" + value);
+  if (!running_) {
+    for (const auto& [name, value] : vars_) out.push_back(name + "=" + value);
     return out;
   }
   for (char** e = environ; e && *e; ++e) out.emplace_back(*e);

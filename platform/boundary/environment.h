@@ -4,19 +4,20 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orx::boundary {
 
+struct Process;
+
 class Environment {
  public:
-  // The running process: getenv, $HOME (else the password database), the standard
-  // service-account directory.
-  static Environment Process();
-  // Fixed variables; nothing else of the process leaks in. HOME comes from the map too.
+  // No variables at all, the same as FromMap({}). The running process's environment comes only
+  // with Process::Real(), so that code handed no environment sees nothing rather than the real one.
+  Environment() = default;
+  // Fixed variables; nothing of the running process comes in. HOME comes from the map too.
   static Environment FromMap(std::map<std::string, std::string> vars,
                              std::string service_account_dir = kServiceAccountDir);
 
@@ -26,6 +27,7 @@ class Environment {
   bool IsSet(std::string_view name) const;
   // The first of the names that is set and not empty; empty when none is.
   std::string GetAny(std::initializer_list<std::string_view> names) const;
+  // $HOME; for the running process, the password database's entry when HOME is unset or empty.
   std::string HomeDir() const;
   // Every variable as "NAME=value", for a child process.
   std::vector<std::string> All() const;
@@ -34,7 +36,12 @@ class Environment {
   static constexpr const char* kServiceAccountDir = "/var/run/secrets/kubernetes.io/serviceaccount";
 
  private:
-  std::optional<std::map<std::string, std::string>> vars_;  // unset: the real process
+  friend struct Process;
+  // getenv, read afresh on every question.
+  static Environment Running();
+
+  bool running_ = false;
+  std::map<std::string, std::string> vars_;  // unless running_
   std::string service_account_dir_ = kServiceAccountDir;
 };
 

@@ -21,22 +21,24 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 // For how long something took: the wall clock can be set back or jump while a run waits.
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
+// Empty as constructed: no variables, no streams (descriptor -1), no clocks (calling one ends the
+// program) and no host tool, so that a part of the real process is only ever there on purpose.
 struct Process {
-  // The running process: its variables, descriptors 0, 1 and 2 as they are, the system and
-  // steady clocks, and "orx" as the host tool.
+  // The running process, and the one way to reach it: its variables, descriptors 0, 1 and 2 as
+  // they are, the system and steady clocks, and "orx" as the host tool.
   static Process Real();
 
   // TERM says the terminal takes no control sequences ("dumb"): nothing is styled or animated.
   bool DumbTerminal() const;
 
-  Environment env = Environment::Process();
-  Stream in{0, false};
-  Stream out{1, false};
-  Stream err{2, false};
-  Clock now = [] { return std::chrono::system_clock::now(); };
-  MonotonicClock monotonic = [] { return std::chrono::steady_clock::now(); };
+  Environment env;
+  Stream in;
+  Stream out;
+  Stream err;
+  Clock now;
+  MonotonicClock monotonic;
   // The tool the user runs the plugin from, as help and hints name it ("orx vm --help").
-  std::string host_tool = "orx";
+  std::string host_tool;
 };
 
 }  // namespace orx::boundary

@@ -37,11 +37,13 @@ IconSet DefaultIcons();
 
 // File descriptors the question reads keys from and draws on. The question is drawn on `out`;
 // when `out` is not a terminal but `err` is, it is drawn on `err`, so that redirecting the
-// results to a file neither hides the question nor fills the file with escape sequences.
+// results to a file neither hides the question nor fills the file with escape sequences. None
+// until given (WithStreams): a question asked without them fails rather than reach for the
+// process's own.
 struct Stdio {
-  int in = 0;
-  int out = 1;
-  int err = 2;
+  int in = -1;
+  int out = -1;
+  int err = -1;
 };
 
 struct AskOptions {

@@ -56,7 +56,10 @@ class OutputWriter {
   }
 };
 
-// The one implementation of OutputWriter, open so that options can adjust it.
+// Not the interface above but the record behind it: OutputWriter (upper case) is what callers
+// hold and call; outputwriter (lower case, the name plugins know it by) is the one
+// implementation, a plain record whose fields an OutputWriterOption sets before the writer is
+// handed out as an OutputWriter.
 struct outputwriter final : OutputWriter {
   std::ostream* out = nullptr;
   std::vector<std::string> keys;

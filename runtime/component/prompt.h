@@ -28,8 +28,8 @@ struct PromptSpec {
 };
 
 struct PromptOptions {
-  term::Stdio Stdio{};
-  term::IconSet Icons{};  // the help-input icon is left to the facility
+  term::Stdio Stdio{0, 1, 2};  // the process's standard streams
+  term::IconSet Icons{};       // the help-input icon is left to the facility
   std::vector<Validator> Validators{};
 };
 

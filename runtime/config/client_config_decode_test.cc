@@ -182,7 +182,7 @@ TEST(ClientConfigDecode, ActiveContextsSurviveTheirRecord) {
   auto document = yaml::Parse(
       "contexts: [{name: a, contextType: kubernetes}]\ncurrentContext: {kubernetes: a, brevant: a, other: a}\n");
   ASSERT_TRUE(document.has_value());
-  auto active = getAllActiveContextsMap(*prepareClientConfigNode(*document));
+  auto active = getAllActiveContextsMap(prepareClientConfigNode(*document));
   ASSERT_TRUE(active.has_value()) << active.error().message();
   ASSERT_EQ(active->size(), 2u);
   EXPECT_EQ(active->at("kubernetes"), active->at("brevant"));

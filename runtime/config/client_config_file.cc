@@ -1,6 +1,7 @@
 // Reading the client configuration file into the active contexts.
 #include <fmt/format.h>
 
+#include "platform/boundary/process.h"
 #include "platform/fs/files.h"
 #include "runtime/config/client_config_decode.h"
 #include "runtime/config/config.h"
@@ -40,10 +41,15 @@ std::optional<errors::Error> ClientConfigReadProblem(const boundary::Environment
   return errors::Error(data.error());
 }
 
-errors::Result<yaml::Document> newClientConfigNode() { return convertObjectToNode(types::ClientConfig{}); }
+yaml::Document newClientConfigNode() {
+  // What encoding the empty record and parsing it back gives, without the round trip on every read.
+  auto root = std::make_shared<yaml::Node>();
+  root->kind = yaml::Node::Kind::kMapping;
+  return yaml::Document{std::move(root)};
+}
 
 std::optional<errors::Error> ClientConfigReadProblem() {
-  return ClientConfigReadProblem(boundary::Environment::Process());
+  return ClientConfigReadProblem(boundary::Process::Real().env);
 }
 
 errors::Result<yaml::Document> getConfigNodeNoLock(const boundary::Environment& env) {
@@ -51,23 +57,18 @@ errors::Result<yaml::Document> getConfigNodeNoLock(const boundary::Environment& 
   if (!path) return errors::Fail(errors::Wrap("failed getting client config path", path.error()));
   auto bytes = ReadConfigFile(*path);
   if (!bytes) return errors::Fail(errors::Wrap("failed to construct struct from config data", bytes.error()));
-  if (bytes->empty()) {
-    auto empty = newClientConfigNode();
-    if (!empty) return errors::Fail(errors::Wrap("failed to create new client config", empty.error()));
-    return empty;
-  }
+  if (bytes->empty()) return newClientConfigNode();
   auto document = yaml::Parse(*bytes);
   if (!document) return errors::Fail(errors::Wrap("failed to construct struct from config data", document.error()));
   return document;
 }
 
-errors::Result<yaml::Document> prepareClientConfigNode(const yaml::Document& document) {
+yaml::Document prepareClientConfigNode(const yaml::Document& document) {
   if (document.root && document.root->kind == yaml::Node::Kind::kSequence) return document;
   auto prepared = newClientConfigNode();
-  if (!prepared) return errors::Fail(errors::Wrap("failed to create new client config node", prepared.error()));
   if (document.root && document.root->kind == yaml::Node::Kind::kMapping) {
-    for (const auto& child : document.root->children) prepared->root->children.push_back(child);
-    prepared->root->own_children = prepared->root->children.size();
+    for (const auto& child : document.root->children) prepared.root->children.push_back(child);
+    prepared.root->own_children = prepared.root->children.size();
   }
   return prepared;
 }
@@ -98,7 +99,7 @@ errors::Result<types::ActiveContextMap> GetAllActiveContextsMap(const boundary::
 }
 
 errors::Result<types::ActiveContextMap> GetAllActiveContextsMap() {
-  return GetAllActiveContextsMap(boundary::Environment::Process());
+  return GetAllActiveContextsMap(boundary::Process::Real().env);
 }
 
 }  // namespace orx::config

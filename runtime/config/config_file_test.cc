@@ -241,26 +241,30 @@ TEST_F(ConfigFileTest, AnEndlessDeviceStopsAtTheSizeLimit) {
   EXPECT_NE(active.error().message().find("is larger than the limit of"), std::string::npos);
 }
 
-TEST_F(ConfigFileTest, TheEmptyConfigurationDocumentIsAnEmptyMapping) {
+// Built directly, it is what the empty record gives through its YAML form.
+TEST_F(ConfigFileTest, TheEmptyConfigurationDocumentIsTheEmptyRecordsDocument) {
+  auto encoded = convertObjectToNode(types::ClientConfig{});
+  ASSERT_TRUE(encoded.has_value()) << encoded.error().message();
   auto document = newClientConfigNode();
-  ASSERT_TRUE(document.has_value()) << document.error().message();
-  ASSERT_NE(document->root, nullptr);
-  EXPECT_EQ(document->root->kind, yaml::Node::Kind::kMapping);
-  EXPECT_TRUE(document->root->children.empty());
+  ASSERT_NE(document.root, nullptr);
+  EXPECT_EQ(document.root->kind, yaml::Node::Kind::kMapping);
+  EXPECT_EQ(document.root->kind, encoded->root->kind);
+  EXPECT_EQ(document.root->tag, encoded->root->tag);
+  EXPECT_EQ(document.root->children, encoded->root->children);
+  EXPECT_NE(document.root, newClientConfigNode().root) << "each one is fresh, for its caller to fill";
 }
 
 TEST_F(ConfigFileTest, PreparingKeepsTheRootsKeysAndRejectsSequences) {
   auto mapping = yaml::Parse("currentContext: {kubernetes: a}\nextra: 1\n");
   ASSERT_TRUE(mapping.has_value());
   auto prepared = prepareClientConfigNode(*mapping);
-  ASSERT_TRUE(prepared.has_value());
-  EXPECT_NE(prepared->root, mapping->root);  // a fresh root
-  EXPECT_EQ(prepared->root->children, mapping->root->children);
+  EXPECT_NE(prepared.root, mapping->root);  // a fresh root
+  EXPECT_EQ(prepared.root->children, mapping->root->children);
 
   // A sequence's items would otherwise pair up into keys and values.
   auto sequence = yaml::Parse("- currentContext\n- {kubernetes: a}\n- odd\n");
   ASSERT_TRUE(sequence.has_value());
-  auto converted = getAllActiveContextsMap(*prepareClientConfigNode(*sequence));
+  auto converted = getAllActiveContextsMap(prepareClientConfigNode(*sequence));
   ASSERT_FALSE(converted.has_value());
   EXPECT_EQ(converted.error().message(),
             "failed to convert node to ClientConfig: line 1, column 1: the document's root is a sequence; expected "

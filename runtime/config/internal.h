@@ -16,10 +16,8 @@ namespace orx::config {
 
 using LocalDirLookup = std::function<errors::Result<std::string>()>;
 
-errors::Result<std::string> clientConfigPath(const LocalDirLookup& local_dir,
-                                             const boundary::Environment& env = boundary::Environment::Process());
-errors::Result<std::string> localDirPath(std::string_view dir_name,
-                                         const boundary::Environment& env = boundary::Environment::Process());
+errors::Result<std::string> clientConfigPath(const LocalDirLookup& local_dir, const boundary::Environment& env);
+errors::Result<std::string> localDirPath(std::string_view dir_name, const boundary::Environment& env);
 // Joins the parts with "/" and cleans the result: no doubled separators or "." elements, ".."
 // resolved lexically, "." for nothing.
 std::string JoinPath(std::string_view a, std::string_view b);
@@ -29,13 +27,13 @@ std::string JoinPath(std::string_view a, std::string_view b);
 errors::Result<std::string> ReadConfigFile(const std::string& path);
 
 // The document as read from the file, or the empty configuration when there is nothing to read.
-errors::Result<yaml::Document> getConfigNodeNoLock(const boundary::Environment& env = boundary::Environment::Process());
-errors::Result<yaml::Document> newClientConfigNode();
-errors::Result<yaml::Document> getClientConfigNodeNoLock(
-    const boundary::Environment& env = boundary::Environment::Process());
+errors::Result<yaml::Document> getConfigNodeNoLock(const boundary::Environment& env);
+// The document of the empty configuration: an empty mapping.
+yaml::Document newClientConfigNode();
+errors::Result<yaml::Document> getClientConfigNodeNoLock(const boundary::Environment& env);
 // A fresh mapping root carrying the document root's keys and values. A scalar root, or none,
 // gives an empty configuration; a sequence root is kept so that decoding rejects it.
-errors::Result<yaml::Document> prepareClientConfigNode(const yaml::Document& document);
+yaml::Document prepareClientConfigNode(const yaml::Document& document);
 errors::Result<types::ClientConfig> convertNodeToClientConfig(const yaml::Document& document);
 errors::Result<types::ActiveContextMap> getAllActiveContextsMap(const yaml::Document& document);
 

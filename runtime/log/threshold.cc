@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/boundary/process.h"
 #include "platform/text/quote.h"
 #include "runtime/log/terminal.h"
 
@@ -28,6 +29,6 @@ std::int32_t getLogThreshold(const boundary::Environment& env) {
   return defaultLogThreshold;
 }
 
-std::int32_t getLogThreshold() { return getLogThreshold(boundary::Environment::Process()); }
+std::int32_t getLogThreshold() { return getLogThreshold(boundary::Process::Real().env); }
 
 }  // namespace orx::log

@@ -56,8 +56,6 @@ std::optional<InvocationContext> GetInvocationContext(const boundary::Environmen
   return InvocationContext(std::move(group), std::move(command), env.Get(kCommandMappedFromEnv));
 }
 
-std::optional<InvocationContext> GetInvocationContext() {
-  return GetInvocationContext(boundary::Environment::Process());
-}
+std::optional<InvocationContext> GetInvocationContext() { return GetInvocationContext(boundary::Process::Real().env); }
 
 }  // namespace orx::plugin

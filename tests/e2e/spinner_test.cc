@@ -50,6 +50,16 @@ TEST(WaitSpinner, CountsSecondsAndIsErasedBeforeTheUrl) {
   }
 }
 
+// The server's wait is the one pause the user would not understand: while the spinner shows, it
+// is the spinner's note as well as a warning.
+TEST(WaitSpinner, AWaitTheServerAsksForIsItsNote) {
+  DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}).Faults({"throttle:watch"}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  const std::string screen = RunOnTerminal(cluster, {"web-console", "web-1", "--short"}, {{"TERM", "xterm"}});
+  EXPECT_THAT(screen, HasSubstr("[!] The server answered 429 to GET "));
+  EXPECT_THAT(screen, HasSubstr("Waiting for the console URL (0s): the server asked to wait 1s")) << screen;
+}
+
 TEST(WaitSpinner, TimingTraceTurnsItOff) {
   DevCluster cluster(DevClusterOptions().Machines({{"web-1"}}));
   ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();

@@ -12,9 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orx;
   auto document = yaml::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!document) return 0;
-  auto prepared = config::prepareClientConfigNode(*document);
-  if (!prepared) std::abort();
-  auto decoded = config::DecodeClientConfig(*prepared);
+  auto decoded = config::DecodeClientConfig(config::prepareClientConfigNode(*document));
   if (!decoded) return 0;
   (void)decoded->GetAllActiveContextsMap();
   auto text = config::ToYaml(*decoded);

@@ -32,7 +32,7 @@ std::string ConfigFileWords(const boundary::Environment& env) {
 }
 
 bool ProxyInUse(const kube::rest::RESTConfig& config, const boundary::Environment& env) {
-  return !config.proxy_url.empty() ||
+  return !config.transport.proxy_url.empty() ||
          !env.GetAny({"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}).empty();
 }
 
@@ -73,9 +73,9 @@ std::string UnauthorizedHint(const kube::rest::RESTConfig& config, kube::client:
   std::string fix = "they have expired or were not accepted; renew the token or log in again";
   if (!loader.overrides().token.empty()) {
     fix = "the token given with --token has expired or was not accepted; pass a current one";
-  } else if (config.exec) {
+  } else if (config.transport.exec) {
     fix = fmt::format("they have expired or were not accepted; log in again so that the exec plugin {} gets new ones",
-                      text::Quote(config.exec->command));
+                      text::Quote(config.transport.exec->command));
   }
   return fmt::format("The API server {} refused the credentials of {}: {}",
                      text::Quote(kube::rest::ServerBaseURL(config)), who, fix);

@@ -69,6 +69,7 @@ InProcessRun RunInProcess(const DevCluster& cluster, const cli::Args& args, std:
   process.out = {out.fd(), false};
   process.err = {err.fd(), false};
   process.now = [now] { return now; };
+  process.host_tool = "orx";
   // The log threshold is the process's: another test of this program may have raised it.
   log::SetVerbosity(log::defaultLogThreshold);
   vm::RunContext ctx(process);

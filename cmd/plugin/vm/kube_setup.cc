@@ -2,13 +2,41 @@
 
 #include <fmt/format.h>
 
+#include "cmd/plugin/vm/console_request.h"
 #include "cmd/plugin/vm/user_agent.h"
+#include "cmd/plugin/vm/wait_progress.h"
 #include "platform/kube/rest/rest_config.h"
+#include "platform/kube/transport/request_trace.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
+
+namespace {
+
+// The hooks of the run's one connection, made before it: retry notices go to `notes`; at the
+// trace verbosity, one line per HTTP request with its status and time, as the standard client
+// writes them at -v=6, a diagnostic that goes where the other diagnostics go.
+std::shared_ptr<const kube::transport::TransportHooks> ConnectionHooks(std::shared_ptr<const RetryNotes> notes) {
+  kube::transport::TransportHooks hooks;
+  hooks.retry_notice = [notes = std::move(notes)](std::string_view notice) { notes->Tell(notice); };
+  if (auto trace = log::V(kTraceLevel); trace->Enabled()) {
+    hooks.request_trace =
+        [trace = std::shared_ptr<log::LoggerImpl>(std::move(trace))](const kube::transport::RequestTrace& request) {
+          trace->Info(kube::transport::FormatRequestTrace(request));
+        };
+  }
+  return std::make_shared<const kube::transport::TransportHooks>(std::move(hooks));
+}
+
+}  // namespace
+
+void RetryNotes::Tell(std::string_view notice) const {
+  // The one pause the user would otherwise not understand.
+  log::PackageLogger().Warning(notice);
+  if (auto spinner = spinner_.lock()) spinner->SetNote(RetryWaitNote(notice));
+}
 
 errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, const Limits& limits) {
   auto config = loader.ClientConfig();
@@ -16,15 +44,16 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
     log::V(4)->Error(config.error(), "Failed to load k8s client config");
     return errors::Fail(config.error());
   }
-  config->stall_timeout = limits.stall;
-  config->request_time_limit = limits.request;
-  config->user_agent = UserAgent();
+  ClusterConnection cluster;
+  config->transport.stall_timeout = limits.stall;
+  config->transport.request_time_limit = limits.request;
+  config->transport.user_agent = UserAgent();
+  config->transport.hooks = ConnectionHooks(cluster.retry_notes);
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
     log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
     return errors::Fail(clientset.error());
   }
-  ClusterConnection cluster;
   cluster.clientset = std::move(*clientset);
   cluster.clientset->discovery().SetLookUpTimeout(limits.lookup);
   if (config->withheld_credentials_of) {
@@ -32,7 +61,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
     log::PackageLogger().Warning(fmt::format(
         "The credentials of kubeconfig user {} were not sent: the server {} is plain HTTP, and they travel only "
         "over HTTPS",
-        text::Quote(*config->withheld_credentials_of), text::Quote(cluster.clientset->rest().transport()->base_url())));
+        text::Quote(*config->withheld_credentials_of), text::Quote(cluster.clientset->rest().transport()->URL(""))));
   }
 
   auto server = net::ParseUrl(kube::rest::ServerBaseURL(*config));

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cmd/plugin/vm/limits.h"
 #include "platform/errors/error.h"
@@ -11,16 +12,32 @@
 
 namespace orx::vm {
 
+class WaitSpinner;
+
+// Where the connection's retry notices go, for the whole run: each is a warning and, while a wait
+// shows a spinner, that spinner's note too. The connection's hooks hold it from the start; a
+// wait only points it at its spinner, which it forgets once the spinner is gone.
+class RetryNotes {
+ public:
+  void Tell(std::string_view notice) const;
+  void ShowOn(std::weak_ptr<WaitSpinner> spinner) { spinner_ = std::move(spinner); }
+
+ private:
+  std::weak_ptr<WaitSpinner> spinner_;
+};
+
 struct ClusterConnection {
   std::shared_ptr<kube::client::Clientset> clientset;  // its REST client takes absolute paths
   std::string api_server_addr;                         // host name only: no scheme, port or brackets
   std::string namespace_name;                          // never empty
+  std::shared_ptr<RetryNotes> retry_notes = std::make_shared<RetryNotes>();
 };
 
 // Loads the kubeconfig through `loader` and connects to its current context; a request other
 // than a watch fails once the server has sent nothing for `limits.stall`, and unless its whole
 // answer is in within `limits.request`; a look-up in the discovery documents ends within
-// `limits.lookup`.
+// `limits.lookup`. Retry notices go to the connection's `retry_notes`; at the trace verbosity
+// every request is also a line on standard error.
 errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, const Limits& limits);
 
 }  // namespace orx::vm

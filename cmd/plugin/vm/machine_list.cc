@@ -49,9 +49,9 @@ errors::Result<std::vector<MachineSummary>> ListMachines(kube::client::ClientCon
                                                          const MachineListQuery& query) {
   auto config = loader.ClientConfig();
   if (!config) return errors::Fail(config.error());
-  config->user_agent = UserAgent();
+  config->transport.user_agent = UserAgent();
   // A person (or a shell) waits for this answer: a slow cluster ends the wait, not the limit.
-  config->stall_timeout = std::min(config->stall_timeout, query.time_limit);
+  config->transport.stall_timeout = std::min(config->transport.stall_timeout, query.time_limit);
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) return errors::Fail(clientset.error());
   return ListMachines((*clientset)->rest(), query);

@@ -89,7 +89,7 @@ errors::Result<v1alpha2::VirtualMachineWebConsoleRequestStatus> waitForWcrStatus
       // No event can come after the stream ended: say so now rather than sit out the time limit.
       std::string ended = fmt::format("the watch of WebConsoleRequest {} ended before it was processed", name);
       // The server and the transport end a request at --request-timeout, the watch as well.
-      const auto request_timeout = cluster.clientset->config().request_timeout;
+      const auto request_timeout = cluster.clientset->config().transport.request_timeout;
       if (request_timeout.count() > 0 && Clock::now() - sent >= request_timeout) {
         return errors::Fail(
             errors::Error(ended + fmt::format(": --request-timeout {} ended it", text::FormatDuration(request_timeout)))

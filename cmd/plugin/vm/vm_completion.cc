@@ -38,10 +38,10 @@ std::vector<std::string> ListNames(kube::client::ClientConfigLoader& loader, std
   query.max_candidates = cli::kMaxCompletionCandidates;
   auto config = loader.ClientConfig();
   if (!config) return {};
-  config->user_agent = UserAgent();
+  config->transport.user_agent = UserAgent();
   // A shell waits for this answer on every Tab: a slow cluster gets nothing offered, not a
   // frozen prompt.
-  config->stall_timeout = std::min(config->stall_timeout, limit);
+  config->transport.stall_timeout = std::min(config->transport.stall_timeout, limit);
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) return {};
   auto left = std::chrono::ceil<std::chrono::milliseconds>(query.deadline - std::chrono::steady_clock::now());

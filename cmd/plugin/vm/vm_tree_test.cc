@@ -8,7 +8,7 @@
 #include "cmd/plugin/vm/descriptor.h"
 #include "cmd/plugin/vm/root.h"
 #include "cmd/plugin/vm/user_agent.h"
-#include "platform/boundary/environment.h"
+#include "platform/boundary/process.h"
 #include "runtime/log/log.h"
 #include "runtime/log/threshold.h"
 #include "runtime/plugin/buildinfo/buildinfo.h"
@@ -34,7 +34,7 @@ TEST(VmDescriptorTest, UserAgentNamesThePluginItsVersionAndPlatform) {
 }
 
 TEST(VmTreeTest, VerboseAboveZeroReplacesTheThreshold) {
-  if (boundary::Environment::Process().IsSet(log::kLogLevelEnv)) GTEST_SKIP() << "threshold set from outside";
+  if (boundary::Process::Real().env.IsSet(log::kLogLevelEnv)) GTEST_SKIP() << "threshold set from outside";
   plugin::PluginDescriptor d = NewDescriptor();
   EXPECT_FALSE(log::V(4)->Enabled()) << "default threshold 3";
   for (const char* level : {"--verbose=0", "--verbose=-2"}) {

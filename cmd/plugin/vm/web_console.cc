@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
 #include "api/v1alpha2/virtual_machine.h"
@@ -83,26 +85,6 @@ errors::Status PortalRoad(const RunContext& ctx, const ClusterConnection& cluste
   return {};
 }
 
-// The warning for a wait the server asks for, the one pause the user would otherwise not
-// understand; while the spinner shows, it is also the spinner's note.
-void WarnRetry(std::string_view message) { log::PackageLogger().Warning(message); }
-
-class RetryNotesOnSpinner {
- public:
-  RetryNotesOnSpinner(const ClusterConnection& cluster, WaitSpinner& spinner) : cluster_(cluster) {
-    cluster_.clientset->rest().transport()->SetRetryNotice([&spinner](std::string_view message) {
-      WarnRetry(message);
-      spinner.SetNote(RetryWaitNote(message));
-    });
-  }
-  ~RetryNotesOnSpinner() { cluster_.clientset->rest().transport()->SetRetryNotice(WarnRetry); }
-  RetryNotesOnSpinner(const RetryNotesOnSpinner&) = delete;
-  RetryNotesOnSpinner& operator=(const RetryNotesOnSpinner&) = delete;
-
- private:
-  const ClusterConnection& cluster_;
-};
-
 struct ConsolePage {
   v1alpha2::VirtualMachineWebConsoleRequestStatus status;
   std::string url;
@@ -113,18 +95,19 @@ struct ConsolePage {
 errors::Result<ConsolePage> AwaitConsolePage(const RunContext& ctx, const ClusterConnection& cluster,
                                              const v1alpha2::VirtualMachineWebConsoleRequest& created,
                                              const crypto::PrivateKey& private_key) {
-  WaitSpinner spinner(ctx.process, "Waiting for the console URL", !ctx.ProgressHidden());
-  RetryNotesOnSpinner notes(cluster, spinner);
+  // Shared only so that the connection's retry notes see it go: it ends with this function.
+  auto spinner = std::make_shared<WaitSpinner>(ctx.process, "Waiting for the console URL", !ctx.ProgressHidden());
+  cluster.retry_notes->ShowOn(spinner);
   auto status =
       waitForWcrStatusChange(cluster, ctx.limits.watch, created.metadata.name, created.metadata.resource_version);
   if (!status) {
-    spinner.Stop();
+    spinner->Stop();
     log::V(4)->Error(status.error(), "Failed waiting at Wcr status change");
     return errors::Fail(status.error());
   }
   auto console_url = decryptWebConsoleResponse(status->response, private_key);
   if (!console_url) {
-    spinner.Stop();
+    spinner->Stop();
     log::V(4)->Error(console_url.error(), "Failed while decrypting web console response");
     return errors::Fail(console_url.error());
   }
@@ -172,7 +155,6 @@ errors::Status ConsoleRequestRoad(const RunContext& ctx, const ClusterConnection
 
 errors::Status execVMSubcommands(const RunContext& ctx, const ClusterConnection& cluster,
                                  const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
-  cluster.clientset->rest().transport()->SetRetryNotice(WarnRetry);
   return execWebConsole(ctx, cluster, args, key);
 }
 

@@ -4,23 +4,11 @@
 #include "cmd/plugin/vm/kube_setup.h"
 #include "cmd/plugin/vm/web_console.h"
 #include "platform/boundary/descriptor_stream.h"
-#include "platform/kube/transport/request_trace.h"
 #include "runtime/log/log.h"
 
 namespace orx::vm {
 
 namespace {
-
-// At verbosity 6, one line per HTTP request with its status and time, as the standard client
-// writes them at -v=6. A diagnostic, so it goes where the other diagnostics go: standard error.
-void TraceRequests(const ClusterConnection& cluster) {
-  auto trace = log::V(kTraceLevel);
-  if (!trace->Enabled()) return;
-  cluster.clientset->rest().transport()->SetRequestTrace(
-      [trace = std::shared_ptr<log::LoggerImpl>(std::move(trace))](const kube::transport::RequestTrace& request) {
-        trace->Info(kube::transport::FormatRequestTrace(request));
-      });
-}
 
 // With -o, standard output carries the result alone: every other line of the run, progress and
 // detail traces alike, goes to standard error for as long as the run lasts, and progress not at
@@ -57,7 +45,6 @@ errors::Status RunWebConsole(const RunContext& ctx, const cli::Args& args) {
     log::Error(cluster.error(), "Failed to set up required kube config before executing the command");
     return errors::Fail(cluster.error());
   }
-  TraceRequests(*cluster);
   if (auto ok = execVMSubcommands(ctx, *cluster, args, *key); !ok) {
     log::Error(ok.error(), "Failed to execute VM sub commands");
     return ok;

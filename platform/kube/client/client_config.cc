@@ -30,7 +30,7 @@ errors::Result<std::string> DataOrFile(const std::string& data, const std::strin
   return fs::Read(path, kMaxCredentialFileBytes);
 }
 
-errors::Status ApplyCluster(const SelectedContext& s, rest::RESTConfig& config) {
+errors::Status ApplyCluster(const SelectedContext& s, transport::TransportConfig& config) {
   const loading::Cluster& c = s.cluster;
   std::string owner = fmt::format("cluster {}", Quote(s.cluster_name));
   config.host = c.server;
@@ -54,7 +54,7 @@ errors::Status ApplyCluster(const SelectedContext& s, rest::RESTConfig& config) 
 }
 
 // The plugin's "cluster" input: the connection details, and the cluster's extension for it.
-nlohmann::json ExecClusterInfo(const SelectedContext& s, const rest::RESTConfig& config) {
+nlohmann::json ExecClusterInfo(const SelectedContext& s, const transport::TransportConfig& config) {
   nlohmann::json cluster = {{"server", config.host}};
   if (!config.tls.server_name.empty()) cluster["tls-server-name"] = config.tls.server_name;
   if (config.tls.insecure) cluster["insecure-skip-tls-verify"] = true;
@@ -75,7 +75,7 @@ bool HasCredentials(const loading::AuthInfo& u) {
          !u.impersonate_user_extra.empty() || u.auth_provider || u.exec;
 }
 
-errors::Status ApplyUser(const SelectedContext& s, rest::RESTConfig& config) {
+errors::Status ApplyUser(const SelectedContext& s, transport::TransportConfig& config) {
   const loading::AuthInfo& u = s.user;
   std::string owner = fmt::format("user {}", Quote(s.user_name));
   auto cert = DataOrFile(u.client_certificate_data, u.client_certificate);
@@ -120,7 +120,7 @@ errors::Status ApplyUser(const SelectedContext& s, rest::RESTConfig& config) {
 
 // Inside a pod the service account stands in for the kubeconfig; the flags that make sense
 // there still apply.
-errors::Status ApplyInClusterOverrides(const Overrides& o, rest::RESTConfig& config) {
+errors::Status ApplyInClusterOverrides(const Overrides& o, transport::TransportConfig& config) {
   if (!o.token.empty()) {
     config.bearer_token = o.token;
     config.bearer_token_file.clear();
@@ -197,19 +197,19 @@ errors::Result<rest::RESTConfig> ClientConfigLoader::ClientConfig() {
     if (selected.error().empty_config && InClusterPossible(env_)) {
       auto config = InClusterConfig(env_);
       if (!config) return config;
-      if (auto s = ApplyInClusterOverrides(overrides_, *config); !s) return errors::Fail(s.error());
-      config->request_timeout = *timeout;
+      if (auto s = ApplyInClusterOverrides(overrides_, config->transport); !s) return errors::Fail(s.error());
+      config->transport.request_timeout = *timeout;
       return config;
     }
     return errors::Fail(selected.error().error);
   }
   rest::RESTConfig config;
-  config.request_timeout = *timeout;
-  config.proxy_env = transport::ProxyEnvironment::From(env_);
-  if (auto s = ApplyCluster(*selected, config); !s) return errors::Fail(s.error());
+  config.transport.request_timeout = *timeout;
+  config.transport.proxy_env = transport::ProxyEnvironment::From(env_);
+  if (auto s = ApplyCluster(*selected, config.transport); !s) return errors::Fail(s.error());
   // Credentials and impersonation only travel over TLS, never over plain HTTP.
   if (rest::ServerBaseURL(config).starts_with("https://")) {
-    if (auto s = ApplyUser(*selected, config); !s) return errors::Fail(s.error());
+    if (auto s = ApplyUser(*selected, config.transport); !s) return errors::Fail(s.error());
   } else if (HasCredentials(selected->user)) {
     config.withheld_credentials_of = selected->user_name;
   }

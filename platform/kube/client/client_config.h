@@ -18,7 +18,7 @@ namespace orx::kube::client {
 
 class ClientConfigLoader {
  public:
-  explicit ClientConfigLoader(boundary::Environment env = boundary::Environment::Process(), Overrides overrides = {});
+  explicit ClientConfigLoader(boundary::Environment env, Overrides overrides = {});
 
   // The REST configuration of the current context, with certificates read and checked. With no
   // current context at all, inside a pod, the pod's service account is used instead.

@@ -134,7 +134,7 @@ contexts:
   ClientConfigLoader loader(Env({"one", "two"}));
   auto rest = loader.ClientConfig();
   ASSERT_TRUE(rest) << rest.error().message();
-  EXPECT_EQ(rest->host, "https://first:1");
+  EXPECT_EQ(rest->transport.host, "https://first:1");
   EXPECT_EQ(loader.Namespace().value_or(""), "ns2");
 }
 
@@ -241,11 +241,11 @@ TEST_F(ClientConfigTest, AUserNoFileDefinesMeansNoCredentials) {
       "users: [{name: u, user: {token: t}}]\n"
       "contexts: [{name: ctx, context: {cluster: c, user: nobody}}]\n");
   ASSERT_TRUE(config) << config.error().message();
-  EXPECT_EQ(config->host, "https://h:1");
-  EXPECT_EQ(config->bearer_token, "");
-  EXPECT_EQ(config->username, "");
-  EXPECT_FALSE(config->exec.has_value());
-  EXPECT_EQ(config->tls.cert_data, "");
+  EXPECT_EQ(config->transport.host, "https://h:1");
+  EXPECT_EQ(config->transport.bearer_token, "");
+  EXPECT_EQ(config->transport.username, "");
+  EXPECT_FALSE(config->transport.exec.has_value());
+  EXPECT_EQ(config->transport.tls.cert_data, "");
 }
 
 TEST_F(ClientConfigTest, SeveralFaultsAreReportedTogether) {
@@ -289,17 +289,17 @@ TEST_F(ClientConfigTest, BuildsTheRESTConfiguration) {
                       "    tokenFile: pki/token\n    as: alice\n    as-groups: [g1]\n"
                       "    as-user-extra: {reason: [audit]}"));
   ASSERT_TRUE(config) << config.error().message();
-  EXPECT_EQ(config->host, "https://[::1]:6443");
-  EXPECT_EQ(config->tls.ca_data, pki.ca.cert_pem);
-  EXPECT_EQ(config->tls.server_name, "kube.test");
-  EXPECT_EQ(config->tls.cert_data, pki.client.cert_pem);
-  EXPECT_EQ(config->tls.key_data, pki.client.key_pem);
-  EXPECT_EQ(config->bearer_token, "file-token");
-  EXPECT_EQ(config->bearer_token_file, dir_.Join("pki/token"));
-  EXPECT_EQ(config->proxy_url, "http://proxy:3128");
-  EXPECT_EQ(config->impersonate.user, "alice");
-  EXPECT_EQ(config->impersonate.extra.at("reason"), (std::vector<std::string>{"audit"}));
-  EXPECT_FALSE(config->exec);
+  EXPECT_EQ(config->transport.host, "https://[::1]:6443");
+  EXPECT_EQ(config->transport.tls.ca_data, pki.ca.cert_pem);
+  EXPECT_EQ(config->transport.tls.server_name, "kube.test");
+  EXPECT_EQ(config->transport.tls.cert_data, pki.client.cert_pem);
+  EXPECT_EQ(config->transport.tls.key_data, pki.client.key_pem);
+  EXPECT_EQ(config->transport.bearer_token, "file-token");
+  EXPECT_EQ(config->transport.bearer_token_file, dir_.Join("pki/token"));
+  EXPECT_EQ(config->transport.proxy_url, "http://proxy:3128");
+  EXPECT_EQ(config->transport.impersonate.user, "alice");
+  EXPECT_EQ(config->transport.impersonate.extra.at("reason"), (std::vector<std::string>{"audit"}));
+  EXPECT_FALSE(config->transport.exec);
 }
 
 TEST_F(ClientConfigTest, ExecPluginGetsClusterInfoOnlyWhenAsked) {
@@ -310,27 +310,27 @@ TEST_F(ClientConfigTest, ExecPluginGetsClusterInfoOnlyWhenAsked) {
                               "    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, "
                               "interactiveMode: Never, provideClusterInfo: true}"));
   ASSERT_TRUE(with) << with.error().message();
-  ASSERT_TRUE(with->exec);
-  EXPECT_EQ(with->exec->cluster, (nlohmann::json{{"server", "https://h:1"},
-                                                 {"certificate-authority-data", Data(pki.ca.cert_pem)},
-                                                 {"config", {{"aud", "x"}}}}));
+  ASSERT_TRUE(with->transport.exec);
+  EXPECT_EQ(with->transport.exec->cluster, (nlohmann::json{{"server", "https://h:1"},
+                                                           {"certificate-authority-data", Data(pki.ca.cert_pem)},
+                                                           {"config", {{"aud", "x"}}}}));
   auto without = Load(Kubeconfig(
       cluster, "    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never}"));
   ASSERT_TRUE(without);
-  EXPECT_TRUE(without->exec->cluster.is_null());
+  EXPECT_TRUE(without->transport.exec->cluster.is_null());
   // A static token wins; the plugin is then never run.
   auto token = Load(Kubeconfig(cluster,
                                "    token: t\n    exec: {command: p, apiVersion: client.authentication.k8s.io/v1, "
                                "interactiveMode: Never}"));
   ASSERT_TRUE(token);
-  EXPECT_FALSE(token->exec);
+  EXPECT_FALSE(token->transport.exec);
 }
 
 TEST_F(ClientConfigTest, PlainHTTPServersGetNoCredentials) {
   auto config = Load(Kubeconfig("    server: http://h:8080", "    token: secret\n    as: alice"));
   ASSERT_TRUE(config) << config.error().message();
-  EXPECT_EQ(config->bearer_token, "");
-  EXPECT_TRUE(config->impersonate.empty());
+  EXPECT_EQ(config->transport.bearer_token, "");
+  EXPECT_TRUE(config->transport.impersonate.empty());
 }
 
 TEST_F(ClientConfigTest, NamespaceRules) {
@@ -370,10 +370,10 @@ TEST_F(ClientConfigTest, InClusterConfigurationFromTheServiceAccount) {
   ASSERT_TRUE(InClusterPossible(env));
   auto config = ClientConfigLoader(env).ClientConfig();
   ASSERT_TRUE(config) << config.error().message();
-  EXPECT_EQ(config->host, "https://[fd00::1]:443");
-  EXPECT_EQ(config->bearer_token, "pod-token");
-  EXPECT_EQ(config->bearer_token_file, dir_.Join("sa/token"));
-  EXPECT_EQ(config->tls.ca_data, TestPki::Get().ca.cert_pem);
+  EXPECT_EQ(config->transport.host, "https://[fd00::1]:443");
+  EXPECT_EQ(config->transport.bearer_token, "pod-token");
+  EXPECT_EQ(config->transport.bearer_token_file, dir_.Join("sa/token"));
+  EXPECT_EQ(config->transport.tls.ca_data, TestPki::Get().ca.cert_pem);
   EXPECT_EQ(InClusterNamespace(env), "default");
   // Without the token file it is not a pod.
   std::filesystem::remove(dir_.Join("sa/token"));
@@ -383,7 +383,7 @@ TEST_F(ClientConfigTest, InClusterConfigurationFromTheServiceAccount) {
   Pod();
   auto from_file = ClientConfigLoader(Env({"kc"}, vars)).ClientConfig();
   ASSERT_TRUE(from_file);
-  EXPECT_EQ(from_file->host, "https://h:1");
+  EXPECT_EQ(from_file->transport.host, "https://h:1");
 }
 
 TEST_F(ClientConfigTest, TheLoaderReadsOnceAndConfigFlagsShareIt) {
@@ -395,7 +395,7 @@ TEST_F(ClientConfigTest, TheLoaderReadsOnceAndConfigFlagsShareIt) {
   EXPECT_EQ(&flags.ToRawKubeConfigLoader(), &loader);
   auto again = flags.ToRESTConfig();
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->host, "https://first:1");
+  EXPECT_EQ(again->transport.host, "https://first:1");
   EXPECT_EQ(loader.Namespace().value_or(""), "one");
 }
 

@@ -16,8 +16,8 @@ class Clientset {
  public:
   // `env` gives credential plugins their environment and the discovery cache its directory
   // ($KUBECACHEDIR, else $HOME/.kube/cache). Fails on a configuration that cannot be used.
-  static errors::Result<std::shared_ptr<Clientset>> New(
-      const rest::RESTConfig& config, const boundary::Environment& env = boundary::Environment::Process());
+  static errors::Result<std::shared_ptr<Clientset>> New(const rest::RESTConfig& config,
+                                                        const boundary::Environment& env);
 
   // Rooted at the API server with no group or version prefix; takes absolute paths.
   rest::RESTClient& rest() { return rest_; }

@@ -14,7 +14,7 @@ namespace orx::kube::client {
 
 class ConfigFlags {
  public:
-  explicit ConfigFlags(boundary::Environment env = boundary::Environment::Process());
+  explicit ConfigFlags(boundary::Environment env);
 
   // The non-interactive kubeconfig loader; the same object on every call.
   ClientConfigLoader& ToRawKubeConfigLoader();

@@ -33,14 +33,14 @@ errors::Result<rest::RESTConfig> InClusterConfig(const boundary::Environment& en
   auto token = fs::Read(TokenPath(env), kMaxSecretFileBytes);
   if (!token) return errors::Fail(token.error());
   rest::RESTConfig config;
-  config.host = "https://" + net::BracketIPv6(host) + ":" + port;
-  config.bearer_token = text::TrimSpace(*token);
-  config.bearer_token_file = TokenPath(env);
+  config.transport.host = "https://" + net::BracketIPv6(host) + ":" + port;
+  config.transport.bearer_token = text::TrimSpace(*token);
+  config.transport.bearer_token_file = TokenPath(env);
   if (auto ca = fs::Read(env.service_account_dir() + "/ca.crt", kMaxSecretFileBytes);
       ca && transport::CheckCertificates(*ca)) {
-    config.tls.ca_data = std::move(*ca);
+    config.transport.tls.ca_data = std::move(*ca);
   }
-  config.proxy_env = transport::ProxyEnvironment::From(env);
+  config.transport.proxy_env = transport::ProxyEnvironment::From(env);
   return config;
 }
 

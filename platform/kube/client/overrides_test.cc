@@ -107,11 +107,11 @@ TEST_F(OverridesTest, FlagsPickAndReplaceWhatKubectlsFlagsDo) {
     auto loader = Loader(c.o);
     auto config = loader.ClientConfig();
     ASSERT_TRUE(config) << c.what << ": " << config.error().message();
-    EXPECT_EQ(config->host, c.host) << c.what;
-    EXPECT_EQ(config->bearer_token, c.token) << c.what;
-    EXPECT_EQ(config->tls.server_name, c.server_name) << c.what;
-    EXPECT_EQ(config->tls.ca_data, c.ca_data) << c.what;
-    EXPECT_EQ(config->tls.insecure, c.insecure) << c.what;
+    EXPECT_EQ(config->transport.host, c.host) << c.what;
+    EXPECT_EQ(config->transport.bearer_token, c.token) << c.what;
+    EXPECT_EQ(config->transport.tls.server_name, c.server_name) << c.what;
+    EXPECT_EQ(config->transport.tls.ca_data, c.ca_data) << c.what;
+    EXPECT_EQ(config->transport.tls.insecure, c.insecure) << c.what;
     EXPECT_EQ(loader.Namespace().value_or("<error>"), c.ns) << c.what;
   }
 }
@@ -143,8 +143,8 @@ TEST_F(OverridesTest, ServerAndNamespaceNeedNoKubeconfig) {
   auto loader = Loader({.namespace_ = "team", .server = "https://10.0.0.1:443", .token = "t"}, "");
   auto config = loader.ClientConfig();
   ASSERT_TRUE(config) << config.error().message();
-  EXPECT_EQ(config->host, "https://10.0.0.1:443");
-  EXPECT_EQ(config->bearer_token, "t");
+  EXPECT_EQ(config->transport.host, "https://10.0.0.1:443");
+  EXPECT_EQ(config->transport.bearer_token, "t");
   EXPECT_EQ(loader.Namespace().value_or(""), "team");
   // The namespace flag answers even when the kubeconfig cannot be read at all.
   Write("broken", "clusters: 1\n");
@@ -156,7 +156,7 @@ TEST_F(OverridesTest, KubeconfigFlagReadsThatFileAloneAndItMustExist) {
   auto loader = Loader({.kubeconfig = dir_.Join("other")});
   auto config = loader.ClientConfig();
   ASSERT_TRUE(config) << config.error().message();
-  EXPECT_EQ(config->host, "https://other:1");
+  EXPECT_EQ(config->transport.host, "https://other:1");
   auto raw = loader.RawConfig();
   ASSERT_TRUE(raw);
   EXPECT_FALSE(raw->contexts.contains("dev"));  // KUBECONFIG's file is not merged in

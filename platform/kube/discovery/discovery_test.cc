@@ -115,8 +115,8 @@ class DiscoveryTest : public ::testing::Test {
   DiscoveryClient Client() {
     rest::RESTConfig config = kubetest::ConfigFor(api_.server());
     return DiscoveryClient(
-        rest::RESTClient(*transport::Transport::New(config.TransportConfig(), boundary::Environment::FromMap({}))),
-        DiscoveryCache(cache_.path(), config.host));
+        rest::RESTClient(*transport::Transport::New(config.transport, boundary::Environment::FromMap({}))),
+        DiscoveryCache(cache_.path(), config.transport.host));
   }
   std::string HostDir() { return cache_.Join("discovery/127.0.0.1_" + std::to_string(api_.server().port())); }
 
@@ -503,8 +503,8 @@ TEST_F(DiscoveryTest, AListThatFailsAmongManyIsReportedAsBeforeAndFetchedAgainAl
 TEST_F(DiscoveryTest, PrefetchedGroupListsAreTakenUpByTheLookUp) {
   api_.SetAggregated("v2", kAggregatedCore, kAggregatedApis);
   rest::RESTConfig config = kubetest::ConfigFor(api_.server());
-  auto transport = *transport::Transport::New(config.TransportConfig(), boundary::Environment::FromMap({}));
-  DiscoveryClient client(rest::RESTClient(transport), DiscoveryCache(cache_.path(), config.host));
+  auto transport = *transport::Transport::New(config.transport, boundary::Environment::FromMap({}));
+  DiscoveryClient client(rest::RESTClient(transport), DiscoveryCache(cache_.path(), config.transport.host));
   client.Prefetch();
   client.Prefetch();
   EXPECT_EQ(client.server_requests(), 2);

@@ -46,7 +46,7 @@ class WatchTest : public ::testing::Test {
   }
   // Uncompressed unless asked: the test server's gzip holds data back until the stream ends.
   std::unique_ptr<Watch> Open(bool gzip = false) {
-    transport::TransportConfig config = kubetest::ConfigFor(server_).TransportConfig();
+    transport::TransportConfig config = kubetest::ConfigFor(server_).transport;
     config.disable_compression = !gzip;
     transport_ = *transport::Transport::New(config, boundary::Environment::FromMap({}));
     transport::HttpRequest request;
@@ -206,7 +206,7 @@ TEST_F(WatchTest, RefusedWatchIsTheAPIError) {
   });
   server_.Start();
   auto transport =
-      *transport::Transport::New(kubetest::ConfigFor(server_).TransportConfig(), boundary::Environment::FromMap({}));
+      *transport::Transport::New(kubetest::ConfigFor(server_).transport, boundary::Environment::FromMap({}));
   transport::HttpRequest request;
   request.path = "/watch";
   auto watch = Watch::Start(transport, request);

@@ -103,8 +103,9 @@ struct Transport::Impl {
   std::chrono::milliseconds request_timeout{0};
   std::unique_ptr<RequestAuth> auth;
   std::set<Transfer*> active;  // attached to the multi handle
-  std::function<void(std::string_view)> retry_notice;
-  std::function<void(const RequestTrace&)> trace;
+  // The configuration's, held so that the cache's key, its address, names these hooks for as
+  // long as the Transport lives.
+  std::shared_ptr<const TransportHooks> hooks = std::make_shared<const TransportHooks>();
 
   ~Impl() {
     if (multi) curl_multi_cleanup(multi);
@@ -228,11 +229,11 @@ struct Transport::Impl {
 
   // `whole`: the answer's body was awaited too, so it counts.
   void Trace(const Transfer& t, bool whole) const {
-    if (!trace) return;
+    if (!hooks->request_trace) return;
     // An answer sent ahead may be collected well after it came in.
     auto end = !whole && t.headers_at ? *t.headers_at : t.done_at.value_or(Clock::now());
-    trace(RequestTrace{t.method, t.display_url, t.headers_done ? t.response.status : 0,
-                       std::chrono::duration_cast<std::chrono::milliseconds>(end - t.started_at)});
+    hooks->request_trace(RequestTrace{t.method, t.display_url, t.headers_done ? t.response.status : 0,
+                                      std::chrono::duration_cast<std::chrono::milliseconds>(end - t.started_at)});
   }
 
   // After an answer: a credential the server refused is not offered again.
@@ -333,6 +334,7 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig&
   impl.stall_timeout = config.stall_timeout;
   impl.request_time_limit = config.request_time_limit;
   impl.request_timeout = config.request_timeout;
+  if (config.hooks) impl.hooks = config.hooks;
   impl.auth = std::make_unique<RequestAuth>(config, env);
   impl.multi = curl_multi_init();
   if (!impl.multi) return errors::Fail("cannot create the HTTP client");
@@ -343,12 +345,6 @@ errors::Result<std::shared_ptr<Transport>> Transport::New(const TransportConfig&
 }
 
 std::string Transport::URL(std::string_view path) const { return base_url_ + std::string(path); }
-
-void Transport::SetRetryNotice(std::function<void(std::string_view)> notice) {
-  impl_->retry_notice = std::move(notice);
-}
-
-void Transport::SetRequestTrace(std::function<void(const RequestTrace&)> trace) { impl_->trace = std::move(trace); }
 
 errors::Result<HttpResponse> Transport::RoundTrip(const HttpRequest& request) {
   auto pending = Send(request);
@@ -400,7 +396,7 @@ errors::Result<HttpResponse> PendingRequest::Wait() {
 }
 
 errors::Result<std::unique_ptr<PendingRequest>> Transport::Send(const HttpRequest& asked) {
-  auto state = std::make_unique<PendingRequest::State>(impl_->Limited(asked, false), impl_->retry_notice);
+  auto state = std::make_unique<PendingRequest::State>(impl_->Limited(asked, false), impl_->hooks->retry_notice);
   // A time limit covers the waits between attempts too.
   if (state->request.time_limit.count() > 0)
     state->give_up_at = text::DeadlineAfter(Clock::now(), state->request.time_limit);
@@ -468,7 +464,7 @@ errors::Result<std::unique_ptr<ResponseStream>> Transport::Stream(const HttpRequ
                                                                   std::function<void(std::string_view)> sink,
                                                                   std::function<bool()> full) {
   const HttpRequest request = impl_->Limited(asked, true);
-  Retries retries(request, impl_->retry_notice);
+  Retries retries(request, impl_->hooks->retry_notice);
   // The limit runs from the first attempt: the headers, and any wait the server asks for, count.
   std::optional<Clock::time_point> give_up_at;
   if (request.time_limit.count() > 0) give_up_at = text::DeadlineAfter(Clock::now(), request.time_limit);

@@ -21,7 +21,6 @@
 
 #include "platform/boundary/environment.h"
 #include "platform/errors/error.h"
-#include "platform/kube/transport/request_trace.h"
 #include "platform/kube/transport/transport_config.h"
 
 namespace orx::kube::transport {
@@ -134,17 +133,9 @@ class Transport : public std::enable_shared_from_this<Transport> {
                                                          std::function<void(std::string_view)> sink,
                                                          std::function<bool()> full);
 
-  // The base URL and the full URL of a path, as messages show them (user information masked).
-  const std::string& base_url() const { return base_url_; }
+  // The full URL of a path as messages show it (user information masked); the server's own
+  // for an empty path.
   std::string URL(std::string_view path) const;
-
-  // Told, in a sentence, each time the server asks to wait before a request is sent again, and
-  // when such a wait is refused; the program decides where that goes.
-  void SetRetryNotice(std::function<void(std::string_view)> notice);
-
-  // Told about every attempt of every request once its answer is in, or once it failed; a stream
-  // once its status and headers are in.
-  void SetRequestTrace(std::function<void(const RequestTrace&)> trace);
 
   // New connections opened so far; stays at 1 while every request reuses the first.
   long connections_opened() const { return connections_opened_; }

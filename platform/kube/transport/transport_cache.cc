@@ -58,6 +58,9 @@ std::string Fingerprint(const TransportConfig& c, const boundary::Environment& e
   f.Add(c.disable_compression).Add(c.user_agent);
   f.Add(static_cast<long long>(c.connect_timeout.count())).Add(static_cast<long long>(c.stall_timeout.count()));
   f.Add(static_cast<long long>(c.request_time_limit.count())).Add(static_cast<long long>(c.request_timeout.count()));
+  // Which hooks, not what they do: a live Transport holds its hooks, so no other object can have
+  // their address while it can be found here.
+  f.Add(static_cast<long long>(reinterpret_cast<std::uintptr_t>(c.hooks.get())));
   f.Add(env.All()).Add(env.service_account_dir());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;

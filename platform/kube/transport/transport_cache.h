@@ -11,8 +11,8 @@
 
 namespace orx::kube::transport {
 
-// The live Transport of an equal configuration and environment, else a new one. A Transport
-// lives while a client holds it. Not thread-safe, like everything here.
+// The live Transport of an equal configuration (the same hooks object included) and environment,
+// else a new one. A Transport lives while a client holds it. Not thread-safe, like everything here.
 errors::Result<std::shared_ptr<Transport>> SharedTransport(const TransportConfig& config,
                                                            const boundary::Environment& env);
 

@@ -1,10 +1,12 @@
 // What shapes one Transport: the server it talks to, how to trust it, who we are, the proxy and
-// the time limits. Made from a REST configuration (rest_config.h). Holds secrets: never log or
-// print one.
+// the time limits, and the hooks that hear about its work. The transport part of a REST
+// configuration (rest_config.h). Holds secrets: never log or print one.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "platform/kube/loading/kubeconfig.h"
 #include "platform/kube/transport/proxy.h"
+#include "platform/kube/transport/request_trace.h"
 
 namespace orx::kube::transport {
 
@@ -50,6 +53,19 @@ struct ExecProvider {
   std::chrono::milliseconds timeout{std::chrono::seconds(60)};
 };
 
+// What a Transport tells its user while it works; the user decides where each report goes.
+// Made before the first client and held by every Transport made with it, so that one object
+// serves a whole run: what it reports to may change while the run goes on (a spinner's note
+// while a wait shows), but not the hooks themselves. An empty hook is not called.
+struct TransportHooks {
+  // Told, in a sentence, each time the server asks to wait before a request is sent again, and
+  // when such a wait is refused.
+  std::function<void(std::string_view)> retry_notice;
+  // Told about every attempt of every request once its answer is in, or once it failed; a stream
+  // once its status and headers are in.
+  std::function<void(const RequestTrace&)> request_trace;
+};
+
 struct TransportConfig {
   // The server as the kubeconfig names it ("https://10.0.0.1:6443"); see ServerBaseURL.
   std::string host;
@@ -75,6 +91,10 @@ struct TransportConfig {
   // Every request, a watch included, must be over within this, and tells the server so with its
   // "timeout" parameter (kubectl's --request-timeout); zero: no such limit.
   std::chrono::milliseconds request_timeout{0};
+  // None: nothing is told. Configurations with different hooks objects never share a Transport,
+  // so that each is told only about its own requests; give every client of a run the same one,
+  // and they share one connection.
+  std::shared_ptr<const TransportHooks> hooks;
 };
 
 // The server's base URL: the host with a scheme ("https://" when none is given and TLS settings

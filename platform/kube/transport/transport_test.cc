@@ -450,9 +450,11 @@ TEST(TransportRetries, OnlyRefusalsWithAWaitInSecondsAndSafeToRepeatAreSentAgain
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " " + c.status + " " + c.wait.value_or("-"));
     std::string id = std::to_string(n++);
-    auto client = ClientFor(TransportConfigFor(server));
     std::vector<std::string> notices;
-    client.transport()->SetRetryNotice([&](std::string_view m) { notices.emplace_back(m); });
+    TransportConfig config = TransportConfigFor(server);
+    config.hooks = std::make_shared<const TransportHooks>(
+        TransportHooks{.retry_notice = [&](std::string_view m) { notices.emplace_back(m); }, .request_trace = {}});
+    auto client = ClientFor(config);
     auto request = client.Verb(c.method);
     request.AbsPath({"/refuse"}).Param("case", id).Param("status", c.status);
     if (c.wait) request.Param("wait", *c.wait);

@@ -1,4 +1,6 @@
-// Error values shared by code that copies between configuration document nodes.
+// Error values for plugins that copy between configuration document nodes. Published with the
+// runtime for them; nothing in the runtime or this plugin returns one, so none of our code
+// links this package.
 #pragma once
 
 #include "platform/errors/error.h"

@@ -10,14 +10,14 @@ namespace orx::kubetest {
 // Trusts the test CA; no credentials.
 inline kube::rest::RESTConfig ConfigFor(const HttpsServer& server) {
   kube::rest::RESTConfig config;
-  config.host = server.url();
-  config.tls.ca_data = TestPki::Get().ca.cert_pem;
+  config.transport.host = server.url();
+  config.transport.tls.ca_data = TestPki::Get().ca.cert_pem;
   return config;
 }
 
 // The same for the transport's own tests.
 inline kube::transport::TransportConfig TransportConfigFor(const HttpsServer& server) {
-  return ConfigFor(server).TransportConfig();
+  return ConfigFor(server).transport;
 }
 
 }  // namespace orx::kubetest
