@@ -49,5 +49,22 @@ TEST(VmStartupTest, ALibraryOpenedLaterThatLacksAFunctionEndsTheRunNamingBoth) {
   }
 }
 
+// A libcurl that does not take a setting the connection's safety rests on (here the restriction to
+// HTTP and HTTPS) fails the request: the program does not go on without it.
+TEST(VmStartupTest, ALibcurlThatRefusesASafetySettingFailsTheRequest) {
+  testsupport::DevCluster cluster(testsupport::DevClusterOptions().Machines({{"web-1"}}));
+  ASSERT_TRUE(cluster.Start()) << cluster.ServerLog();
+  auto r = testsupport::RunProgram(
+      testsupport::RunOptions({testsupport::BinPath("vm"), "web-console", "web-1"})
+          .Env(cluster.ClientEnv())
+          .SetEnv("LD_LIBRARY_PATH", std::string(ORX_STAND_IN_LIBRARIES) + "/libcurl-refusing"));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, ::testing::HasSubstr("libcurl refused a setting the connection needs: "
+                                          "An unknown option was passed in to libcurl"))
+      << r.err;
+  EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("WebConsole URL")));
+  EXPECT_EQ(cluster.RequestLog().size(), 0u);
+}
+
 }  // namespace
 }  // namespace orx::testing

@@ -152,8 +152,14 @@ struct Transport::Impl {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     if (share) curl_easy_setopt(e, CURLOPT_SHARE, share);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // The settings the connection's safety rests on: a libcurl that does not take one (older than
+    // the one the program was built for) fails the request rather than go on without it.
+    CURLcode refused = CURLE_OK;
+    auto must = [&refused](CURLcode code) {
+      if (refused == CURLE_OK) refused = code;
+    };
+    must(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+    must(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
@@ -162,12 +168,12 @@ struct Transport::Impl {
     // The body is decoded by the transfer itself (body_decoder.h), so that its limits hold for
     // the decoded bytes as they come.
     curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
+    must(curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)));
+    must(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L));
+    must(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L));
     auto blob = [&](CURLoption option, const std::string& data) {
       curl_blob b{const_cast<char*>(data.data()), data.size(), CURL_BLOB_COPY};
-      curl_easy_setopt(e, option, &b);
+      must(curl_easy_setopt(e, option, &b));
     };
     if (!tls.ca_data.empty()) blob(CURLOPT_CAINFO_BLOB, tls.ca_data);
     const std::string& cert = t->credentials.cert_data.empty() ? tls.cert_data : t->credentials.cert_data;
@@ -185,7 +191,11 @@ struct Transport::Impl {
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Our headers (the token among them) go to the API server only, never to a proxy.
-    curl_easy_setopt(e, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+    must(curl_easy_setopt(e, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE)));
+    if (refused != CURLE_OK) {
+      return errors::Fail(RequestError(
+          *t, fmt::format("libcurl refused a setting the connection needs: {}", curl_easy_strerror(refused))));
+    }
 
     auto add = [&](const std::string& line) { t->headers = curl_slist_append(t->headers, line.c_str()); };
     add("Accept: " + request.accept);
