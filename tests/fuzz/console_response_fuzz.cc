@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/plugin/vm/console_answer.h"
+#include "cmd/plugin/vm/console_request.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/rsa_oaep.h"
 #include "platform/kube/rest/watch_event.h"

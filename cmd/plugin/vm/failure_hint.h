@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "cmd/plugin/vm/kube_setup.h"
+#include "cmd/plugin/vm/cluster_connection.h"
 #include "cmd/plugin/vm/run_context.h"
 #include "platform/boundary/environment.h"
 #include "platform/errors/error.h"

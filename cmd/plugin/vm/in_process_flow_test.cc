@@ -9,7 +9,6 @@
 #include <map>
 #include <regex>
 
-#include "cmd/plugin/vm/descriptor.h"
 #include "cmd/plugin/vm/root.h"
 #include "cmd/plugin/vm/run_context.h"
 #include "platform/fs/unique_fd.h"

@@ -1,13 +1,18 @@
-// One bounded list of the virtual machines a user may mean: a single GET on the collection of one
-// namespace or of all, answered in full within a time limit, so that a choice or a hint offered to
-// the user never waits long on a large or slow cluster.
+// The virtual machines a user may mean. One bounded list of them: a single GET on the collection
+// of one namespace or of all, answered in full within a time limit, so that a choice or a hint
+// offered to the user never waits long on a large or slow cluster. And web-console without a
+// machine name, on a terminal: the user chooses one of the namespace's machines, and the run goes
+// on with it as if it had been named.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cmd/plugin/vm/run_context.h"
+#include "platform/cli/command.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
 #include "platform/kube/rest/rest_client.h"
@@ -44,5 +49,23 @@ errors::Result<std::vector<MachineSummary>> ListMachines(const kube::rest::RESTC
 // no connection yet; a server that stops sending is given up on within the time limit too.
 errors::Result<std::vector<MachineSummary>> ListMachines(kube::client::ClientConfigLoader& loader,
                                                          const MachineListQuery& query);
+
+// Whether a missing name is asked for: a person types on standard input and reads standard
+// error (where the question is drawn when standard output is not a terminal), and no -o asks
+// for output a script reads.
+bool PickerApplies(const RunContext& ctx);
+
+// Lists the namespace's machines and lets the user choose the one to run web-console for. When
+// there is nothing to choose from because the list cannot be had, fails with `no_name`, the error
+// the run has without the picker. Leaving the question sets ctx.left_question and fails with
+// nothing printed.
+errors::Result<std::string> PickMachine(RunContext& ctx, cli::Command& cmd, const errors::Error& no_name);
+
+// The question itself: the machines (at least one) as options with their power states, a
+// powered-off one marked, the first one that is not powered off focused. Empty when the user
+// left it (Esc, Ctrl-C, Ctrl-D).
+errors::Result<std::optional<std::string>> ChooseMachine(const boundary::Process& process,
+                                                         const std::vector<MachineSummary>& machines,
+                                                         const std::string& namespace_name);
 
 }  // namespace orx::vm

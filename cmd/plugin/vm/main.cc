@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "cmd/plugin/vm/descriptor.h"
 #include "cmd/plugin/vm/root.h"
 #include "cmd/plugin/vm/run_context.h"
 #include "platform/boundary/process.h"

@@ -1,4 +1,5 @@
-// The vm plugin's command tree.
+// The vm plugin: its descriptor and its command tree, as orx's plugin and as kubectl's, and the
+// entry that runs a command line.
 #pragma once
 
 #include <string>
@@ -6,15 +7,23 @@
 #include "cmd/plugin/vm/run_context.h"
 #include "platform/cli/command.h"
 #include "platform/errors/error.h"
+#include "runtime/plugin/descriptor.h"
 #include "runtime/plugin/plugin.h"
 
 namespace orx::vm {
+
+// The descriptor, with the version and commit id of this build. The entry owns it for the whole
+// process; info and generate-docs change its command map in place.
+plugin::PluginDescriptor NewDescriptor();
 
 // The root's persistent pre-run hook: a --verbose above 0 replaces the log threshold.
 errors::Status ApplyVerbosity(cli::Command& cmd, const cli::Args& args);
 
 // The plugin for the descriptor, with web-console added (working on `ctx`, which must outlive
-// the plugin) and the verbosity hook installed. Fails only when the descriptor does not validate.
+// the plugin) and the verbosity hook installed. In kubectl mode the tree is kubectl's plugin:
+// kubectl's connection flags and -v/--v (stored in `ctx`), the connection flags listed on
+// "kubectl vm options" alone, `version` listed and the root's --version, and the root's help
+// worded for kubectl users. Fails only when the descriptor does not validate.
 errors::Result<plugin::Plugin> NewVmPlugin(plugin::PluginDescriptor& descriptor, RunContext& ctx);
 
 // The tool a program started as `argv0` runs under: kubectl for kubectl's plugin (kubectl-vm)

@@ -5,17 +5,47 @@
 //   auto process = boundary::Process::Real();
 //   RunContext ctx(process);                // ORX_VM_TEST_LIMITS read here
 //   RunVm(descriptor, args, ctx);
+//
+// The limits say how long the plugin waits for the cluster. Tests of the program shorten them
+// through ORX_VM_TEST_LIMITS ("watch=300ms,stall=1s,request=2s,lookup=2s,completion=1s"), read
+// once when the context is made, so that a wait that must end can be shown to end without
+// sitting it out. Users have no reason to set it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "cmd/plugin/vm/limits.h"
 #include "platform/boundary/process.h"
 #include "platform/kube/client/client_config.h"
 
 namespace orx::vm {
+
+// How long the plugin waits for the cluster.
+struct Limits {
+  // The wait for the cluster's answer to the console request, from the moment the watch is asked
+  // for: its headers count as much as its events.
+  std::chrono::milliseconds watch{std::chrono::seconds(120)};
+  // A request (other than the watch's stream) fails once the server has sent nothing this long.
+  std::chrono::milliseconds stall{std::chrono::seconds(30)};
+  // A request other than the watch fails unless its whole answer is in within this of its start,
+  // however the server spreads its bytes (discovery's requests have a shorter limit of their own).
+  std::chrono::milliseconds request{std::chrono::seconds(60)};
+  // The look-up of the watched resource type in the discovery documents, all its requests
+  // together (each of which has 32 seconds at most).
+  std::chrono::milliseconds lookup{std::chrono::seconds(60)};
+  // Shell completion gives up on the cluster after this long and offers nothing.
+  std::chrono::milliseconds completion{std::chrono::seconds(5)};
+};
+
+// The defaults with the overrides of `text` applied; entries that do not parse, or are longer
+// than a million seconds, are ignored.
+Limits ParseLimits(std::string_view text);
+
+// The status of a run the user ended by leaving a question, as a shell reports Ctrl-C.
+inline constexpr int kLeftExitStatus = 130;
 
 struct RunContext {
   // `process` must outlive the context; its environment decides how the cluster is reached
@@ -45,7 +75,8 @@ struct RunContext {
   // With -o and no verbosity asked for: the result alone, no progress (warnings, errors and hints
   // still show).
   bool ProgressHidden() const;
-  // The user left a question on purpose (Esc, Ctrl-C): the run ends with status 130, saying no more.
+  // The user left a question on purpose (Esc, Ctrl-C): the run ends with kLeftExitStatus, saying
+  // no more.
   bool left_question = false;
 
  private:

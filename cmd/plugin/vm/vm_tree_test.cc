@@ -5,9 +5,8 @@
 
 #include <regex>
 
-#include "cmd/plugin/vm/descriptor.h"
+#include "cmd/plugin/vm/cluster_connection.h"
 #include "cmd/plugin/vm/root.h"
-#include "cmd/plugin/vm/user_agent.h"
 #include "platform/boundary/process.h"
 #include "runtime/log/log.h"
 #include "runtime/log/threshold.h"

@@ -7,16 +7,13 @@
 #include "api/v1alpha2/codec.h"
 #include "api/v1alpha2/group_version.h"
 #include "api/v1alpha2/virtual_machine.h"
-#include "cmd/plugin/vm/browser.h"
-#include "cmd/plugin/vm/console_answer.h"
 #include "cmd/plugin/vm/console_request.h"
-#include "cmd/plugin/vm/console_result.h"
 #include "cmd/plugin/vm/console_url.h"
 #include "cmd/plugin/vm/failure_hint.h"
-#include "cmd/plugin/vm/request_watch.h"
-#include "cmd/plugin/vm/wait_progress.h"
+#include "cmd/plugin/vm/verbosity.h"
+#include "cmd/plugin/vm/wait_spinner.h"
+#include "platform/boundary/descriptor_stream.h"
 #include "platform/kube/rest/api_errors.h"
-#include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "platform/text/unicode.h"
 #include "runtime/component/prompt.h"
@@ -31,12 +28,28 @@ namespace {
 
 namespace v1alpha2 = api::v1alpha2;
 
-// One segment of the portal's page path. Percent-escaping keeps a name from adding segments, a
-// query or a fragment; a whole "." or ".." is escaped too, so that it cannot climb a level.
-std::string PortalSegment(const std::string& value) {
-  if (value == "." || value == "..") return value == "." ? "%2E" : "%2E%2E";
-  return net::PathEscape(value);
-}
+// With -o, standard output carries the result alone: every other line of the run, progress and
+// detail traces alike, goes to standard error for as long as the run lasts, and progress not at
+// all unless a verbosity was asked for.
+class OutputLinesToStderr {
+ public:
+  explicit OutputLinesToStderr(const RunContext& ctx)
+      : active_(!ctx.output.empty()), hide_progress_(ctx.ProgressHidden()), err_(ctx.process.err.fd) {
+    if (active_) log::PackageWriter().SetStdout(&err_);
+    if (hide_progress_) log::PackageWriter().HideProgress(true);
+  }
+  ~OutputLinesToStderr() {
+    if (active_) log::PackageWriter().SetStdout(nullptr);
+    if (hide_progress_) log::PackageWriter().HideProgress(false);
+  }
+  OutputLinesToStderr(const OutputLinesToStderr&) = delete;
+  OutputLinesToStderr& operator=(const OutputLinesToStderr&) = delete;
+
+ private:
+  bool active_;
+  bool hide_progress_;
+  boundary::DescriptorStream err_;
+};
 
 // What -o reports of the machine, before a road adds its own.
 ConsoleResult MachineResult(const ClusterConnection& cluster, const std::string& name) {
@@ -55,12 +68,12 @@ errors::Result<std::string> ProjectName(const RunContext& ctx, const config::typ
   }
   auto answer = promptField(ctx.process, "Provide the project name of the namespace", "");
   if (!answer) {
-    log::V(4)->Error(answer.error(), "No project name provided for the namespace of the VM");
+    log::V(kFailureDetailLevel)->Error(answer.error(), "No project name provided for the namespace of the VM");
     if (ctx.process.in.terminal) return errors::Fail(answer.error());
     return errors::Fail(answer.error().WithHint(ProjectNameHint(ctx.process.env, context.name)));
   }
   if (answer->empty()) {
-    log::V(4)->Errorf("No project name provided for the namespace of the VM");
+    log::V(kFailureDetailLevel)->Errorf("No project name provided for the namespace of the VM");
     return errors::Fail("no project name provided for the namespace of the VM");
   }
   return *answer;
@@ -70,19 +83,10 @@ errors::Status PortalRoad(const RunContext& ctx, const ClusterConnection& cluste
                           const config::types::Context& context) {
   auto project = ProjectName(ctx, context);
   if (!project) return errors::Fail(project.error());
-  auto url = fmt::format("https://{}/automation/#/machines/remote-console/{}/{}/{}\n",
-                         net::BracketIPv6(cluster.api_server_addr), PortalSegment(*project),
-                         PortalSegment(cluster.namespace_name), PortalSegment(name));
   ConsoleResult result = MachineResult(cluster, name);
-  result.url = url.substr(0, url.size() - 1);
+  result.url = PortalPageURL(cluster, *project, name);
   result.road = kRoadPortal;
-  if (ctx.output.empty()) {
-    log::Outputf("WebConsole URL: {}", url);
-  } else if (auto written = WriteConsoleResult(ctx, result); !written) {
-    return written;
-  }
-  if (ctx.open_url) OpenInBrowser(ctx.process.env, result.url);
-  return {};
+  return printWebConsoleURL(ctx, result);
 }
 
 struct ConsolePage {
@@ -102,16 +106,17 @@ errors::Result<ConsolePage> AwaitConsolePage(const RunContext& ctx, const Cluste
       waitForWcrStatusChange(cluster, ctx.limits.watch, created.metadata.name, created.metadata.resource_version);
   if (!status) {
     spinner->Stop();
-    log::V(4)->Error(status.error(), "Failed waiting at Wcr status change");
+    log::V(kFailureDetailLevel)->Error(status.error(), "Failed waiting at Wcr status change");
     return errors::Fail(status.error());
   }
   auto console_url = decryptWebConsoleResponse(status->response, private_key);
   if (!console_url) {
     spinner->Stop();
-    log::V(4)->Error(console_url.error(), "Failed while decrypting web console response");
+    log::V(kFailureDetailLevel)->Error(console_url.error(), "Failed while decrypting web console response");
     return errors::Fail(console_url.error());
   }
-  auto page = ConsolePageURL(cluster, created.metadata.uid, *console_url, *status);
+  const bool via_proxy = !ConsoleHostReachable(*console_url);
+  auto page = WebConsolePageURL(cluster, created.metadata.uid, *console_url, status->proxy_addr, via_proxy);
   if (!page) return errors::Fail(page.error());
   return ConsolePage{std::move(*status), std::move(*page)};
 }
@@ -122,17 +127,17 @@ errors::Status ConsoleRequestRoad(const RunContext& ctx, const ClusterConnection
   // off the path from the key to the URL. A request that could not be watched would be left in
   // the cluster unanswered, so a failed look-up ends the run before one is made.
   if (auto found = LookUpWatchedResource(cluster); !found) {
-    log::V(4)->Error(found.error(), "Failed to look up the WebConsoleRequest resource type");
+    log::V(kFailureDetailLevel)->Error(found.error(), "Failed to look up the WebConsoleRequest resource type");
     return errors::Fail(found.error().WithHint(LookUpFailureHint(ctx, cluster, found.error())));
   }
   auto keys = JoinKeyPair(key);
   if (!keys) {
-    log::V(4)->Error(keys.error(), "Failed to generate key pair");
+    log::V(kFailureDetailLevel)->Error(keys.error(), "Failed to generate key pair");
     return errors::Fail(keys.error());
   }
   auto created = createWebConsoleRequest(ctx, cluster, name, keys->public_key_pem);
   if (!created) {
-    log::V(4)->Error(created.error(), "Failed to create web console request");
+    log::V(kFailureDetailLevel)->Error(created.error(), "Failed to create web console request");
     return errors::Fail(created.error());
   }
   if (!ctx.short_output) {
@@ -153,6 +158,23 @@ errors::Status ConsoleRequestRoad(const RunContext& ctx, const ClusterConnection
 
 }  // namespace
 
+errors::Status RunWebConsole(const RunContext& ctx, const cli::Args& args) {
+  OutputLinesToStderr result_alone(ctx);
+  // The key pair takes longer than everything up to the POST, so it is made meanwhile; leaving
+  // this function on any road stops what is left of it.
+  auto key = StartKeyPair();
+  auto cluster = setupKubeConfig(ctx.loader(), ctx.limits);
+  if (!cluster) {
+    log::Error(cluster.error(), "Failed to set up required kube config before executing the command");
+    return errors::Fail(cluster.error());
+  }
+  if (auto ok = execVMSubcommands(ctx, *cluster, args, *key); !ok) {
+    log::Error(ok.error(), "Failed to execute VM sub commands");
+    return ok;
+  }
+  return {};
+}
+
 errors::Status execVMSubcommands(const RunContext& ctx, const ClusterConnection& cluster,
                                  const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
   return execWebConsole(ctx, cluster, args, key);
@@ -162,10 +184,10 @@ errors::Status execWebConsole(const RunContext& ctx, const ClusterConnection& cl
                               const std::vector<std::string>& args, crypto::BackgroundRsaKey& key) {
   if (args.size() != 1) return errors::Fail("only one VM name must be specified");
   const std::string& name = args[0];
-  log::V(5)->Outputf("Executing web console request for VM {}", text::Quote(name));
+  log::V(kDetailLevel)->Outputf("Executing web console request for VM {}", text::Quote(name));
 
   if (auto checked = checkVM(ctx, cluster, name); !checked) {
-    log::V(4)->Error(checked.error(), fmt::format("Failed to check VM {}", text::Quote(name)));
+    log::V(kFailureDetailLevel)->Error(checked.error(), fmt::format("Failed to check VM {}", text::Quote(name)));
     return checked;
   }
   // kubectl's plugin asks for the console of the cluster its flags chose: no client
@@ -174,12 +196,13 @@ errors::Status execWebConsole(const RunContext& ctx, const ClusterConnection& cl
   const auto& env = ctx.process.env;
   auto contexts = config::GetAllActiveContextsMap(env);
   if (!contexts) {
-    log::V(4)->Error(contexts.error(), "Failed to get active context");
+    log::V(kFailureDetailLevel)->Error(contexts.error(), "Failed to get active context");
     return errors::Fail(contexts.error().WithHint(ClientConfigHint(env)));
   }
   if (contexts->size() != 1) {
-    log::V(4)->Error(std::nullopt,
-                     fmt::format("Failed to get active context. Length of active context map: {}", contexts->size()));
+    log::V(kFailureDetailLevel)
+        ->Error(std::nullopt,
+                fmt::format("Failed to get active context. Length of active context map: {}", contexts->size()));
     auto hint = ActiveContextsHint(env, contexts->size(),
                                    contexts->empty() ? config::ClientConfigReadProblem(env) : std::nullopt);
     return errors::Fail(errors::Error("failed to get active context").WithHint(std::move(hint)));
@@ -214,15 +237,17 @@ errors::Status checkVM(const RunContext& ctx, const ClusterConnection& cluster, 
       err = errors::Error(fmt::format("requested target VM not found: {}/{}", text::Printable(cluster.namespace_name),
                                       text::Printable(name)));
     }
-    log::V(4)->Error(
-        err, fmt::format("Error checking target VM. Response from API-Server {}", text::Printable(result.body)));
+    log::V(kFailureDetailLevel)
+        ->Error(err,
+                fmt::format("Error checking target VM. Response from API-Server {}", text::Printable(result.body)));
     return errors::Fail(
         err.WithHint(not_found ? MachineElsewhereHint(ctx, cluster, name) : RequestFailureHint(ctx, cluster, result)));
   }
   auto vm = v1alpha2::Decode<v1alpha2::VirtualMachine>(result.body);
   if (!vm) {
-    log::V(4)->Error(vm.error(), fmt::format("failed to unmarshal the virtual machine response data {}",
-                                             text::Printable(result.body)));
+    log::V(kFailureDetailLevel)
+        ->Error(vm.error(),
+                fmt::format("failed to unmarshal the virtual machine response data {}", text::Printable(result.body)));
     return errors::Fail(vm.error());
   }
   if (vm->IsPoweredOff()) {

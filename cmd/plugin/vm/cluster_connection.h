@@ -1,11 +1,14 @@
-// The connection to the cluster of the kubeconfig's current context.
+// The connection to the cluster of the kubeconfig's current context: the run's one connection,
+// with its retry notices, and the short-lived clients of the questions asked before a run has
+// one (completion, the machine picker).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "cmd/plugin/vm/limits.h"
+#include "cmd/plugin/vm/run_context.h"
 #include "platform/errors/error.h"
 #include "platform/kube/client/client_config.h"
 #include "platform/kube/client/clientset.h"
@@ -39,5 +42,15 @@ struct ClusterConnection {
 // `limits.lookup`. Retry notices go to the connection's `retry_notes`; at the trace verbosity
 // every request is also a line on standard error.
 errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, const Limits& limits);
+
+// A client of its own, made from the loader's configuration, for one question that a person or
+// a shell waits on while the run has no connection: a server that stops sending is given up on
+// within `time_limit`.
+errors::Result<std::shared_ptr<kube::client::Clientset>> QuickClientset(kube::client::ClientConfigLoader& loader,
+                                                                        std::chrono::milliseconds time_limit);
+
+// "vm/v8.0.3 (linux/amd64)": the plugin, its version and the platform it was built for, the
+// User-Agent header of every request to the cluster.
+std::string UserAgent();
 
 }  // namespace orx::vm

@@ -1,5 +1,5 @@
 // Completion's reading of list answers: what becomes a candidate, and what ends the reading.
-#include "cmd/plugin/vm/completion_list.h"
+#include "cmd/plugin/vm/completion.h"
 
 #include <gmock/gmock.h>
 

@@ -1,15 +1,17 @@
-#include "cmd/plugin/vm/kube_setup.h"
+#include "cmd/plugin/vm/cluster_connection.h"
 
 #include <fmt/format.h>
 
-#include "cmd/plugin/vm/console_request.h"
-#include "cmd/plugin/vm/user_agent.h"
-#include "cmd/plugin/vm/wait_progress.h"
+#include <algorithm>
+
+#include "cmd/plugin/vm/verbosity.h"
+#include "cmd/plugin/vm/wait_spinner.h"
 #include "platform/kube/rest/rest_config.h"
 #include "platform/kube/transport/request_trace.h"
 #include "platform/net/url.h"
 #include "platform/text/quote.h"
 #include "runtime/log/log.h"
+#include "runtime/plugin/buildinfo/buildinfo.h"
 
 namespace orx::vm {
 
@@ -41,7 +43,7 @@ void RetryNotes::Tell(std::string_view notice) const {
 errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoader& loader, const Limits& limits) {
   auto config = loader.ClientConfig();
   if (!config) {
-    log::V(4)->Error(config.error(), "Failed to load k8s client config");
+    log::V(kFailureDetailLevel)->Error(config.error(), "Failed to load k8s client config");
     return errors::Fail(config.error());
   }
   ClusterConnection cluster;
@@ -51,7 +53,7 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
   config->transport.hooks = ConnectionHooks(cluster.retry_notes);
   auto clientset = kube::client::Clientset::New(*config, loader.environment());
   if (!clientset) {
-    log::V(4)->Error(clientset.error(), "Failed to create new client set from k8s client config");
+    log::V(kFailureDetailLevel)->Error(clientset.error(), "Failed to create new client set from k8s client config");
     return errors::Fail(clientset.error());
   }
   cluster.clientset = std::move(*clientset);
@@ -66,22 +68,36 @@ errors::Result<ClusterConnection> setupKubeConfig(kube::client::ClientConfigLoad
 
   auto server = net::ParseUrl(kube::rest::ServerBaseURL(*config));
   if (!server) {
-    log::V(4)->Error(server.error(), "Failed to parse host in k8s client config");
+    log::V(kFailureDetailLevel)->Error(server.error(), "Failed to parse host in k8s client config");
     return errors::Fail(server.error());
   }
   cluster.api_server_addr = server->Hostname();
-  log::V(5)->Outputf("apiServerAddr from the current kube config:{}", text::Printable(cluster.api_server_addr));
+  log::V(kDetailLevel)
+      ->Outputf("apiServerAddr from the current kube config:{}", text::Printable(cluster.api_server_addr));
 
   // A namespace that cannot be found is reported as an empty one.
   auto ns = loader.Namespace();
   cluster.namespace_name = ns.value_or("");
   if (cluster.namespace_name.empty()) {
-    log::V(4)->Errorf("Empty namespace in k8s client config");
+    log::V(kFailureDetailLevel)->Errorf("Empty namespace in k8s client config");
     return errors::Fail("empty namespace in k8s client config");
   }
-  log::V(5)->Outputf("namespace from the current kube config:{}", text::Printable(cluster.namespace_name));
+  log::V(kDetailLevel)->Outputf("namespace from the current kube config:{}", text::Printable(cluster.namespace_name));
   log::Info("Successfully set up kube config");
   return cluster;
 }
+
+errors::Result<std::shared_ptr<kube::client::Clientset>> QuickClientset(kube::client::ClientConfigLoader& loader,
+                                                                        std::chrono::milliseconds time_limit) {
+  auto config = loader.ClientConfig();
+  if (!config) return errors::Fail(config.error());
+  config->transport.user_agent = UserAgent();
+  // Someone waits for this answer, a shell on every Tab: a server that stops sending ends the
+  // question instead of freezing the prompt.
+  config->transport.stall_timeout = std::min(config->transport.stall_timeout, time_limit);
+  return kube::client::Clientset::New(*config, loader.environment());
+}
+
+std::string UserAgent() { return fmt::format("vm/{} (linux/{})", buildinfo::Version, buildinfo::BinaryArch()); }
 
 }  // namespace orx::vm

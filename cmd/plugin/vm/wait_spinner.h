@@ -1,9 +1,8 @@
 // A one-line spinner on standard error while the console request is waited for, so a long wait
 // does not look like a hang. The wait owns it. It shows only when the process's standard error
-// is a terminal, TERM is not "dumb" and the timing trace is
-// off; otherwise nothing at all is written. While it shows, the
-// cursor is hidden, and SIGINT, SIGTERM, SIGHUP and SIGQUIT erase the line and show the cursor
-// before they take their course.
+// is a terminal, TERM is not "dumb" and the timing trace is off; otherwise nothing at all is
+// written. While it shows, the cursor is hidden, and SIGINT, SIGTERM, SIGHUP and SIGQUIT erase
+// the line and show the cursor before they take their course.
 #pragma once
 
 #include <chrono>

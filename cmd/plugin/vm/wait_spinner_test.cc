@@ -1,5 +1,5 @@
 // The spinner's frames and notes, and its elapsed time by the run's own steady clock.
-#include "cmd/plugin/vm/wait_progress.h"
+#include "cmd/plugin/vm/wait_spinner.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

@@ -1,11 +1,11 @@
-#include "cmd/plugin/vm/wait_progress.h"
+#include "cmd/plugin/vm/wait_spinner.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
 
 #include <atomic>
 
-#include "cmd/plugin/vm/console_request.h"
+#include "cmd/plugin/vm/verbosity.h"
 #include "platform/fs/write_all.h"
 #include "platform/term/ending_signals.h"
 #include "runtime/log/log.h"

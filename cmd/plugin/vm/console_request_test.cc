@@ -1,6 +1,6 @@
 // The status of a watched request: taken whole or not at all, with the line that says which
 // member stopped it.
-#include "cmd/plugin/vm/console_answer.h"
+#include "cmd/plugin/vm/console_request.h"
 
 #include <gtest/gtest.h>
 
