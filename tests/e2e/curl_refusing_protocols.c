@@ -14,10 +14,8 @@ static void* Real(const char* name) {
   return function;
 }
 
-#define FORWARD(result, name, parameters, arguments)                \
-  result name parameters {                                          \
-    return ((result(*) parameters)Real(#name))arguments;            \
-  }
+#define FORWARD(result, name, parameters, arguments) \
+  result name parameters { return ((result(*) parameters)Real(#name))arguments; }
 
 FORWARD(CURLcode, curl_global_init, (long flags), (flags))
 FORWARD(CURL*, curl_easy_init, (void), ())
@@ -38,21 +36,21 @@ FORWARD(CURLSH*, curl_share_init, (void), ())
 FORWARD(CURLSHcode, curl_share_cleanup, (CURLSH * share), (share))
 
 // The argument of an option, read as the type its number's range stands for.
-#define FORWARD_OPTION(set, handle, option, arguments)                                                  \
-  ((long)(option) < CURLOPTTYPE_OBJECTPOINT     ? set(handle, option, va_arg(arguments, long))          \
-   : (long)(option) < CURLOPTTYPE_FUNCTIONPOINT ? set(handle, option, va_arg(arguments, void*))         \
+#define FORWARD_OPTION(set, handle, option, arguments)                                                   \
+  ((long)(option) < CURLOPTTYPE_OBJECTPOINT     ? set(handle, option, va_arg(arguments, long))           \
+   : (long)(option) < CURLOPTTYPE_FUNCTIONPOINT ? set(handle, option, va_arg(arguments, void*))          \
    : (long)(option) < CURLOPTTYPE_OFF_T         ? set(handle, option, va_arg(arguments, void (*)(void))) \
-   : (long)(option) < CURLOPTTYPE_BLOB          ? set(handle, option, va_arg(arguments, curl_off_t))    \
+   : (long)(option) < CURLOPTTYPE_BLOB          ? set(handle, option, va_arg(arguments, curl_off_t))     \
                                                 : set(handle, option, va_arg(arguments, void*)))
 
-#define FORWARD_VARIADIC(result, name, handle_type, option_type)                    \
-  result name(handle_type* handle, option_type option, ...) {                       \
-    result (*set)(handle_type*, option_type, ...) = Real(#name);                   \
-    va_list arguments;                                                               \
-    va_start(arguments, option);                                                     \
-    result code = FORWARD_OPTION(set, handle, option, arguments);                    \
-    va_end(arguments);                                                               \
-    return code;                                                                     \
+#define FORWARD_VARIADIC(result, name, handle_type, option_type)  \
+  result name(handle_type* handle, option_type option, ...) {     \
+    result (*set)(handle_type*, option_type, ...) = Real(#name);  \
+    va_list arguments;                                            \
+    va_start(arguments, option);                                  \
+    result code = FORWARD_OPTION(set, handle, option, arguments); \
+    va_end(arguments);                                            \
+    return code;                                                  \
   }
 
 FORWARD_VARIADIC(CURLMcode, curl_multi_setopt, CURLM, CURLMoption)

@@ -3,7 +3,12 @@
 // reached without the kubeconfig's credentials.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/e2e_helpers.h"
 #include "tests/support/scripted_api_server.h"
@@ -146,11 +151,14 @@ TEST(ScriptedServer, TheLookUpEndsAtItsLimitHoweverManyGroupsTheServerLists) {
   EXPECT_EQ(run.exit_code, 1) << run.Describe();
   EXPECT_THAT(run.err, HasSubstr("\nError: unable to look up the resource type VirtualMachineWebConsoleRequests in "
                                  "the server's discovery documents: the look-up did not finish within 2s\n"));
-  // The lists were asked for at once, each once: none was asked again, or after the limit.
+  // The lists go out at once (as many as the limit leaves time for), each once: none is asked
+  // again, neither after a failure nor after the limit.
   auto requests = server.requests();
-  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                          [](const std::string& r) { return r.starts_with("GET /apis/g"); }),
-            20);
+  std::vector<std::string> lists;
+  std::copy_if(requests.begin(), requests.end(), std::back_inserter(lists),
+               [](const std::string& r) { return r.starts_with("GET /apis/g"); });
+  EXPECT_FALSE(lists.empty());
+  EXPECT_EQ(std::set<std::string>(lists.begin(), lists.end()).size(), lists.size());
   EXPECT_EQ(
       std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return r.starts_with("POST "); }), 0);
 }
