@@ -96,6 +96,7 @@ TEST(Process, OnlyRealHoldsTheRunningProcess) {
 
   const Process real = Process::Real();
   EXPECT_EQ(real.env.Get("ORX_BOUNDARY_PROBE"), "real");
+  EXPECT_EQ(Process::RealEnvironment().Get("ORX_BOUNDARY_PROBE"), "real");
   EXPECT_EQ(real.in.fd, 0);
   EXPECT_EQ(real.out.fd, 1);
   EXPECT_EQ(real.err.fd, 2);

@@ -15,7 +15,8 @@ struct Process;
 class Environment {
  public:
   // No variables at all, the same as FromMap({}). The running process's environment comes only
-  // with Process::Real(), so that code handed no environment sees nothing rather than the real one.
+  // with Process::Real() (or its RealEnvironment()), so that code handed no environment sees nothing
+  // rather than the real one.
   Environment() = default;
   // Fixed variables; nothing of the running process comes in. HOME comes from the map too.
   static Environment FromMap(std::map<std::string, std::string> vars,

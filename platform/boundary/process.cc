@@ -18,6 +18,8 @@ Process Process::Real() {
   return process;
 }
 
+Environment Process::RealEnvironment() { return Environment::Running(); }
+
 bool Process::DumbTerminal() const { return ::strcasecmp(env.Get("TERM").c_str(), "dumb") == 0; }
 
 }  // namespace orx::boundary

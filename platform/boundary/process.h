@@ -27,6 +27,9 @@ struct Process {
   // The running process, and the one way to reach it: its variables, descriptors 0, 1 and 2 as
   // they are, the system and steady clocks, and "orx" as the host tool.
   static Process Real();
+  // Its variables alone, for code that asks nothing else of it: Real() also asks each standard
+  // descriptor whether it is a terminal, three system calls the start of every run would pay.
+  static Environment RealEnvironment();
 
   // TERM says the terminal takes no control sequences ("dumb"): nothing is styled or animated.
   bool DumbTerminal() const;

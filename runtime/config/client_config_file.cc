@@ -49,7 +49,7 @@ yaml::Document newClientConfigNode() {
 }
 
 std::optional<errors::Error> ClientConfigReadProblem() {
-  return ClientConfigReadProblem(boundary::Process::Real().env);
+  return ClientConfigReadProblem(boundary::Process::RealEnvironment());
 }
 
 errors::Result<yaml::Document> getConfigNodeNoLock(const boundary::Environment& env) {
@@ -99,7 +99,7 @@ errors::Result<types::ActiveContextMap> GetAllActiveContextsMap(const boundary::
 }
 
 errors::Result<types::ActiveContextMap> GetAllActiveContextsMap() {
-  return GetAllActiveContextsMap(boundary::Process::Real().env);
+  return GetAllActiveContextsMap(boundary::Process::RealEnvironment());
 }
 
 }  // namespace orx::config

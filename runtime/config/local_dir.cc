@@ -28,7 +28,7 @@ errors::Result<std::string> localDirPath(std::string_view dir_name, const bounda
 }
 
 errors::Result<std::string> LocalDir(const boundary::Environment& env) { return localDirPath(LocalDirName, env); }
-errors::Result<std::string> LocalDir() { return LocalDir(boundary::Process::Real().env); }
+errors::Result<std::string> LocalDir() { return LocalDir(boundary::Process::RealEnvironment()); }
 
 errors::Result<std::string> clientConfigPath(const LocalDirLookup& local_dir, const boundary::Environment& env) {
   // The home directory is required even when ORX_CONFIG names the file.
@@ -41,6 +41,6 @@ errors::Result<std::string> clientConfigPath(const LocalDirLookup& local_dir, co
 errors::Result<std::string> ClientConfigPath(const boundary::Environment& env) {
   return clientConfigPath([&env] { return LocalDir(env); }, env);
 }
-errors::Result<std::string> ClientConfigPath() { return ClientConfigPath(boundary::Process::Real().env); }
+errors::Result<std::string> ClientConfigPath() { return ClientConfigPath(boundary::Process::RealEnvironment()); }
 
 }  // namespace orx::config

@@ -29,6 +29,6 @@ std::int32_t getLogThreshold(const boundary::Environment& env) {
   return defaultLogThreshold;
 }
 
-std::int32_t getLogThreshold() { return getLogThreshold(boundary::Process::Real().env); }
+std::int32_t getLogThreshold() { return getLogThreshold(boundary::Process::RealEnvironment()); }
 
 }  // namespace orx::log

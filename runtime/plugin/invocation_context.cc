@@ -56,6 +56,8 @@ std::optional<InvocationContext> GetInvocationContext(const boundary::Environmen
   return InvocationContext(std::move(group), std::move(command), env.Get(kCommandMappedFromEnv));
 }
 
-std::optional<InvocationContext> GetInvocationContext() { return GetInvocationContext(boundary::Process::Real().env); }
+std::optional<InvocationContext> GetInvocationContext() {
+  return GetInvocationContext(boundary::Process::RealEnvironment());
+}
 
 }  // namespace orx::plugin
