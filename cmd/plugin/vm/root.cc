@@ -170,6 +170,7 @@ int RunVm(plugin::PluginDescriptor& descriptor, const cli::Args& args, RunContex
   p->Cmd->SetErr(&err);
   auto status = p->Execute(args);
   p->Cmd->SetErr(nullptr);
+  ctx.command_tree = p->Cmd;
   if (!status) {
     if (ctx.left_question) return kLeftExitStatus;
     if (!status.error().hint().empty()) log::Info(status.error().hint());

@@ -14,12 +14,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/boundary/process.h"
 #include "platform/kube/client/client_config.h"
+
+namespace orx::cli {
+class Command;
+}
 
 namespace orx::vm {
 
@@ -78,6 +83,11 @@ struct RunContext {
   // The user left a question on purpose (Esc, Ctrl-C): the run ends with kLeftExitStatus, saying
   // no more.
   bool left_question = false;
+
+  // The command tree of the last run, which lives as long as the context: the program never
+  // destroys its context, so it skips taking the tree apart at exit (about a twentieth of a
+  // built-in command's instructions).
+  std::shared_ptr<cli::Command> command_tree;
 
  private:
   mutable std::optional<kube::client::ClientConfigLoader> loader_;
