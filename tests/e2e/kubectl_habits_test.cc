@@ -38,10 +38,13 @@ DevClusterOptions Namespaces(bool cluster_wide_list) {
   return options;
 }
 
-// "orx" as a word of the host tool; the API group's name (vm.orx.dev) is the resource's own.
+// "orx" as a word of the host tool ("orx vm", ORX_CONFIG, .config/orx/); the API group's name
+// (vm.orx.dev) is the resource's own. Runs of 24 or more base64 characters are random material
+// (keys, ciphertexts, tickets), in which the three letters turn up by chance.
 bool NamesTheHostTool(const std::string& text) {
-  const std::string without_group = std::regex_replace(text, std::regex("vm\\.orx\\.dev"), "");
-  return std::regex_search(without_group, std::regex("orx", std::regex::icase));
+  std::string words = std::regex_replace(text, std::regex("vm\\.orx\\.dev"), "");
+  words = std::regex_replace(words, std::regex("[A-Za-z0-9+/=]{24,}"), " ");
+  return std::regex_search(words, std::regex("(^|[^A-Za-z0-9])orx($|[^A-Za-z0-9])", std::regex::icase));
 }
 
 // Made with the chained setters: Case("name", {"--help"}).Out("...").ErrEmpty().
